@@ -1,0 +1,149 @@
+#include "platform/core/CodePage.h"
+
+#include <climits>
+#include <cuchar>
+#include <cwchar>
+
+namespace platform {
+
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+
+bool IsAscii(unsigned char c) { return c < 0x80; }
+
+void AppendCodePoint(char32_t cp, std::u16string& out)
+{
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+} // namespace
+
+void AppendLocalToWide(std::string_view bytes, std::u16string& out)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (IsAscii(c)) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        std::mbstate_t state{};
+        char16_t unit = 0;
+        const std::size_t used = std::mbrtoc16(&unit, bytes.data() + i, bytes.size() - i, &state);
+        if (used == 0 || used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        out.push_back(unit);
+        char16_t low = 0;
+        if (std::mbrtoc16(&low, "", 0, &state) == static_cast<std::size_t>(-3))
+            out.push_back(low);
+        i += used;
+    }
+}
+
+std::u16string LocalToWide(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    AppendLocalToWide(bytes, out);
+    return out;
+}
+
+std::string WideToLocal(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::mbstate_t state{};
+    char buf[MB_LEN_MAX];
+    for (char16_t unit : text) {
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+            continue;
+        }
+        const std::size_t n = std::c16rtomb(buf, unit, &state);
+        if (n == static_cast<std::size_t>(-1)) {
+            out.push_back('?');
+            state = std::mbstate_t{};
+        } else {
+            out.append(buf, n);
+        }
+    }
+    return out;
+}
+
+std::string WideToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = kReplacement;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf8ToWide(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= bytes.size()) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(bytes[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        AppendCodePoint(cp, out);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Conversions between the locale's multibyte encoding (the system code page) and UTF-16.
+// ASCII takes a direct path; other bytes go through the C library with the current locale.
+// Bytes the locale cannot decode become U+FFFD each.
+std::u16string LocalToWide(std::string_view bytes);
+void AppendLocalToWide(std::string_view bytes, std::u16string& out);
+std::string WideToLocal(std::u16string_view text);
+
+// UTF-8 for output that is UTF-8 whatever the locale (JSON, file contents).
+std::string WideToUtf8(std::u16string_view text);
+std::u16string Utf8ToWide(std::string_view bytes);
+
+} // namespace platform
