@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace platform::ui {
+
+class CPropertyPage;
+
+// One run of a page's data exchange between its controls and its members.
+class DataExchange {
+public:
+    enum class Direction { ToControls, ToMembers };
+
+    DataExchange(CPropertyPage& page, Direction direction) : m_page(page), m_direction(direction) {}
+
+    bool ToMembers() const { return m_direction == Direction::ToMembers; }
+    CPropertyPage& Page() const { return m_page; }
+
+    // Exact-text exchange with a drop-down list. Towards the control: select the entry whose whole
+    // text equals the member ignoring case, else leave the selection as it is. Towards the member:
+    // the selected entry's text, empty when nothing is selected.
+    void ListText(int id, QString& member);
+    // Plain text exchange with a static, button or edit control.
+    void Text(int id, QString& member);
+
+private:
+    CPropertyPage& m_page;
+    Direction m_direction;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/ui/DialogTemplate.h"
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+namespace platform::ui {
+
+// The page font at a drawing scale: 7 x 13 pixels of base units at scale 1, 14 x 26 at scale 2,
+// the sizes the fixed-pixel pictures were drawn for.
+QFont PageFont(int scale);
+// Base units of a font: the average width of the 52 Latin letters (rounded) and the font height.
+QSize BaseUnitsOf(const QFont& font);
+// Dialog units to pixels: horizontally by base width / 4, vertically by base height / 8, each
+// edge rounded to the nearest pixel.
+QRect MapDialogRect(const DialogRect& rect, QSize baseUnits);
+
+} // namespace platform::ui

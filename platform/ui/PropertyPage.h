@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/core/MessageTarget.h"
+#include "platform/ui/DataExchange.h"
+#include "platform/ui/DialogTemplate.h"
+
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPainter;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace platform::ui {
+
+class ResourceModule;
+class PageMailbox;
+
+// A page of the property sheet. Its controls are created from its creation template the first
+// time the sheet shows it, and found by id. Pages override the On... steps they need.
+class CPropertyPage : public QWidget, public platform::MessageTarget {
+    Q_OBJECT
+public:
+    CPropertyPage(const ResourceModule& module, int templateId);
+    ~CPropertyPage() override;
+
+    const ResourceModule& Module() const { return m_module; }
+    int TemplateId() const { return m_templateId; }
+    // The tab caption: the creation template's title.
+    QString Title() const;
+
+    // Creates the controls from the creation template, runs OnInitDialog and sends the first size
+    // message. Does nothing when the window exists already. The sheet calls it on first show.
+    void CreatePageWindow();
+    // Runs OnDestroy, then removes the controls and the page's timers. The page object lives on.
+    void DestroyPageWindow();
+    // Whether the page's window (its controls) exists.
+    bool HasWindow() const { return m_hasWindow; }
+    // False while the window does not exist, else the widget's enabled state.
+    bool IsWindowEnabled() const;
+
+    // The control with this id, or null (also while the window does not exist).
+    QWidget* GetDlgItem(int id) const;
+    QComboBox* ComboBox(int id) const;
+    QPushButton* Button(int id) const;
+    QLabel* Static(int id) const;
+    QPlainTextEdit* Edit(int id) const;
+    // The text of a static, button, edit or the selected entry of a list; empty when none.
+    QString GetDlgItemText(int id) const;
+    // Sets the text of a static, button or edit control; ignored for lists and missing ids.
+    void SetDlgItemText(int id, const QString& text);
+
+    // Runs DoDataExchange: towards the members when saveAndValidate, else towards the controls.
+    void UpdateData(bool saveAndValidate);
+
+    // Converts a rectangle in dialog units to pixels with the page font's base units.
+    QRect MapDialogRect(const DialogRect& rect) const;
+    // Base units of the page font (average character width, character height) in pixels.
+    QSize BaseUnits() const;
+
+    // Lower-right corner, in page pixels, of what the page draws itself on the current screen.
+    // The sheet's page area holds it as well as every template frame.
+    virtual QSize PictureExtent() const { return {}; }
+
+    // Timers by id: repeating every ms milliseconds until killed; a second SetTimer with the same
+    // id restarts it. They run only while the window exists.
+    void SetTimer(int id, int ms);
+    void KillTimer(int id);
+
+    // Thread-safe: queues the message for OnMessage on the UI thread, in posting order. Messages for
+    // a page whose window does not exist when they arrive are dropped.
+    void Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    // A posting handle that outlives the page: after the page is gone, posts to it are dropped.
+    std::shared_ptr<platform::MessageTarget> PostTarget() const;
+
+protected:
+    // The framework's initialisation: adds the templates' initial list entries and runs the
+    // exchange towards the controls. Overrides call it first. Returns true.
+    virtual bool OnInitDialog();
+    virtual void DoDataExchange(DataExchange& dx);
+    // A size message: the page was sized, or the screen size or orientation changed.
+    virtual void OnSize() {}
+    // Paints the page; the painter has antialiasing off.
+    virtual void OnPaint(QPainter& painter);
+    // The window is about to go: its controls still exist while this runs.
+    virtual void OnDestroy() {}
+    virtual void OnOK() {}
+    virtual void OnTimer(int id);
+    // A push button with this id was clicked.
+    virtual void OnCommand(int id);
+    virtual void OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    friend class CPropertySheet; // runs OnOK when the sheet is accepted
+
+    void ApplyScreen();
+    QWidget* CreateControl(const DialogItem& item);
+    void UpdateMinimumSize();
+
+    const ResourceModule& m_module;
+    int m_templateId;
+    bool m_hasWindow = false;
+    std::map<int, QWidget*> m_controls;    // first control of each id, in template order
+    std::map<int, int> m_timers;           // page timer id -> Qt timer id
+    std::shared_ptr<PageMailbox> m_mailbox;
+    QMetaObject::Connection m_screenChanged;
+};
+
+} // namespace platform::ui

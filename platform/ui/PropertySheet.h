@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <vector>
+
+class QTabWidget;
+class QDialogButtonBox;
+
+namespace platform::ui {
+
+class CPropertyPage;
+
+// A dialog with one tab per page, in adding order, and OK and Cancel. A page's window is created
+// the first time it is shown. Leaving a page runs its exchange towards the members, showing it
+// again towards the controls. OK runs the exchange on the current page, then OnOK of every created
+// page; Cancel, Escape and closing the window skip both. On close every created page's window is
+// destroyed (OnDestroy); the page objects are not owned and live on.
+class CPropertySheet : public QDialog {
+    Q_OBJECT
+public:
+    explicit CPropertySheet(QWidget* parent = nullptr);
+    ~CPropertySheet() override;
+
+    void AddPage(CPropertyPage* page);
+    void RemovePage(CPropertyPage* page);
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+    CPropertyPage* GetPage(int index) const;
+    CPropertyPage* GetActivePage() const;
+    void SetActivePage(int index);
+
+    // The caption shown on the sheet's window.
+    void SetTitle(const QString& title);
+
+    // Shows the sheet modally; QDialog::Accepted after OK, QDialog::Rejected otherwise.
+    int DoModal();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnCurrentChanged(int index);
+    void OnOK();
+    void FitPageArea();
+
+    QTabWidget* m_tabs;
+    QDialogButtonBox* m_buttons;
+    std::vector<QPointer<CPropertyPage>> m_pages;
+    int m_current = -1;
+};
+
+} // namespace platform::ui

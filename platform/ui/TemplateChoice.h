@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/ui/ScreenMetrics.h"
+
+namespace platform::ui {
+
+// The three templates of one page: same controls and ids, laid out for each screen shape.
+struct TemplateSet {
+    int portrait;
+    int landscape;
+    int square;
+};
+
+inline constexpr TemplateSet kSetupTemplates{102, 103, 104};
+inline constexpr TemplateSet kGpsInfoTemplates{113, 111, 112};
+inline constexpr TemplateSet kAboutTemplates{107, 105, 106};
+
+// The template of the set that fits the screen's shape.
+int TemplateFor(const TemplateSet& set, QSize screen);
+
+} // namespace platform::ui
