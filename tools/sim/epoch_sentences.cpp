@@ -1,0 +1,140 @@
+#include "epoch_sentences.h"
+
+#include "nmea.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace sim {
+
+namespace {
+
+struct UtcFields {
+    std::string time;  // hhmmss.sss
+    std::string date;  // ddmmyy
+};
+
+UtcFields utcFields(std::chrono::system_clock::time_point utc)
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(utc.time_since_epoch()).count() % 1000;
+    const std::time_t t = system_clock::to_time_t(utc);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char time[40], date[40];
+    std::snprintf(time, sizeof time, "%02d%02d%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    std::snprintf(date, sizeof date, "%02d%02d%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100);
+    return {time, date};
+}
+
+std::string format(const char* fmt, auto... args)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+std::string gga(const SkyModel& sky, const UtcFields& utc)
+{
+    if (!sky.hasFix())
+        return nmeaSentence("GPGGA," + utc.time + ",,,,,0,00,,,M,,M,,");
+    return nmeaSentence(format("GPGGA,%s,%s,%c,%s,%c,1,%02d,%.1f,%.1f,M,%.1f,M,,", utc.time.c_str(),
+                               nmeaAngle(sky.latitude(), 2).c_str(), sky.latitude() < 0 ? 'S' : 'N',
+                               nmeaAngle(sky.longitude(), 3).c_str(), sky.longitude() < 0 ? 'W' : 'E',
+                               sky.usedCount(), sky.hdop(), sky.altitude(), 47.0));
+}
+
+std::string gsa(const SkyModel& sky)
+{
+    std::string body = sky.hasFix() ? "GPGSA,A,3" : "GPGSA,A,1";
+    int slots = 0;
+    if (sky.hasFix())
+        for (const SatelliteView& v : sky.satellites())
+            if (v.used && slots < 12) {
+                body += format(",%02d", v.prn);
+                ++slots;
+            }
+    for (; slots < 12; ++slots)
+        body += ',';
+    if (sky.hasFix())
+        body += format(",%.1f,%.1f,%.1f", sky.pdop(), sky.hdop(), sky.vdop());
+    else
+        body += ",,,";
+    return nmeaSentence(body);
+}
+
+std::vector<std::string> gsv(const SkyModel& sky)
+{
+    const std::vector<SatelliteView> sats = sky.satellites();
+    const int total = static_cast<int>(sats.size());
+    const int messages = total == 0 ? 1 : (total + 3) / 4;
+    std::vector<std::string> out;
+    for (int m = 0; m < messages; ++m) {
+        std::string body = format("GPGSV,%d,%d,%02d", messages, m + 1, total);
+        for (int i = m * 4; i < total && i < m * 4 + 4; ++i) {
+            const SatelliteView& v = sats[static_cast<std::size_t>(i)];
+            body += format(",%02d,%02d,%03d,", v.prn, v.elevation, v.azimuth);
+            if (v.snr > 0)
+                body += format("%02d", v.snr);
+        }
+        out.push_back(nmeaSentence(body));
+    }
+    return out;
+}
+
+std::string rmc(const SkyModel& sky, const UtcFields& utc)
+{
+    if (!sky.hasFix())
+        return nmeaSentence("GPRMC," + utc.time + ",V,,,,,,," + utc.date + ",,,N");
+    return nmeaSentence(format("GPRMC,%s,A,%s,%c,%s,%c,%.2f,%.2f,%s,,,A", utc.time.c_str(),
+                               nmeaAngle(sky.latitude(), 2).c_str(), sky.latitude() < 0 ? 'S' : 'N',
+                               nmeaAngle(sky.longitude(), 3).c_str(), sky.longitude() < 0 ? 'W' : 'E',
+                               sky.speedKnots(), sky.course(), utc.date.c_str()));
+}
+
+std::string vtg(const SkyModel& sky)
+{
+    if (!sky.hasFix())
+        return nmeaSentence("GPVTG,,T,,M,,N,,K,N");
+    return nmeaSentence(format("GPVTG,%.2f,T,,M,%.2f,N,%.2f,K,A", sky.course(), sky.speedKnots(),
+                               sky.speedKnots() * 1.852));
+}
+
+std::string status(const SkyModel& sky)
+{
+    const auto sats = sky.satellites();
+    return nmeaSentence(format("PSLKST,%s,%02d,%02d", sky.hasFix() ? "NAV" : "ACQ",
+                               static_cast<int>(sats.size()), sky.usedCount()));
+}
+
+}  // namespace
+
+std::string nmeaAngle(double degrees, int degreeDigits)
+{
+    // Round once in ten-thousandths of a minute so 59.99995' never prints as 60.0000'.
+    const long long units = std::llround(std::fabs(degrees) * 60.0 * 10000.0);
+    const long long whole = units / (60 * 10000);
+    const long long minutes = units % (60 * 10000);
+    return format("%0*lld%02lld.%04lld", degreeDigits, whole, minutes / 10000, minutes % 10000);
+}
+
+std::vector<std::string> epochSentences(const SkyModel& sky, std::chrono::system_clock::time_point utc,
+                                        int epoch, bool proprietaryOnly)
+{
+    if (proprietaryOnly)
+        return {status(sky)};
+    const UtcFields fields = utcFields(utc);
+    std::vector<std::string> out;
+    out.push_back(gga(sky, fields));
+    out.push_back(gsa(sky));
+    for (std::string& s : gsv(sky))
+        out.push_back(std::move(s));
+    out.push_back(rmc(sky, fields));
+    out.push_back(vtg(sky));
+    if (epoch % 5 == 0)
+        out.push_back(status(sky));
+    return out;
+}
+
+}  // namespace sim

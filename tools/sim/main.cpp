@@ -1,0 +1,50 @@
+// satlook-sim: a simulated GPS receiver on a pseudo-terminal.
+#include "options.h"
+#include "replay.h"
+#include "simulator.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+void onStopSignal(int)
+{
+    sim::g_stopRequested = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    const auto options = sim::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "satlook-sim: %s\n\n%s", error.c_str(), sim::kUsage);
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(sim::kUsage, stdout);
+        return 0;
+    }
+    std::vector<sim::Epoch> capture;
+    if (!options->replay.empty()) {
+        auto loaded = sim::loadCapture(options->replay, error);
+        if (!loaded) {
+            std::fprintf(stderr, "satlook-sim: %s\n", error.c_str());
+            return 2;
+        }
+        capture = std::move(*loaded);
+    }
+
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    return sim::runSimulator(*options, capture);
+}

@@ -1,0 +1,102 @@
+#include "pty_device.h"
+
+#include "line_speed.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+std::string systemError(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+PtyDevice::~PtyDevice()
+{
+    close();
+}
+
+bool PtyDevice::open(unsigned baud, std::string& error)
+{
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_master < 0) {
+        error = systemError("cannot create a pseudo-terminal");
+        return false;
+    }
+    const char* name = nullptr;
+    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 || (name = ptsname(m_master)) == nullptr) {
+        error = systemError("cannot prepare the pseudo-terminal");
+        close();
+        return false;
+    }
+    m_path = name;
+    m_slave = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_slave < 0) {
+        error = systemError("cannot open " + m_path);
+        close();
+        return false;
+    }
+    // Raw from the start: no echo of the receiver's own output, no line editing of commands.
+    termios t{};
+    if (tcgetattr(m_slave, &t) == 0) {
+        cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        tcsetattr(m_slave, TCSANOW, &t);
+    }
+    if (!setLineSpeed(m_slave, baud)) {
+        error = systemError("cannot set the line speed of " + m_path);
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool PtyDevice::makeLink(const std::string& path, std::string& error)
+{
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            error = "refusing to replace " + path + ": it exists and is not a symbolic link";
+            return false;
+        }
+        if (unlink(path.c_str()) != 0) {
+            error = systemError("cannot remove the old link " + path);
+            return false;
+        }
+    }
+    if (symlink(m_path.c_str(), path.c_str()) != 0) {
+        error = systemError("cannot create the link " + path);
+        return false;
+    }
+    m_link = path;
+    return true;
+}
+
+void PtyDevice::close()
+{
+    if (!m_link.empty()) {
+        // Leave the link alone if someone has pointed it elsewhere meanwhile.
+        char target[4096];
+        const ssize_t n = readlink(m_link.c_str(), target, sizeof target - 1);
+        if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == m_path)
+            unlink(m_link.c_str());
+        m_link.clear();
+    }
+    if (m_slave >= 0)
+        ::close(m_slave);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_slave = m_master = -1;
+}
+
+}  // namespace sim

@@ -1,0 +1,182 @@
+#include "simulator.h"
+
+#include "command_listener.h"
+#include "epoch_sentences.h"
+#include "line_breaker.h"
+#include "line_pacer.h"
+#include "line_speed.h"
+#include "pty_device.h"
+#include "random_source.h"
+#include "sky_model.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace sim {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kTick = std::chrono::milliseconds(10);
+
+Clock::duration seconds(double s)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// Bytes as a receiver at another rate looks: random, but never a '$', so no sentence start.
+std::string noise(std::size_t count, RandomSource& random)
+{
+    std::string out(count, '\0');
+    for (char& c : out) {
+        auto b = static_cast<unsigned char>(random.next() & 0xFF);
+        c = static_cast<char>(b == '$' ? 0xA4 : b);
+    }
+    return out;
+}
+
+// Writes what the device takes now; the rest is lost, as on a UART nobody reads.
+void writeOrDrop(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return;
+    }
+}
+
+class Player {
+public:
+    Player(const Options& options, const std::vector<Epoch>& capture, std::uint64_t seed)
+        : m_options(options),
+          m_capture(capture),
+          m_sky(seed, static_cast<int>(std::lround(options.ttff * options.rate)), 1.0 / options.rate),
+          m_damage(seed ^ 0x5A5A5A5A5A5A5A5Aull)
+    {
+    }
+
+    // The next epoch's lines, with broken ones mixed in as asked.
+    std::string nextEpoch()
+    {
+        std::vector<std::string> lines;
+        if (!m_capture.empty()) {
+            lines = m_capture[m_nextCaptureEpoch];
+            m_nextCaptureEpoch = (m_nextCaptureEpoch + 1) % m_capture.size();
+        } else {
+            lines = epochSentences(m_sky, std::chrono::system_clock::now(), m_epoch, m_options.proprietaryOnly);
+            m_sky.step();
+        }
+        ++m_epoch;
+        std::string out;
+        for (const std::string& line : lines) {
+            const bool breakIt = m_options.garbage > 0 && m_damage.unit() < m_options.garbage &&
+                                 line.size() > 6 && line[line.size() - 5] == '*';
+            out += breakIt ? breakSentence(line, m_damage) : line;
+        }
+        return out;
+    }
+
+    void coldStart()
+    {
+        if (m_capture.empty())
+            m_sky.coldStart();
+    }
+
+private:
+    const Options& m_options;
+    const std::vector<Epoch>& m_capture;
+    SkyModel m_sky;
+    RandomSource m_damage;
+    std::size_t m_nextCaptureEpoch = 0;
+    int m_epoch = 0;
+};
+
+}  // namespace
+
+int runSimulator(const Options& options, const std::vector<Epoch>& capture)
+{
+    PtyDevice device;
+    std::string error;
+    if (!device.open(options.baud, error) || (!options.link.empty() && !device.makeLink(options.link, error))) {
+        std::fprintf(stderr, "satlook-sim: %s\n", error.c_str());
+        return 2;
+    }
+    std::printf("%s\n", options.link.empty() ? device.path().c_str() : options.link.c_str());
+    std::fflush(stdout);
+
+    const std::uint64_t seed =
+        options.seedGiven ? options.seed : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+    Player player(options, capture, seed);
+    RandomSource noiseSource(static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
+    CommandListener listener;
+    LinePacer pacer(options.baud);
+    std::string outgoing;
+    std::size_t outgoingSent = 0;
+
+    const Clock::time_point start = Clock::now();
+    const Clock::duration period = seconds(1.0 / options.rate);
+    Clock::time_point nextEpoch = start;
+
+    while (!g_stopRequested) {
+        const Clock::time_point now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - start).count();
+        if (options.unplugAfter && elapsed >= *options.unplugAfter) {
+            device.close();
+            return 0;
+        }
+        const bool silent = options.silentAfter && elapsed >= *options.silentAfter;
+        const bool speedMatches = lineSpeed(device.slave()) == options.baud;
+
+        char in[512];
+        ssize_t n;
+        while ((n = ::read(device.master(), in, sizeof in)) > 0) {
+            // Bytes sent at another rate arrive as framing errors: nothing to act on.
+            if (!speedMatches)
+                continue;
+            for (const std::string& line : listener.feed(std::string_view(in, static_cast<std::size_t>(n)))) {
+                std::fprintf(stderr, "received: %s\n", line.c_str());
+                std::fflush(stderr);
+                if (isColdStart(line))
+                    player.coldStart();
+            }
+        }
+
+        if (now >= nextEpoch && outgoingSent == outgoing.size()) {
+            outgoing = player.nextEpoch();
+            outgoingSent = 0;
+            if (silent)
+                outgoingSent = outgoing.size();
+            nextEpoch += period;
+            if (nextEpoch < now)
+                nextEpoch = now;
+        }
+
+        if (outgoingSent == outgoing.size())
+            pacer.idle(now);
+        const std::size_t count = std::min(pacer.due(now), outgoing.size() - outgoingSent);
+        if (count > 0) {
+            writeOrDrop(device.master(), speedMatches ? outgoing.substr(outgoingSent, count) : noise(count, noiseSource));
+            outgoingSent += count;
+            pacer.sent(count);
+        }
+
+        pollfd p{device.master(), POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kTick).count()));
+    }
+    return 0;
+}
+
+}  // namespace sim
