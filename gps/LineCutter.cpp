@@ -1,0 +1,49 @@
+#include "gps/LineCutter.h"
+
+#include <algorithm>
+
+#include "platform/core/CodePage.h"
+
+LineCutter::LineCutter(std::size_t maxPendingBytes)
+    : m_maxPending(std::max<std::size_t>(maxPendingBytes, 2))
+{
+    m_pending.reserve(m_maxPending);
+    m_line.reserve(m_maxPending);
+}
+
+bool LineCutter::TakeLine(std::string_view& chunk)
+{
+    while (!chunk.empty()) {
+        const char c = chunk.front();
+        if (c == '\0') {
+            chunk.remove_prefix(1); // noise
+            continue;
+        }
+        if (c == '\n' && !m_pending.empty() && m_pending.back() == '\r') {
+            chunk.remove_prefix(1);
+            CompleteLine(m_pending.size() - 1);
+            m_pending.clear();
+            return true;
+        }
+        if (m_pending.size() == m_maxPending) {
+            // The bound is reached without a line end: hand the bytes on as a line,
+            // keeping a trailing CR pending in case an LF follows.
+            CompleteLine(m_pending.size() - (m_pending.back() == '\r' ? 1 : 0));
+            return true;
+        }
+        // c is an ordinary byte (a lone LF included): take it and what follows up to the
+        // next LF or zero byte, as far as the bound allows.
+        const std::size_t stop = std::min(chunk.find_first_of(std::string_view("\n\0", 2), 1), chunk.size());
+        const std::size_t take = std::min(stop, m_maxPending - m_pending.size());
+        m_pending.append(chunk.data(), take);
+        chunk.remove_prefix(take);
+    }
+    return false;
+}
+
+void LineCutter::CompleteLine(std::size_t lineBytes)
+{
+    m_line.clear();
+    platform::AppendLocalToWide(std::string_view(m_pending.data(), lineBytes), m_line);
+    m_pending.erase(0, lineBytes);
+}

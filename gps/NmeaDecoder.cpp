@@ -1,0 +1,348 @@
+#include "gps/NmeaDecoder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// Whether c is white space as the C library's classification has it in the "C" locale.
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+std::u16string_view SkipSpace(std::u16string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    return text.substr(i);
+}
+
+// Digits to a value, in 64 bits so that a long run of digits saturates instead of wrapping.
+constexpr std::int64_t kIntLimit = std::int64_t{1} << 32;
+
+std::u16string_view Prefix(std::u16string_view line, std::u16string_view id)
+{
+    return line.substr(0, id.size()) == id ? id : std::u16string_view();
+}
+
+int RandomBelow32768(int (*random)())
+{
+    if (random)
+        return random();
+    // glibc's rand() reaches RAND_MAX = 2^31 - 1: scale it to the range 0..32767.
+    return static_cast<int>(static_cast<long long>(std::rand()) * 32768 / (static_cast<long long>(RAND_MAX) + 1));
+}
+
+// The GSV that demonstration mode stores: k = 3r / 32767 picks the first, second or third
+// (k = 3, from r = 32767, also picks the third).
+std::u16string_view PickDemoGsv(const DemoSentences& demo)
+{
+    const long long k = 3LL * RandomBelow32768(demo.random) / 32767;
+    return demo.gsv[k <= 0 ? 0 : k == 1 ? 1 : 2];
+}
+
+// $GPGGA,013345,2411.1630,N,12036.6100,E,1,07,2.0,0.0,M,,,,0000*17
+// 0 id, 1 time, 2 lat, 3 N/S, 4 lon, 5 E/W, 6 quality, 7 satellites, 8 HDOP, 9 altitude, ...
+int StoreGga(std::u16string_view line, GpsData& data)
+{
+    NmeaFields f;
+    SplitFields(line, u',', f);
+    if (f.size() < 10)
+        return kCodeNone;
+    data.dAltitude = TextToDouble(f[9]);
+    return kCodeGga;
+}
+
+// $GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3D
+// 0 id, 1 mode, 2 fix mode, 3..14 PRNs used, then PDOP, HDOP, VDOP (PDOP third from the end).
+// The checksum suffix is cut off first, so the last field is VDOP alone.
+int StoreGsa(std::u16string_view line, GpsData& data)
+{
+    const std::size_t star = line.rfind(u'*');
+    NmeaFields f;
+    SplitFields(line.substr(0, star), u',', f);
+    const std::size_t c = f.size();
+    if (c < 7)
+        return kCodeNone;
+    data.nFixMode = TextToInt(f[2]);
+    for (int& prn : data.nUsedPrn)
+        prn = 0;
+    for (std::size_t i = 0; i < 12 && i + 3 < c - 3; ++i)
+        data.nUsedPrn[i] = TextToInt(f[i + 3]);
+    data.dPdop = TextToDouble(f[c - 3]);
+    return kCodeGsa;
+}
+
+// $GPGSV,3,3,12,17,39,335,02,19,80,104,11,21,69,147,10,23,56,217,22*7D
+// 0 id, 1 message count, 2 message number, 3 satellites in view, then blocks of four from
+// field 4: PRN, elevation, azimuth, SNR. The checksum suffix stays on the last field.
+int StoreGsv(std::u16string_view line, GpsData& data)
+{
+    NmeaFields f;
+    SplitFields(line, u',', f);
+    const std::size_t c = f.size();
+    if (c < 3)
+        return kCodeNone;
+    const std::int32_t n = TextToInt(f[2]);
+    if (n < 1 || n > 3)
+        return kCodeGsv;
+    SatelliteInfo* group = data.satellites + 4 * (n - 1);
+    for (int e = 0; e < 4; ++e)
+        group[e] = SatelliteInfo{};
+    if (c < 8)
+        return kCodeGsv;
+    for (std::size_t i = 4; i <= 16 && i + 3 < c; i += 4) {
+        SatelliteInfo& sat = group[(i - 4) / 4];
+        sat.nPrn = TextToInt(f[i]);
+        sat.dElevation = TextToDouble(f[i + 1]);
+        sat.dAzimuth = TextToDouble(f[i + 2]);
+        sat.dSnr = TextToDouble(f[i + 3]);
+        for (int used : data.nUsedPrn) {
+            if (used == sat.nPrn) {
+                sat.bUsed = 1;
+                break;
+            }
+        }
+    }
+    return kCodeGsv;
+}
+
+// $GPRMC,013348,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,*1C
+// 0 id, 1 time, 2 status (not read), 3 lat, 4 N/S, 5 lon, 6 E/W, 7 knots, 8 course, 9 date.
+int StoreRmc(std::u16string_view line, GpsData& data)
+{
+    NmeaFields f;
+    SplitFields(line, u',', f);
+    if (f.size() < 10)
+        return kCodeNone;
+    data.strLatHemisphere.assign(f[4]);
+    data.strLonHemisphere.assign(f[6]);
+    data.dLatitude = NmeaToDegrees(TextToDouble(f[3]));
+    data.dLongitude = NmeaToDegrees(TextToDouble(f[5]));
+    data.dSpeedKnots = TextToDouble(f[7]);
+    data.dCourse = TextToDouble(f[8]);
+    data.nDate = TextToInt(f[9]);
+    data.nTime = TextToInt(f[1]);
+    return kCodeRmc;
+}
+
+struct SentenceType {
+    std::u16string_view id;
+    std::u16string_view DemoSentences::*demo; // null for GSV, which picks one of three
+    int (*store)(std::u16string_view line, GpsData& data);
+};
+
+constexpr SentenceType kSentenceTypes[] = {
+    {u"$GPGGA,", &DemoSentences::gga, StoreGga},
+    {u"$GPGSA,", &DemoSentences::gsa, StoreGsa},
+    {u"$GPGSV,", nullptr, StoreGsv},
+    {u"$GPRMC,", &DemoSentences::rmc, StoreRmc},
+};
+
+} // namespace
+
+int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences* demo)
+{
+    for (const SentenceType& type : kSentenceTypes) {
+        if (Prefix(line, type.id).empty())
+            continue;
+        if (demo)
+            line = type.demo ? demo->*type.demo : PickDemoGsv(*demo);
+        if (!IsValidSentence(line))
+            return kCodeNone;
+        return type.store(line, data);
+    }
+    return kCodeNone;
+}
+
+bool IsValidSentence(std::u16string_view line)
+{
+    const std::size_t len = line.size();
+    if (len < 9 || line.substr(0, 3) != u"$GP" || line[len - 3] != u'*')
+        return false;
+    unsigned x = 0;
+    for (std::size_t i = 1; i + 3 < len; ++i)
+        x ^= line[i] & 0xFFu;
+    constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    return line[len - 2] == kHex[x >> 4] && line[len - 1] == kHex[x & 0xF];
+}
+
+std::u16string_view NmeaFields::operator[](std::size_t i) const
+{
+    if (i >= m_count)
+        return {};
+    if (i < kStoredFields)
+        return m_stored[i];
+    // Beyond the stored positions: walk on from the last stored field.
+    const std::u16string_view& last = m_stored[kStoredFields - 1];
+    std::size_t start = static_cast<std::size_t>(last.data() - m_text.data()) + last.size() + 1;
+    for (std::size_t k = kStoredFields; k < i; ++k)
+        start = m_text.find(m_separator, start) + 1;
+    const std::size_t end = m_text.find(m_separator, start);
+    return m_text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+}
+
+void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& fields)
+{
+    fields.m_text = text;
+    fields.m_separator = separator;
+    fields.m_count = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        const std::size_t stop = end == std::u16string_view::npos ? text.size() : end;
+        if (fields.m_count < NmeaFields::kStoredFields)
+            fields.m_stored[fields.m_count] = text.substr(start, stop - start);
+        ++fields.m_count;
+        if (end == std::u16string_view::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+namespace {
+
+// The accepted prefix [sign] digits [. digits] [e [sign] digits] of a text, or its length 0
+// when it holds no digit in the mantissa.
+std::size_t NumberPrefixLength(std::u16string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    std::size_t digits = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+        ++digits;
+    if (i < text.size() && text[i] == u'.')
+        for (++i; i < text.size() && IsDigit(text[i]); ++i)
+            ++digits;
+    if (digits == 0)
+        return 0;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == u'+' || text[j] == u'-'))
+            ++j;
+        if (j < text.size() && IsDigit(text[j])) {
+            while (j < text.size() && IsDigit(text[j]))
+                ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
+// Whether a decimal number (ASCII, as accepted above, without its sign) is at least 1 in
+// magnitude: tells an overflow from an underflow when the conversion is out of range.
+bool AtLeastOne(std::string_view number)
+{
+    long long order = 0; // decimal exponent of the leading non-zero digit
+    std::size_t i = 0;
+    long long intDigits = 0;
+    while (i < number.size() && number[i] == '0')
+        ++i;
+    for (; i < number.size() && IsDigit(number[i]); ++i)
+        ++intDigits;
+    if (intDigits > 0) {
+        order = intDigits - 1;
+    } else if (i < number.size() && number[i] == '.') {
+        for (++i; i < number.size() && number[i] == '0'; ++i)
+            --order;
+        --order;
+    }
+    const std::size_t e = number.find_first_of("eE");
+    if (e != std::string_view::npos) {
+        std::size_t j = e + 1;
+        const bool negative = number[j] == '-';
+        if (number[j] == '+' || number[j] == '-')
+            ++j;
+        long long exponent = 0;
+        for (; j < number.size(); ++j)
+            exponent = std::min<long long>(exponent * 10 + (number[j] - '0'), 1'000'000'000);
+        order += negative ? -exponent : exponent;
+    }
+    return order >= 0;
+}
+
+double AsciiToDouble(std::string_view number)
+{
+    const bool negative = number.front() == '-';
+    if (number.front() == '+' || number.front() == '-')
+        number.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                           std::chars_format::general);
+    if (ec == std::errc::result_out_of_range)
+        value = AtLeastOne(number) ? std::numeric_limits<double>::infinity() : 0.0;
+    else if (ec != std::errc())
+        value = 0.0;
+    return negative ? -value : value;
+}
+
+} // namespace
+
+double TextToDouble(std::u16string_view text)
+{
+    text = SkipSpace(text);
+    const std::size_t len = NumberPrefixLength(text);
+    if (len == 0)
+        return 0.0;
+    // Receiver fields are short: convert from a stack copy; only absurd lengths use the heap.
+    constexpr std::size_t kStackChars = 128;
+    char stackBuf[kStackChars];
+    std::string heapBuf;
+    char* ascii = stackBuf;
+    if (len > kStackChars) {
+        heapBuf.resize(len);
+        ascii = heapBuf.data();
+    }
+    for (std::size_t i = 0; i < len; ++i)
+        ascii[i] = static_cast<char>(text[i]);
+    return AsciiToDouble(std::string_view(ascii, len));
+}
+
+std::int32_t TextToInt(std::u16string_view text)
+{
+    text = SkipSpace(text);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    std::int64_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+        value = std::min<std::int64_t>(value * 10 + (text[i] - u'0'), kIntLimit);
+    if (negative)
+        value = -value;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t TruncateToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
+double NmeaToDegrees(double value)
+{
+    constexpr double kOneSixtieth = 1.0 / 60.0;
+    const std::int32_t d = TruncateToInt(value * 0.01);
+    // The product in 64 bits: whole degrees times 100 cannot overflow for any input.
+    const double m = value - static_cast<double>(std::int64_t{d} * 100);
+    return m * kOneSixtieth + d;
+}

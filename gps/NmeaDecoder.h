@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "gps/GpsData.h"
+
+// Decoding of one received line (UTF-16, without its CR LF) into the GpsData record.
+// GGA, GSA, GSV and RMC of the GPS talker are decoded; every other line is left alone.
+
+// Notification codes returned by DecodeSentence.
+enum : int {
+    kCodeNone = 0,
+    kCodeGga = 1,
+    kCodeGsa = 2,
+    kCodeGsv = 3,
+    kCodeRmc = 4,
+};
+
+// The built-in sentences that demonstration mode stores in place of the received ones.
+struct DemoSentences {
+    std::u16string_view gga, gsa, gsv[3], rmc;
+    int (*random)() = nullptr; // 0..32767; nullptr means the C library's rand()
+};
+
+// Decodes one line into data. With demo given, a recognised line is replaced by the
+// demonstration sentence of the same type before it is checked and stored.
+// Returns 1 (GGA stored), 2 (GSA), 3 (GSV) or 4 (RMC), 0 when nothing was stored.
+int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences* demo);
+
+// True when the line is "$GP...*hh" with hh the upper-case hex XOR of the characters
+// between "$" and "*".
+bool IsValidSentence(std::u16string_view line);
+
+// The comma-separated fields of a line, as views into it (no allocation). The first
+// kStoredFields field positions are kept; a field beyond them is found again by scanning
+// the text, so every index below size() is valid whatever the count.
+class NmeaFields {
+public:
+    static constexpr std::size_t kStoredFields = 32;
+
+    std::size_t size() const { return m_count; }
+    // Field i, or an empty view when i >= size().
+    std::u16string_view operator[](std::size_t i) const;
+
+private:
+    friend void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& fields);
+
+    std::u16string_view m_text;
+    char16_t m_separator = u',';
+    std::size_t m_count = 0;
+    std::array<std::u16string_view, kStoredFields> m_stored{};
+};
+
+// n separators give n+1 fields; empty fields stay in place and nothing is trimmed.
+void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& fields);
+
+// The number at the start of the text after leading white space: an optional sign, digits
+// with an optional "." and an optional exponent. No number gives 0. Independent of the locale;
+// the result is the correctly rounded double (overflow gives an infinity as strtod does).
+double TextToDouble(std::u16string_view text);
+
+// An optional sign and decimal digits after leading white space; no number gives 0.
+// Values beyond the 32-bit range saturate at its ends.
+std::int32_t TextToInt(std::u16string_view text);
+
+// ddmm.mmmm (or dddmm.mmmm) to decimal degrees: whole degrees plus minutes times the
+// double nearest 1/60.
+double NmeaToDegrees(double value);
+
+// The integer part of a double as a 32-bit int, saturating at the range ends; NaN gives 0.
+std::int32_t TruncateToInt(double value);
