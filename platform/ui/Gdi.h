@@ -22,8 +22,9 @@ void PrepareSurfacePainter(QPainter& painter);
 
 // A two-point polyline in the pen's colour: every pixel of the line except the end point.
 void DrawLine(QPainter& painter, int x1, int y1, int x2, int y2);
-// Outline of the ellipse inside (left, top, right, bottom), right and bottom excluded.
-void DrawEllipse(QPainter& painter, const QRect& bounds);
+// Outline of the ellipse inside (left, top, right, bottom), right and bottom excluded, in the
+// pen's colour; the inside is left as it is.
+void DrawEllipse(QPainter& painter, int left, int top, int right, int bottom);
 // Fills (left, top, right, bottom) with the colour, right and bottom excluded.
 void FillRect(QPainter& painter, int left, int top, int right, int bottom, const QColor& color);
 // Stretches the source area of the picture onto the target area, without smoothing.

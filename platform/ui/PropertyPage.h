@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -64,6 +65,10 @@ public:
     // Base units of the page font (average character width, character height) in pixels.
     QSize BaseUnits() const;
 
+    // Records the frame of the template the controls are laid out on; the page keeps at least
+    // the frame's size in pixels (and its PictureExtent).
+    void SetLayoutFrame(const DialogRect& frame);
+
     // Lower-right corner, in page pixels, of what the page draws itself on the current screen.
     // The sheet's page area holds it as well as every template frame.
     virtual QSize PictureExtent() const { return {}; }
@@ -104,14 +109,15 @@ protected:
 private:
     friend class CPropertySheet; // runs OnOK when the sheet is accepted
 
-    void ApplyScreen();
-    QWidget* CreateControl(const DialogItem& item);
+    void OnScreenChanged();
     void UpdateMinimumSize();
 
     const ResourceModule& m_module;
     int m_templateId;
     bool m_hasWindow = false;
-    std::map<int, QWidget*> m_controls;    // first control of each id, in template order
+    DialogRect m_frame;                    // frame of the template the page is laid out on
+    std::vector<QWidget*> m_allControls;   // in template order
+    std::map<int, QWidget*> m_controls;    // first control of each id
     std::map<int, int> m_timers;           // page timer id -> Qt timer id
     std::shared_ptr<PageMailbox> m_mailbox;
     QMetaObject::Connection m_screenChanged;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QScreen>
 #include <QSize>
 
 #include <optional>
-
-class QScreen;
 
 namespace platform::ui {
 
@@ -28,16 +28,17 @@ public:
     static ScreenMetrics& Instance();
     // The screen whose size ScreenSize reports; the sheet sets the screen it stands on.
     void SetScreen(QScreen* screen);
+    // The screen set last, or null when none was set or it is gone.
+    QScreen* Screen() const { return m_screen; }
 
 signals:
     void Changed();
 
 private:
     ScreenMetrics() = default;
-    QScreen* m_screen = nullptr;
+    QPointer<QScreen> m_screen;
     QMetaObject::Connection m_geometry;
     QMetaObject::Connection m_orientation;
-    friend QSize ScreenSize();
 };
 
 } // namespace platform::ui

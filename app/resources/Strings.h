@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+// The program's string table entry with this id; empty when there is none.
+QString FindString(int id);
+
+} // namespace app

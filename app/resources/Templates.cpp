@@ -1,0 +1,165 @@
+#include "app/resources/Templates.h"
+
+#include <map>
+
+namespace app {
+
+namespace {
+
+using platform::ui::DialogItem;
+using platform::ui::DialogRect;
+using platform::ui::DialogTemplate;
+using platform::ui::TemplateField;
+
+constexpr std::uint32_t kPageStyle = 0x90C00040;
+constexpr std::uint32_t kPageExStyle = 0x80040000;
+// Left-aligned label that does not wrap.
+constexpr std::uint32_t kLabel = 0x5002000C;
+// Drop-down list, not editable, with vertical scroll bar and tab stop.
+constexpr std::uint32_t kDropList = 0x50210003;
+constexpr std::uint32_t kPushButton = 0x50010000;
+constexpr std::uint32_t kPushButtonDisabled = 0x58010000;
+// Multi-line read-only log: wants Return, scrolls horizontally, vertical scroll bar, border.
+constexpr std::uint32_t kLogEdit = 0x50B11884;
+
+DialogItem Item(std::uint16_t id, std::uint16_t atom, std::uint32_t style, DialogRect rect,
+                const QString& text = {}, const QStringList& initialData = {})
+{
+    DialogItem item;
+    item.style = style;
+    item.rect = rect;
+    item.id = id;
+    item.cls = TemplateField::Ordinal(atom);
+    item.title = TemplateField::Text(text);
+    item.initialData = initialData;
+    return item;
+}
+
+DialogItem Label(std::uint16_t id, DialogRect rect, const QString& text = {})
+{
+    return Item(id, platform::ui::kClassStatic, kLabel, rect, text);
+}
+
+DialogTemplate Page(const QString& title, int width, int height, std::vector<DialogItem> items)
+{
+    DialogTemplate page;
+    page.style = kPageStyle;
+    page.exStyle = kPageExStyle;
+    page.frame = {0, 0, width, height};
+    page.title = title;
+    page.pointSize = 9;
+    page.faceName = QStringLiteral("System");
+    page.items = std::move(items);
+    return page;
+}
+
+// Setup: rectangles of the eight controls in template order.
+struct SetupRects {
+    DialogRect port, portLabel, baud, baudLabel, scan, startStop, coldStart, log;
+};
+
+DialogTemplate SetupPage(int width, int height, const SetupRects& r)
+{
+    using namespace platform::ui;
+    // The baud list's entries come with the template and are added when the page is created.
+    static const QStringList kBaudRates = {QStringLiteral("1200"),  QStringLiteral("2400"),
+                                           QStringLiteral("4800"),  QStringLiteral("9600"),
+                                           QStringLiteral("14400"), QStringLiteral("19200"),
+                                           QStringLiteral("38400"), QStringLiteral("57600"),
+                                           QStringLiteral("115200")};
+    return Page(QStringLiteral("Setup"), width, height,
+                {Item(1013, kClassComboBox, kDropList, r.port),
+                 Label(200, r.portLabel, QStringLiteral("COM Port:")),
+                 Item(1009, kClassComboBox, kDropList, r.baud, {}, kBaudRates),
+                 Label(1002, r.baudLabel, QStringLiteral("Baud Rate:")),
+                 Item(1014, kClassButton, kPushButton, r.scan, QStringLiteral("Scan")),
+                 Item(1011, kClassButton, kPushButton, r.startStop),
+                 Item(1012, kClassButton, kPushButtonDisabled, r.coldStart, QStringLiteral("Cold Start")),
+                 Item(1000, kClassEdit, kLogEdit, r.log)});
+}
+
+// GPS Info: each value static comes just ahead of its label.
+struct InfoRects {
+    DialogRect date, dateLabel, time, timeLabel, speed, speedLabel, course, courseLabel, fix, fixLabel,
+        lat, latLabel, lon, lonLabel, altitude, altitudeLabel, pdop, pdopLabel;
+};
+
+DialogTemplate InfoPage(int width, int height, const InfoRects& r)
+{
+    return Page(QStringLiteral("GPS Info"), width, height,
+                {Label(201, r.date), Label(200, r.dateLabel, QStringLiteral("Date:")),
+                 Label(1010, r.time), Label(1002, r.timeLabel, QStringLiteral("Time:")),
+                 Label(1011, r.speed), Label(1003, r.speedLabel, QStringLiteral("Speed:")),
+                 Label(1012, r.course), Label(1004, r.courseLabel, QStringLiteral("Course:")),
+                 Label(1013, r.fix), Label(1005, r.fixLabel, QStringLiteral("Fix:")),
+                 Label(1016, r.lat), Label(1008, r.latLabel, QStringLiteral("Lat:")),
+                 Label(1017, r.lon), Label(1009, r.lonLabel, QStringLiteral("Lon:")),
+                 Label(1018, r.altitude), Label(1006, r.altitudeLabel, QStringLiteral("Altitude:")),
+                 Label(1015, r.pdop), Label(1007, r.pdopLabel, QStringLiteral("PDOP:"))});
+}
+
+struct AboutRects {
+    DialogRect version, holder, noticeLabel, noticeEnd, web;
+};
+
+DialogTemplate AboutPage(int width, int height, const AboutRects& r)
+{
+    return Page(QStringLiteral("About"), width, height,
+                {Label(1002, r.version, QStringLiteral("Satlook version 3.0.7.621")),
+                 Label(1004, r.holder, QStringLiteral("Zelmor Technology 2007")),
+                 Label(1003, r.noticeLabel, QStringLiteral("Copyright")),
+                 Label(1005, r.noticeEnd, QStringLiteral("All rights reserved.")),
+                 Label(1006, r.web, QStringLiteral("www.zelmor.example"))});
+}
+
+std::map<int, DialogTemplate> BuildTemplates()
+{
+    std::map<int, DialogTemplate> templates;
+    templates.emplace(102, SetupPage(137, 146, {{42, 3, 91, 89}, {4, 5, 34, 8}, {42, 16, 91, 89},
+                                                {4, 18, 37, 8}, {4, 32, 40, 12}, {47, 32, 40, 12},
+                                                {93, 32, 40, 12}, {4, 47, 129, 85}}));
+    templates.emplace(103, SetupPage(183, 99, {{39, 3, 56, 89}, {4, 5, 34, 8}, {137, 3, 42, 89},
+                                               {99, 5, 37, 8}, {4, 18, 42, 12}, {49, 18, 42, 12},
+                                               {137, 18, 42, 12}, {4, 32, 175, 59}}));
+    templates.emplace(104, SetupPage(137, 99, {{42, 3, 91, 89}, {4, 5, 34, 8}, {42, 16, 91, 89},
+                                               {4, 18, 37, 8}, {4, 32, 40, 12}, {47, 32, 40, 12},
+                                               {93, 32, 40, 12}, {4, 47, 129, 44}}));
+
+    templates.emplace(113, InfoPage(137, 133,
+                                    {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 15, 36, 8}, {4, 15, 19, 8},
+                                     {28, 25, 38, 8}, {4, 25, 24, 8}, {30, 35, 36, 8}, {4, 35, 26, 8},
+                                     {17, 45, 27, 8}, {4, 45, 13, 8}, {19, 55, 48, 8}, {4, 55, 13, 8},
+                                     {20, 65, 47, 8}, {4, 65, 15, 8}, {32, 75, 34, 8}, {4, 75, 27, 8},
+                                     {27, 85, 20, 8}, {4, 85, 22, 8}}));
+    templates.emplace(111, InfoPage(183, 94,
+                                    {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 14, 36, 8}, {4, 14, 19, 8},
+                                     {28, 23, 38, 8}, {4, 23, 24, 8}, {30, 32, 36, 8}, {4, 32, 26, 8},
+                                     {17, 41, 27, 8}, {4, 41, 13, 8}, {19, 50, 50, 8}, {4, 50, 13, 8},
+                                     {20, 59, 52, 8}, {4, 59, 15, 8}, {32, 68, 34, 8}, {4, 68, 27, 8},
+                                     {27, 77, 20, 8}, {4, 77, 22, 8}}));
+    templates.emplace(112, InfoPage(137, 94,
+                                    {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 14, 36, 8}, {4, 14, 19, 8},
+                                     {28, 23, 38, 8}, {4, 23, 24, 8}, {30, 32, 36, 8}, {4, 32, 26, 8},
+                                     {17, 41, 27, 8}, {4, 41, 13, 8}, {19, 50, 50, 8}, {4, 50, 13, 8},
+                                     {20, 59, 52, 8}, {4, 59, 15, 8}, {107, 50, 27, 8}, {79, 50, 27, 8},
+                                     {102, 59, 19, 8}, {79, 59, 22, 8}}));
+
+    templates.emplace(107, AboutPage(137, 133, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8},
+                                                {7, 59, 69, 8}, {7, 71, 91, 8}}));
+    templates.emplace(105, AboutPage(183, 94, {{7, 31, 85, 8}, {39, 43, 117, 8}, {7, 43, 38, 8},
+                                               {7, 51, 69, 8}, {7, 63, 91, 8}}));
+    templates.emplace(106, AboutPage(137, 94, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8},
+                                               {7, 59, 69, 8}, {7, 71, 91, 8}}));
+    return templates;
+}
+
+} // namespace
+
+const DialogTemplate* FindTemplate(int id)
+{
+    static const std::map<int, DialogTemplate> templates = BuildTemplates();
+    const auto found = templates.find(id);
+    return found == templates.end() ? nullptr : &found->second;
+}
+
+} // namespace app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/ui/DialogTemplate.h"
+
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace platform::ui {
+
+// Places a control on the pixel rectangle its template gives it. A drop-down list's rectangle
+// includes its dropped list: the control itself is one selection field, 12 dialog units high, and
+// the rest of the height sets how many entries the dropped list shows.
+void PlaceControl(QWidget* control, const QRect& rect, QSize baseUnits);
+
+// Gives a static or button the template's title: its text, or the icon or picture the title names.
+void ApplyTemplateTitle(const class ResourceModule& module, QWidget* control, const DialogItem& item);
+
+} // namespace platform::ui

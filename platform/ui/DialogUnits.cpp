@@ -1,0 +1,47 @@
+#include "platform/ui/DialogUnits.h"
+
+#include <QFontMetrics>
+
+#include <cstdlib>
+
+namespace platform::ui {
+
+namespace {
+
+// a * b / c rounded to the nearest integer, halves away from zero.
+int MulDiv(int a, int b, int c)
+{
+    const long long product = static_cast<long long>(a) * b;
+    const long long magnitude = (std::llabs(product) * 2 + c) / (2LL * c);
+    return static_cast<int>(product < 0 ? -magnitude : magnitude);
+}
+
+} // namespace
+
+QFont PageFont(int scale)
+{
+    // DejaVu Sans at 11 px measures 7 x 13 base units, at 23 px 14 x 26.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(scale >= 2 ? 23 : 11);
+    return font;
+}
+
+QSize BaseUnitsOf(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int extent = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(extent / 26 + 1) / 2, metrics.height()};
+}
+
+QRect MapDialogRect(const DialogRect& rect, QSize baseUnits)
+{
+    const int left = MulDiv(rect.x, baseUnits.width(), 4);
+    const int top = MulDiv(rect.y, baseUnits.height(), 8);
+    const int right = MulDiv(rect.x + rect.cx, baseUnits.width(), 4);
+    const int bottom = MulDiv(rect.y + rect.cy, baseUnits.height(), 8);
+    return {left, top, right - left, bottom - top};
+}
+
+} // namespace platform::ui
