@@ -1,0 +1,137 @@
+#include "gps/GPSReadThread.h"
+
+#include "gps/GpsMessages.h"
+#include "gps/NmeaDecoder.h"
+#include "gps/SerialCom.h"
+#include "platform/core/AutoResetEvent.h"
+#include "platform/core/MessageTarget.h"
+#include "platform/core/Tick.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <system_error>
+
+CGPSReadThread::CGPSReadThread(platform::MessageTarget* pOwner, CSerialCom* pCom, int nBufferSize,
+                               platform::AutoResetEvent* hStarted, platform::AutoResetEvent* hFinished)
+    : m_pOwner(pOwner), m_pCom(pCom), m_nBufferSize(nBufferSize), m_hStarted(hStarted), m_hFinished(hFinished)
+{
+    m_hStarted->Reset();
+}
+
+CGPSReadThread::~CGPSReadThread()
+{
+    if (m_thread.joinable())
+        Stop();
+}
+
+bool CGPSReadThread::Start()
+{
+    m_hStarted->Reset();
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    m_hStarted->Wait();
+    return true;
+}
+
+bool CGPSReadThread::RequestStop()
+{
+    m_bStop = true;
+    return true;
+}
+
+void CGPSReadThread::Stop()
+{
+    RequestStop();
+    if (!m_thread.joinable())
+        return;
+    m_hFinished->Wait();
+    m_thread.join();
+}
+
+int CGPSReadThread::Run()
+{
+    m_hFinished->Reset();
+    m_hStarted->Set();
+
+    std::unique_ptr<char[]> buffer;
+    if (m_nBufferSize > 0)
+        buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(m_nBufferSize) + 1]);
+    if (buffer) {
+        PollState state;
+        while (!m_bStop) {
+            std::uint32_t n = 0;
+            m_pCom->Read(buffer.get(), static_cast<std::uint32_t>(m_nBufferSize), &n);
+            Poll(state, std::string_view(buffer.get(), n), platform::GetTickCount32());
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
+        }
+    }
+    buffer.reset();
+    m_hFinished->Set();
+    return 0;
+}
+
+void CGPSReadThread::Poll(PollState& state, std::string_view bytes, std::uint32_t now)
+{
+    if (bytes.empty()) {
+        ++state.emptyPolls;
+    } else {
+        state.cutter.Feed(bytes, [&](std::u16string_view line) { HandleLine(state, line); });
+        state.emptyPolls = 0;
+    }
+
+    // The difference is taken as signed 32 bits so that the wrap of the tick count does no harm.
+    const auto sinceBatch = static_cast<std::int32_t>(now - state.batchTime);
+    if (std::llabs(sinceBatch) > kBatchIntervalMs) {
+        for (int code = 1; code <= 4; ++code) {
+            if (state.batchCodes[code - 1]) {
+                Post(WM_GPS_NOTIFY, static_cast<std::uintptr_t>(code));
+                state.batchCodes[code - 1] = false;
+            }
+        }
+        state.batchTime = now;
+    } else if (state.emptyPolls > kSilentPolls) {
+        Post(WM_GPS_SILENT, 0);
+        state.emptyPolls = 0;
+    }
+}
+
+void CGPSReadThread::HandleLine(PollState& state, std::u16string_view line)
+{
+    {
+        std::lock_guard lock(m_csData);
+        m_strLog.append(line);
+        m_strLog.append(u"\r\n");
+        const auto keep = static_cast<std::size_t>(std::max(m_nBufferSize, 0));
+        if (m_strLog.size() > keep)
+            m_strLog.erase(0, m_strLog.size() - keep);
+    }
+    Post(WM_GPS_NOTIFY, 0);
+
+    DemoSentences demo{};
+    if (m_bDemo) {
+        demo.gga = m_strDemoGGA;
+        demo.gsa = m_strDemoGSA;
+        for (int i = 0; i < 3; ++i)
+            demo.gsv[i] = m_strDemoGSV[i];
+        demo.rmc = m_strDemoRMC;
+    }
+    int code;
+    {
+        std::lock_guard lock(m_csData);
+        code = DecodeSentence(line, m_gpsData, m_bDemo ? &demo : nullptr);
+    }
+    if (code >= 1 && code <= 4)
+        state.batchCodes[code - 1] = true;
+}
+
+void CGPSReadThread::Post(std::uint32_t message, std::uintptr_t wParam)
+{
+    if (m_pOwner)
+        m_pOwner->Post(message, wParam, 0);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "gps/GpsData.h"
+#include "gps/LineCutter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+class CSerialCom;
+
+namespace platform {
+class AutoResetEvent;
+class MessageTarget;
+} // namespace platform
+
+// The worker that polls an open serial port every 200 ms, cuts the bytes into lines, keeps the
+// most recent text for the raw log, decodes each line into m_gpsData and posts WM_GPS_NOTIFY and
+// WM_GPS_SILENT to its owner. It only posts; it never waits on its owner. One object runs once.
+class CGPSReadThread {
+public:
+    static constexpr int kPollIntervalMs = 200;
+    static constexpr int kBatchIntervalMs = 1000;
+    static constexpr int kSilentPolls = 25;
+
+    // The owner, the port and both events must outlive the object; the port stays open while it runs.
+    CGPSReadThread(platform::MessageTarget* pOwner, CSerialCom* pCom, int nBufferSize,
+                   platform::AutoResetEvent* hStarted, platform::AutoResetEvent* hFinished);
+    CGPSReadThread(const CGPSReadThread&) = delete;
+    CGPSReadThread& operator=(const CGPSReadThread&) = delete;
+    // Stops a thread that is still running rather than leaving it to touch a dead object.
+    virtual ~CGPSReadThread();
+
+    // Starts the worker and returns once Run has begun. False, without waiting, when no thread
+    // could be created.
+    bool Start();
+    bool RequestStop();
+    // Requests the stop and waits until the loop has ended and the thread is gone.
+    void Stop();
+    // The thread body; returns the exit code 0.
+    int Run();
+
+    // What one run keeps between polls.
+    struct PollState {
+        LineCutter cutter;
+        std::uint32_t batchTime = 0;
+        int emptyPolls = 0;
+        bool batchCodes[4] = {};
+    };
+    // One poll's work on the bytes it read, at tick count `now`: cut and decode the lines, then
+    // either post the batch (more than 1000 ms since the last one) or report silence.
+    void Poll(PollState& state, std::string_view bytes, std::uint32_t now);
+
+    GpsData m_gpsData{};
+    std::u16string m_strLog;
+    bool m_bDemo = false;
+    std::u16string m_strDemoGGA;
+    std::u16string m_strDemoGSA;
+    std::u16string m_strDemoGSV[3];
+    std::u16string m_strDemoRMC;
+    platform::MessageTarget* m_pOwner;
+    CSerialCom* m_pCom;
+    int m_nBufferSize;
+    platform::AutoResetEvent* m_hStarted;
+    platform::AutoResetEvent* m_hFinished;
+    std::atomic<bool> m_bStop{false};
+    std::mutex m_csData;
+
+private:
+    void HandleLine(PollState& state, std::u16string_view line);
+    void Post(std::uint32_t message, std::uintptr_t wParam);
+
+    std::thread m_thread;
+};

@@ -1,0 +1,157 @@
+#include "gps/SerialCom.h"
+
+#include "gps/SerialLine.h"
+#include "platform/core/PortResolver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr int kWriteTimeoutConstantMs = 1000;
+constexpr int kWriteTimeoutPerByteMs = 10;
+
+// Modem-line and purge calls fail on pseudo-terminals; their results are ignored.
+void SetModemLines(int fd, bool raise)
+{
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)::ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &lines);
+}
+
+void PurgeBuffers(int fd) { (void)::tcflush(fd, TCIOFLUSH); }
+
+int OpenRetry(const char* path)
+{
+    int fd;
+    do {
+        fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// TIOCEXCL keeps other programs out (root is exempt); the lock keeps out our own second open
+// even when running as root.
+int TakeExclusive(int fd)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0)
+        return errno == EWOULDBLOCK ? EBUSY : errno;
+    if (::ioctl(fd, TIOCEXCL) < 0)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+CSerialCom::~CSerialCom() { Close(); }
+
+bool CSerialCom::Fail(const std::string& subject, int err)
+{
+    m_nLastErrno = err;
+    m_strLastError = subject + ": " + std::strerror(err);
+    return false;
+}
+
+bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, std::uint8_t byteSize,
+                      std::uint8_t parity, std::uint8_t stopBits)
+{
+    if (m_hCom != kInvalidHandle)
+        Close();
+
+    const std::string path = platform::ResolvePortPath(portName);
+    if (path.empty()) {
+        m_nLastErrno = ENODEV;
+        m_strLastError = "no device is assigned to this port name";
+        return false;
+    }
+    if (baudRate == 0)
+        return Fail(path, EINVAL);
+
+    const int fd = OpenRetry(path.c_str());
+    if (fd < 0)
+        return Fail(path, errno);
+    int err = TakeExclusive(fd);
+    if (err == 0)
+        err = serial_line::Configure(fd, baudRate, byteSize, parity, stopBits);
+    if (err != 0) {
+        ::close(fd);
+        return Fail(path, err);
+    }
+
+    PurgeBuffers(fd);
+    SetModemLines(fd, true);
+    m_hCom = fd;
+    m_nLastErrno = 0;
+    m_strLastError.clear();
+    return true;
+}
+
+bool CSerialCom::Close()
+{
+    if (m_hCom == kInvalidHandle)
+        return true;
+    SetModemLines(m_hCom, false);
+    PurgeBuffers(m_hCom);
+    ::close(m_hCom); // releases the lock as well; close is not retried on Linux
+    m_hCom = kInvalidHandle;
+    return true;
+}
+
+bool CSerialCom::Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead)
+{
+    *bytesRead = 0;
+    if (m_hCom == kInvalidHandle)
+        return false;
+    ssize_t n;
+    do {
+        n = ::read(m_hCom, buffer, maxBytes);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    *bytesRead = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+bool CSerialCom::Write(const void* data, std::uint32_t count, std::uint32_t* bytesWritten)
+{
+    *bytesWritten = 0;
+    if (m_hCom == kInvalidHandle)
+        return false;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutConstantMs) +
+                          std::chrono::milliseconds(std::int64_t{kWriteTimeoutPerByteMs} * count);
+    const auto* bytes = static_cast<const char*>(data);
+    std::uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(m_hCom, bytes + done, count - done);
+        if (n > 0) {
+            done += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            *bytesWritten = done;
+            return Fail("write", errno);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd pfd{m_hCom, POLLOUT, 0};
+        if (::poll(&pfd, 1, static_cast<int>(left)) > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            *bytesWritten = done;
+            return Fail("write", EIO);
+        }
+    }
+    *bytesWritten = done;
+    return true;
+}

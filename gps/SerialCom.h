@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// One serial device, opened exclusively with fixed line settings and non-blocking reads.
+// Operations report success as true and failure as false; LastError says why an open failed.
+class CSerialCom {
+public:
+    static constexpr int kInvalidHandle = -1;
+
+    CSerialCom() = default;
+    CSerialCom(const CSerialCom&) = delete;
+    CSerialCom& operator=(const CSerialCom&) = delete;
+    virtual ~CSerialCom();
+
+    // Opens the device a port name such as "COM1:" stands for (or a device path) with the given
+    // rate and the device control codes for byte size, parity and stop bits. An open port is
+    // closed first. On failure the object is closed.
+    bool Open(std::u16string_view portName, std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
+              std::uint8_t stopBits);
+    // Drops DTR and RTS, purges both buffers and releases the device. Always true.
+    bool Close();
+    // Returns at once with the bytes already received, possibly none.
+    bool Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead);
+    // Writes for at most 1000 ms plus 10 ms per byte; a short count tells that time ran out.
+    bool Write(const void* data, std::uint32_t count, std::uint32_t* bytesWritten);
+
+    // Text and errno value of the last failure ("/dev/ttyUSB0: Permission denied"), empty and 0
+    // after a success of Open.
+    const std::string& LastError() const { return m_strLastError; }
+    int LastErrorCode() const { return m_nLastErrno; }
+
+    int m_hCom = kInvalidHandle;
+
+private:
+    bool Fail(const std::string& subject, int err);
+
+    std::string m_strLastError;
+    int m_nLastErrno = 0;
+};
