@@ -7,7 +7,7 @@
 LineCutter::LineCutter(std::size_t maxPendingBytes)
     : m_maxPending(std::max<std::size_t>(maxPendingBytes, 2))
 {
-    m_pending.reserve(m_maxPending);
+    m_pending.reserve(m_maxPending + 1);
     m_line.reserve(m_maxPending);
 }
 
@@ -25,16 +25,19 @@ bool LineCutter::TakeLine(std::string_view& chunk)
             m_pending.clear();
             return true;
         }
-        if (m_pending.size() == m_maxPending) {
-            // The bound is reached without a line end: hand the bytes on as a line,
-            // keeping a trailing CR pending in case an LF follows.
-            CompleteLine(m_pending.size() - (m_pending.back() == '\r' ? 1 : 0));
+        // Bounded: at most m_maxPending bytes of a line, plus the CR that may end it.
+        const std::size_t size = m_pending.size();
+        if (size >= m_maxPending && !(size == m_maxPending && c == '\r')) {
+            // No line end within the bound: hand the bytes on as a line, keeping a
+            // trailing CR pending in case an LF follows.
+            CompleteLine(size - (m_pending.back() == '\r' ? 1 : 0));
             return true;
         }
         // c is an ordinary byte (a lone LF included): take it and what follows up to the
         // next LF or zero byte, as far as the bound allows.
+        const std::size_t room = size < m_maxPending ? m_maxPending - size : 1;
         const std::size_t stop = std::min(chunk.find_first_of(std::string_view("\n\0", 2), 1), chunk.size());
-        const std::size_t take = std::min(stop, m_maxPending - m_pending.size());
+        const std::size_t take = std::min(stop, room);
         m_pending.append(chunk.data(), take);
         chunk.remove_prefix(take);
     }

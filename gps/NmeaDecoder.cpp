@@ -29,13 +29,8 @@ std::u16string_view SkipSpace(std::u16string_view text)
     return text.substr(i);
 }
 
-// Digits to a value, in 64 bits so that a long run of digits saturates instead of wrapping.
+// Digits gather in 64 bits and stop growing here, so a long run saturates instead of wrapping.
 constexpr std::int64_t kIntLimit = std::int64_t{1} << 32;
-
-std::u16string_view Prefix(std::u16string_view line, std::u16string_view id)
-{
-    return line.substr(0, id.size()) == id ? id : std::u16string_view();
-}
 
 int RandomBelow32768(int (*random)())
 {
@@ -156,7 +151,7 @@ constexpr SentenceType kSentenceTypes[] = {
 int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences* demo)
 {
     for (const SentenceType& type : kSentenceTypes) {
-        if (Prefix(line, type.id).empty())
+        if (!line.starts_with(type.id))
             continue;
         if (demo)
             line = type.demo ? demo->*type.demo : PickDemoGsv(*demo);
