@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Runs setup.exe under Wine against a real registry, with the installer played by
+# InstallerRecorder.exe. Usage: launcher_wine_test.sh <case>
+#   prefix             makes the Wine prefix the other cases share (once; reused afterwards)
+#   starts-installer   the installer gets the quoted installer and ini paths; setup.exe does not wait
+#   stale-path         the registered installer does not exist: nothing is shown, setup.exe ends
+#   empty-value        the registered path is empty: nothing is shown, setup.exe ends
+#   no-entry           no installer registered: the Big5 error box appears, is dismissed, setup.exe ends
+#   too-long-value     the registered path is longer than 260 bytes: the same error box
+# Environment: SETUP_EXE, SETUP_INI, RECORDER_EXE (built files), TEST_ROOT (a folder of the build).
+# Every case except "prefix" runs under an X server (DISPLAY), so a wrongly shown box would block
+# setup.exe and be caught. Waits are bounded only to turn a hang into a failure.
+set -euo pipefail
+
+case_name=${1:?case name}
+: "${SETUP_EXE:?}" "${SETUP_INI:?}" "${RECORDER_EXE:?}" "${TEST_ROOT:?}"
+
+export WINEPREFIX="$TEST_ROOT/wineprefix"
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Polls a command until it succeeds, for at most $1 seconds.
+wait_until() {
+  local seconds=$1; shift
+  local step
+  for ((step = 0; step < seconds * 10; ++step)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wine_quiet() { wine "$@" >/dev/null 2>&1; }
+
+# Lets every Wine process of the prefix end, so the next case starts afresh (locale, display).
+stop_wine() { timeout 60 wineserver -w || wineserver -k || true; }
+
+make_prefix() {
+  mkdir -p "$WINEPREFIX"
+  [ -O "$WINEPREFIX" ] || fail "$WINEPREFIX is not owned by $(id -un); Wine refuses such a prefix"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wine_quiet wineboot -i || fail "wineboot could not make the prefix"
+  fi
+  stop_wine
+  [ -f "$WINEPREFIX/system.reg" ] || fail "the Wine prefix was not made"
+}
+
+installer_key='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\CEAppMgr.exe'
+package_dir="$WINEPREFIX/drive_c/Satlook Pkg"
+package_dir_win='C:\Satlook Pkg'
+recorder_dir="$WINEPREFIX/drive_c/Program Files/Sync Tools"
+recorder_win='C:\Program Files\Sync Tools\CEAppMgr.exe'
+recorder="$recorder_dir/CEAppMgr.exe"
+
+place_files() {
+  [ -f "$WINEPREFIX/system.reg" ] || fail "no Wine prefix: the 'prefix' case makes it"
+  rm -rf "$package_dir" "$recorder_dir"
+  mkdir -p "$package_dir" "$recorder_dir"
+  cp "$SETUP_EXE" "$SETUP_INI" "$package_dir/"
+  cp "$RECORDER_EXE" "$recorder"
+}
+
+register() {
+  wine_quiet reg delete "$installer_key" /f || true
+  if [ $# -gt 0 ]; then
+    wine_quiet reg add "$installer_key" /ve /d "$1" /f || fail "could not register the installer"
+  fi
+}
+
+# Runs setup.exe from another folder than its own; fails if it is still running after $1 s.
+run_setup() {
+  local rc=0
+  (cd "$TEST_ROOT" && timeout "$1" wine "$package_dir_win\\setup.exe" >/dev/null 2>&1) || rc=$?
+  [ "$rc" -ne 124 ] || fail "setup.exe did not end by itself (is it waiting for the user?)"
+}
+
+assert_no_installer_started() {
+  [ ! -e "$recorder.cmdline" ] || fail "an installer was started: $(cat "$recorder.cmdline")"
+}
+
+check_starts_installer() {
+  place_files
+  register "$recorder_win"
+  run_setup 120
+
+  # setup.exe has ended; only now may the installer go on.
+  wait_until 60 test -e "$recorder.cmdline" || fail "the installer was not started"
+  touch "$recorder.release"
+  wait_until 90 test -e "$recorder.result" || fail "the installer did not finish"
+
+  local expected="\"$recorder_win\" \"$package_dir_win\\setup.ini\""
+  local got; got=$(cat "$recorder.cmdline")
+  [ "$got" = "$expected" ] || fail "installer command line: got [$got], expected [$expected]"
+  [ "$(cat "$recorder.result")" = released ] || fail "setup.exe waited for the installer to end"
+}
+
+check_silent() {
+  place_files
+  register "$@"
+  run_setup 120
+  assert_no_installer_started
+}
+
+window_visible() { LC_ALL=C.UTF-8 xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# setup.exe runs with the Big5 code page, so its Big5 caption reads as the Chinese word.
+check_error_box() {
+  locale -a | grep -qix 'zh_TW.big5' ||
+    fail "locale zh_TW.BIG5 missing (scripts/install-deps makes it: localedef -i zh_TW -f BIG5 zh_TW.BIG5)"
+  [ -n "${DISPLAY:-}" ] || fail "no X display"
+  command -v xdotool >/dev/null || fail "xdotool is not installed"
+  place_files
+  register "$@"
+
+  (cd "$TEST_ROOT" && LANG=zh_TW.BIG5 LC_ALL=zh_TW.BIG5 exec wine "$package_dir_win\\setup.exe") \
+    >/dev/null 2>&1 &
+  local setup_pid=$!
+  local caption='錯誤'
+  if ! wait_until 90 window_visible "$caption"; then
+    kill "$setup_pid" 2>/dev/null || true
+    fail "no message box captioned $caption appeared"
+  fi
+  kill -0 "$setup_pid" 2>/dev/null || fail "setup.exe ended while its message box was up"
+
+  local box; box=$(LC_ALL=C.UTF-8 xdotool search --onlyvisible --name "$caption" | head -n 1)
+  LC_ALL=C.UTF-8 xdotool windowfocus --sync "$box" key --window "$box" Return
+  local step
+  for ((step = 0; step < 600; ++step)); do
+    kill -0 "$setup_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$setup_pid" 2>/dev/null; then
+    kill "$setup_pid" 2>/dev/null || true
+    fail "setup.exe did not end after its message box was dismissed"
+  fi
+  window_visible "$caption" && fail "the message box is still shown"
+  assert_no_installer_started
+}
+
+trap stop_wine EXIT
+case "$case_name" in
+  prefix) make_prefix ;;
+  starts-installer) check_starts_installer ;;
+  stale-path) check_silent 'C:\no such folder\CEAppMgr.exe' ;;
+  empty-value) check_silent '' ;;
+  no-entry) check_error_box ;;
+  too-long-value) check_error_box "C:\\$(printf 'a%.0s' $(seq 1 300))\\CEAppMgr.exe" ;;
+  *) fail "unknown case $case_name" ;;
+esac
+echo "PASS: $case_name"
