@@ -1,0 +1,63 @@
+// How long Stop takes to end a running reader thread, requested at a random point of its poll
+// cycle. The reader sleeps 200 ms between polls, so Stop should take about 100 ms on average and
+// never much more than 200 ms.
+#include "gps/GPSReadThread.h"
+#include "gps/SerialCom.h"
+#include "platform/core/AutoResetEvent.h"
+#include "platform/core/MessageTarget.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace {
+
+class Discard : public platform::MessageTarget {
+public:
+    void Post(std::uint32_t, std::uintptr_t, std::intptr_t) override {}
+};
+
+void BM_ReaderStop(benchmark::State& state)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128] = {};
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    const std::string path = name;
+    CSerialCom com;
+    if (!com.Open(std::u16string(path.begin(), path.end()), 4800, 8, 0, 0)) {
+        state.SkipWithError(com.LastError().c_str());
+        ::close(master);
+        return;
+    }
+    Discard owner;
+    platform::AutoResetEvent started(true), finished(true);
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> phaseMs(0, 400);
+    double worst = 0;
+    for (auto _ : state) {
+        CGPSReadThread reader(&owner, &com, 1024, &started, &finished);
+        reader.Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(phaseMs(random)));
+        const auto begin = std::chrono::steady_clock::now();
+        reader.Stop();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["worst_ms"] = worst * 1000;
+    ::close(master);
+}
+BENCHMARK(BM_ReaderStop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+BENCHMARK_MAIN();
