@@ -82,6 +82,11 @@ bool PtyDevice::makeLink(const std::string& path, std::string& error)
     return true;
 }
 
+void PtyDevice::dropUnread()
+{
+    tcflush(m_slave, TCIFLUSH);
+}
+
 void PtyDevice::close()
 {
     if (!m_link.empty()) {

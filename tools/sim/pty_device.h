@@ -22,6 +22,9 @@ public:
     // Removes the link (if it still points to this device) and closes the device, which disappears.
     void close();
 
+    // Discards what waits unread on the consumer's side, as bytes garbled on the wire are lost.
+    void dropUnread();
+
     int master() const { return m_master; }
     int slave() const { return m_slave; }
     const std::string& path() const { return m_path; }

@@ -138,13 +138,12 @@ int runSimulator(const Options& options, const std::vector<Epoch>& capture)
             return 0;
         }
         const bool silent = options.silentAfter && elapsed >= *options.silentAfter;
-        const bool speedMatches = lineSpeed(device.slave()) == options.baud;
 
         char in[512];
         ssize_t n;
         while ((n = ::read(device.master(), in, sizeof in)) > 0) {
             // Bytes sent at another rate arrive as framing errors: nothing to act on.
-            if (!speedMatches)
+            if (lineSpeed(device.slave()) != options.baud)
                 continue;
             for (const std::string& line : listener.feed(std::string_view(in, static_cast<std::size_t>(n)))) {
                 std::fprintf(stderr, "received: %s\n", line.c_str());
@@ -168,7 +167,13 @@ int runSimulator(const Options& options, const std::vector<Epoch>& capture)
             pacer.idle(now);
         const std::size_t count = std::min(pacer.due(now), outgoing.size() - outgoingSent);
         if (count > 0) {
-            writeOrDrop(device.master(), speedMatches ? outgoing.substr(outgoingSent, count) : noise(count, noiseSource));
+            // The consumer may change its speed at any moment: look right before the write, and if
+            // it changed meanwhile, the bytes crossed the change and arrive garbled, so drop them.
+            const unsigned speed = lineSpeed(device.slave());
+            writeOrDrop(device.master(),
+                        speed == options.baud ? outgoing.substr(outgoingSent, count) : noise(count, noiseSource));
+            if (lineSpeed(device.slave()) != speed)
+                device.dropUnread();
             outgoingSent += count;
             pacer.sent(count);
         }

@@ -1,0 +1,354 @@
+// The simulator's pieces on their own: checksums, commands, capture epochs, pacing, damage, options,
+// and the receiver model with the sentences it sends.
+#include "command_listener.h"
+#include "epoch_sentences.h"
+#include "line_breaker.h"
+#include "line_pacer.h"
+#include "nmea.h"
+#include "options.h"
+#include "replay.h"
+#include "sky_model.h"
+
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <set>
+#include <sstream>
+
+namespace {
+
+TEST(SimNmea, ChecksumTable)
+{
+    struct Case {
+        std::string line;
+        bool valid;
+    } cases[] = {
+        {"$GPGGA,013345,2411.1630,N,12036.6100,E,1,07,2.0,0.0,M,,,,0000*17", true},
+        {"$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3D", true},
+        {"$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3d", false},
+        {"$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3C", false},
+        {"$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4", false},
+        {"$PSRF104,0,0,0,96000,237759,1946,12,4*1D", true},
+        {"GPGGA,1*00", false},
+        {"$*00", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sim::hasValidChecksum(c.line), c.valid) << c.line;
+}
+
+TEST(SimNmea, SentenceIsFramedWithUpperCaseChecksumAndCrLf)
+{
+    EXPECT_EQ(sim::nmeaSentence("PSRF104,0,0,0,96000,237759,1946,12,4"), "$PSRF104,0,0,0,96000,237759,1946,12,4*1D\r\n");
+    EXPECT_EQ(sim::nmeaSentence("GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4"),
+              "$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3D\r\n");
+}
+
+TEST(SimNmea, AngleTable)
+{
+    struct Case {
+        double degrees;
+        int digits;
+        const char* text;
+    } cases[] = {
+        {24.186050, 2, "2411.1630"},
+        {120.610167, 3, "12036.6100"},
+        {-8.5, 3, "00830.0000"},
+        {47.9999999999, 2, "4800.0000"},  // rounds up into the next degree, never 60 minutes
+        {0.0, 2, "0000.0000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sim::nmeaAngle(c.degrees, c.digits), c.text) << c.degrees;
+}
+
+TEST(SimCommands, ColdStartTable)
+{
+    struct Case {
+        const char* line;
+        bool coldStart;
+    } cases[] = {
+        {"$PSRF104,0,0,0,96000,237759,1946,12,4*1D", true},
+        {"$PSRF104,0,0,0,96000,237759,1946,12,1*1A", false},  // hot start
+        {"$PSRF104,0,0,0,96000,237759,1946,12,4*1E", false},  // bad checksum
+        {"$PSRF104,0,0,0,96000,237759,1946,12,4*1d", false},  // lower-case checksum
+        {"$PSRF104,0,0,0,96000,237759,1946,12,4", false},
+        {"$PSRF100,1,4800,8,1,0*0E", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sim::isColdStart(c.line), c.coldStart) << c.line;
+}
+
+TEST(SimCommands, LinesAreCutAcrossFeedsAndOverlongOnesDropped)
+{
+    sim::CommandListener listener;
+    EXPECT_TRUE(listener.feed("$PSRF104,0,0,0,96000,").empty());
+    auto lines = listener.feed("237759,1946,12,4*1D\r");
+    EXPECT_TRUE(lines.empty());
+    lines = listener.feed("\n$A\r\n$B\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "$PSRF104,0,0,0,96000,237759,1946,12,4*1D");
+    EXPECT_EQ(lines[1], "$A");
+    EXPECT_EQ(lines[2], "$B");
+
+    EXPECT_TRUE(listener.feed(std::string(sim::CommandListener::kMaxLine + 10, 'x') + "\r\n").empty());
+    lines = listener.feed("$C\r\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "$C");
+}
+
+TEST(SimReplay, EpochSplitTable)
+{
+    struct Case {
+        const char* name;
+        std::string capture;
+        std::vector<std::size_t> epochSizes;
+    } cases[] = {
+        {"time changes",
+         "$GPGGA,120000.00,x*00\r\n$GPRMC,120000.00,A*00\r\n$GPGSV,1,1,00*00\r\n"
+         "$GPGGA,120001.00,x*00\r\n$GPRMC,120001.00,A*00\r\n",
+         {3, 2}},
+        {"RMC first, any talker",
+         "$GNRMC,120000,A*00\n$GNGGA,120000,x*00\n$GNRMC,120001,A*00\n$GNGGA,120001,x*00\n",
+         {2, 2}},
+        {"empty times split on a repeated type",
+         "$GPRMC,,V*00\r\n$GPGGA,,,*00\r\n$GPGSV,1,1,00*00\r\n$GPRMC,,V*00\r\n$GPGGA,,,*00\r\n",
+         {3, 2}},
+        {"lines before the first fix sentence stay in the first epoch",
+         "$GPTXT,hello*00\r\n\r\n$GPRMC,1,V*00\r\n$GPRMC,2,V*00\r\n",
+         {2, 1}},
+        {"no fix sentences at all", "$PSXX,1*00\r\n$PSXX,2*00\r\n", {2}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        const auto epochs = sim::splitEpochs(c.capture);
+        std::vector<std::size_t> sizes;
+        for (const auto& e : epochs) {
+            sizes.push_back(e.size());
+            for (const auto& line : e)
+                EXPECT_TRUE(line.ends_with("\r\n") && line.find('\r') == line.size() - 2) << c.name;
+        }
+        EXPECT_EQ(sizes, c.epochSizes) << c.name;
+    }
+}
+
+TEST(SimReplay, RealCaptureHasOneRmcPerEpoch)
+{
+    std::string error;
+    const auto epochs = sim::loadCapture(SATLOOK_NMEA_DIR "/receivers/bt451.nmea", error);
+    ASSERT_TRUE(epochs) << error;
+    EXPECT_GT(epochs->size(), 5u);
+    for (const auto& epoch : *epochs) {
+        int rmc = 0;
+        for (const auto& line : epoch)
+            rmc += line.starts_with("$GPRMC,");
+        EXPECT_LE(rmc, 1);
+    }
+}
+
+TEST(SimReplay, UnreadableOrEmptyFilesAreErrors)
+{
+    std::string error;
+    EXPECT_FALSE(sim::loadCapture("/nonexistent/capture.nmea", error));
+    EXPECT_NE(error.find("/nonexistent/capture.nmea"), std::string::npos);
+    error.clear();
+    EXPECT_FALSE(sim::loadCapture("/dev/null", error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(SimPacer, KeepsTheByteRateOfTheBaudRate)
+{
+    using namespace std::chrono;
+    struct Case {
+        unsigned baud;
+        std::size_t bytesPerSecond;
+    } cases[] = {{1200, 120}, {4800, 480}, {14400, 1440}, {115200, 11520}};
+    for (const Case& c : cases) {
+        sim::LinePacer pacer(c.baud);
+        const auto t0 = steady_clock::time_point{} + hours(1);
+        pacer.idle(t0);
+        std::size_t total = 0;
+        // Uneven ticks, as a loaded machine schedules them: credit carries over while busy.
+        int step = 0;
+        for (auto t = t0; t <= t0 + seconds(1); t += milliseconds(++step % 3 ? 7 : 23)) {
+            const std::size_t n = pacer.due(t);
+            pacer.sent(n);
+            total += n;
+        }
+        total += pacer.due(t0 + seconds(1));
+        EXPECT_NEAR(static_cast<double>(total), static_cast<double>(c.bytesPerSecond), 1.0) << c.baud;
+    }
+}
+
+TEST(SimPacer, AnIdleLineSavesNoCredit)
+{
+    using namespace std::chrono;
+    sim::LinePacer pacer(4800);
+    const auto t0 = steady_clock::time_point{} + hours(1);
+    pacer.idle(t0);
+    pacer.idle(t0 + seconds(10));
+    EXPECT_EQ(pacer.due(t0 + seconds(10)), 0u);
+    EXPECT_EQ(pacer.due(t0 + seconds(10) + milliseconds(100)), 48u);
+}
+
+TEST(SimDamage, BrokenLinesFailTheChecksumAndCoverEveryKind)
+{
+    sim::RandomSource random(7);
+    const std::string good = sim::nmeaSentence("GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4");  // *3D
+    std::set<std::string> kinds;
+    for (int i = 0; i < 300; ++i) {
+        const std::string bad = sim::breakSentence(good, random);
+        ASSERT_TRUE(bad.ends_with("\r\n"));
+        const std::string line = bad.substr(0, bad.size() - 2);
+        ASSERT_EQ(line.find("\r\n"), std::string::npos);
+        if (line.find('\0') != std::string::npos)
+            kinds.insert("zero bytes");
+        else if (line.size() > 120)
+            kinds.insert("overlong");
+        else if (line.find('*') == std::string::npos)
+            kinds.insert("truncated");
+        else if (line.ends_with("*3d"))
+            kinds.insert("lower case");
+        else
+            kinds.insert("wrong checksum");
+        if (line.find('\0') == std::string::npos) {
+            EXPECT_FALSE(sim::hasValidChecksum(line)) << line;
+        }
+    }
+    EXPECT_EQ(kinds.size(), 5u);
+}
+
+TEST(SimOptions, Table)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    } cases[] = {
+        {{}, true},
+        {{"--baud", "14400", "--rate", "5", "--ttff", "0.5", "--seed", "42"}, true},
+        {{"--link", "/tmp/gps", "--silent-after", "3", "--unplug-after", "4.5"}, true},
+        {{"--garbage", "0.25", "--proprietary-only", "--replay", "x.nmea"}, true},
+        {{"--baud"}, false},
+        {{"--baud", "0"}, false},
+        {{"--baud", "4800x"}, false},
+        {{"--rate", "0"}, false},
+        {{"--rate", "nan"}, false},
+        {{"--garbage", "1.5"}, false},
+        {{"--ttff", "-1"}, false},
+        {{"--seed", "-3"}, false},
+        {{"--silent-after", "soon"}, false},
+        {{"--link", ""}, false},
+        {{"--frobnicate"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto o = sim::parseOptions(c.args, error);
+        EXPECT_EQ(o.has_value(), c.ok) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(error.empty(), c.ok) << error;
+    }
+    std::string error;
+    const auto o = sim::parseOptions({"--baud", "14400", "--unplug-after", "2", "--seed", "9"}, error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->baud, 14400u);
+    EXPECT_EQ(o->rate, 1.0);
+    EXPECT_EQ(o->ttff, 8.0);
+    EXPECT_EQ(o->unplugAfter, 2.0);
+    EXPECT_FALSE(o->silentAfter);
+    EXPECT_TRUE(o->seedGiven);
+    EXPECT_EQ(o->seed, 9u);
+}
+
+double bearing(double lat1, double lon1, double lat2, double lon2)
+{
+    const double r = std::numbers::pi / 180;
+    const double y = std::sin((lon2 - lon1) * r) * std::cos(lat2 * r);
+    const double x = std::cos(lat1 * r) * std::sin(lat2 * r) - std::sin(lat1 * r) * std::cos(lat2 * r) * std::cos((lon2 - lon1) * r);
+    return std::fmod(std::atan2(y, x) / r + 360, 360);
+}
+
+TEST(SimSky, AcquiresThenFixesAndLosesItAtColdStart)
+{
+    for (std::uint64_t seed : {1u, 2u, 3u, 99u, 12345u}) {
+        sim::SkyModel sky(seed, 8, 1.0);
+        std::size_t seenBefore = 0;
+        for (int epoch = 0; epoch < 8; ++epoch) {
+            EXPECT_FALSE(sky.hasFix()) << seed << " epoch " << epoch;
+            EXPECT_GE(sky.satellites().size(), seenBefore);
+            seenBefore = sky.satellites().size();
+            sky.step();
+        }
+        ASSERT_TRUE(sky.hasFix()) << seed;
+        const auto sats = sky.satellites();
+        EXPECT_GE(sats.size(), 8u);
+        EXPECT_LE(sats.size(), 12u);
+        EXPECT_GE(sky.usedCount(), 4);
+        EXPECT_LT(sky.usedCount(), static_cast<int>(sats.size())) << "some in view but not used";
+        for (const auto& s : sats) {
+            EXPECT_GT(s.snr, 0);
+            EXPECT_TRUE(s.elevation >= 0 && s.elevation <= 90 && s.azimuth >= 0 && s.azimuth < 360);
+        }
+        sky.coldStart();
+        EXPECT_FALSE(sky.hasFix());
+        EXPECT_LT(sky.satellites().size(), sats.size());
+        for (int epoch = 0; epoch < 8; ++epoch)
+            sky.step();
+        EXPECT_TRUE(sky.hasFix());
+    }
+}
+
+TEST(SimSky, CourseAndSpeedMatchTheTrack)
+{
+    for (std::uint64_t seed : {4u, 5u, 6u, 7u}) {
+        sim::SkyModel sky(seed, 0, 1.0);
+        for (int i = 0; i < 20; ++i) {
+            const double lat = sky.latitude(), lon = sky.longitude(), knots = sky.speedKnots();
+            sky.step();
+            const double metres = std::hypot((sky.latitude() - lat) * 111195.0,
+                                             (sky.longitude() - lon) * 111195.0 * std::cos(lat * std::numbers::pi / 180));
+            EXPECT_NEAR(metres, knots / 1.943844, 0.05 * knots / 1.943844) << seed;
+            const double diff = std::fabs(std::remainder(bearing(lat, lon, sky.latitude(), sky.longitude()) - sky.course(), 360));
+            EXPECT_LT(diff, 5.0) << seed;  // the course turns a few degrees an epoch at most
+            EXPECT_GT(knots, 1.5);
+            EXPECT_LT(knots, 50.0);
+        }
+    }
+}
+
+TEST(SimSentences, EveryEpochIsWellFormed)
+{
+    sim::SkyModel sky(11, 3, 1.0);
+    const auto utc = std::chrono::system_clock::time_point{} + std::chrono::seconds(1'700'000'000);
+    for (int epoch = 0; epoch < 10; ++epoch) {
+        const auto lines = sim::epochSentences(sky, utc, epoch, false);
+        int gsv = 0, gsvTotal = -1;
+        std::set<std::string> types;
+        for (const std::string& s : lines) {
+            ASSERT_TRUE(s.ends_with("\r\n"));
+            const std::string line = s.substr(0, s.size() - 2);
+            EXPECT_TRUE(sim::hasValidChecksum(line)) << line;
+            types.insert(line.substr(0, 6));
+            if (line.starts_with("$GPGSV,")) {
+                ++gsv;
+                gsvTotal = std::stoi(line.substr(7, 1));
+            }
+            if (line.starts_with("$GPRMC,")) {
+                EXPECT_NE(line.find(",141123,"), std::string::npos) << line;  // 2023-11-14 22:13:20 UTC
+                EXPECT_TRUE(line.starts_with("$GPRMC,221320.000,")) << line;
+                EXPECT_EQ(line[18], sky.hasFix() ? 'A' : 'V');
+            }
+            if (line.starts_with("$GPGSA,")) {
+                EXPECT_EQ(line[9], sky.hasFix() ? '3' : '1');
+            }
+        }
+        EXPECT_EQ(gsv, gsvTotal);
+        EXPECT_LE(gsv, 3);
+        for (const char* type : {"$GPGGA", "$GPGSA", "$GPGSV", "$GPRMC", "$GPVTG"})
+            EXPECT_TRUE(types.count(type)) << type;
+        EXPECT_EQ(types.count("$PSLKS") == 1, epoch % 5 == 0);
+        sky.step();
+    }
+    for (const std::string& s : sim::epochSentences(sky, utc, 1, true))
+        EXPECT_TRUE(s.starts_with("$PS"));
+}
+
+}  // namespace
