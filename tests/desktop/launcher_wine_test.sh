@@ -7,13 +7,16 @@
 #   empty-value        the registered path is empty: nothing is shown, setup.exe ends
 #   no-entry           no installer registered: the Big5 error box appears, is dismissed, setup.exe ends
 #   too-long-value     the registered path is longer than 260 bytes: the same error box
-# Environment: SETUP_EXE, SETUP_INI, RECORDER_EXE (built files), TEST_ROOT (a folder of the build).
+#   resources          setup.exe holds its icon group 128 (32x32 and 16x16, 16 colours) and its
+#                      manifest, in Chinese (Taiwan), and nothing else
+# Environment: SETUP_EXE, SETUP_INI, RECORDER_EXE, RESOURCE_LISTER_EXE (built files),
+# TEST_ROOT (a folder of the build).
 # Every case except "prefix" runs under an X server (DISPLAY), so a wrongly shown box would block
 # setup.exe and be caught. Waits are bounded only to turn a hang into a failure.
 set -euo pipefail
 
 case_name=${1:?case name}
-: "${SETUP_EXE:?}" "${SETUP_INI:?}" "${RECORDER_EXE:?}" "${TEST_ROOT:?}"
+: "${SETUP_EXE:?}" "${SETUP_INI:?}" "${RECORDER_EXE:?}" "${RESOURCE_LISTER_EXE:?}" "${TEST_ROOT:?}"
 
 export WINEPREFIX="$TEST_ROOT/wineprefix"
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -138,6 +141,25 @@ check_error_box() {
   assert_no_installer_started
 }
 
+# Resource type, name and language (1028: Chinese, Taiwan); then the icon group's entries.
+expected_resources='resource 3 1 1028
+resource 3 2 1028
+resource 14 128 1028
+resource 24 1 1028
+icon 32x32 colours 16 bits 4
+icon 16x16 colours 16 bits 4'
+
+check_resources() {
+  place_files
+  local got
+  got=$(wine "$RESOURCE_LISTER_EXE" "$package_dir_win\\setup.exe" 2>/dev/null | tr -d '\r') ||
+    fail "could not list the resources of setup.exe"
+  [ "$got" = "$expected_resources" ] || fail "resources of setup.exe:
+$got
+expected:
+$expected_resources"
+}
+
 trap stop_wine EXIT
 case "$case_name" in
   prefix) make_prefix ;;
@@ -145,6 +167,7 @@ case "$case_name" in
   stale-path) check_silent 'C:\no such folder\CEAppMgr.exe' ;;
   empty-value) check_silent '' ;;
   no-entry) check_error_box ;;
+  resources) check_resources ;;
   too-long-value) check_error_box "C:\\$(printf 'a%.0s' $(seq 1 300))\\CEAppMgr.exe" ;;
   *) fail "unknown case $case_name" ;;
 esac
