@@ -120,7 +120,7 @@ double nearest(Point p, const std::vector<Polyline>& strokes)
     return d;
 }
 
-// The orbit: an ellipse tilted by `tilt`, as a closed polyline; also the point at `angle` on it.
+// The point at `angle` on the orbit, an ellipse tilted by `tilt` about the globe's centre.
 Point orbitPoint(Point centre, double rx, double ry, double tilt, double angle)
 {
     const double x = rx * std::cos(angle), y = ry * std::sin(angle);
@@ -158,10 +158,11 @@ QImage makerLogo()
             // Lit from the upper left: lighter blue there, deeper towards the lower right.
             const double light = distance(p, {globe.x - 4, globe.y - 4.5}) / (globeRadius * 1.6);
             colour = mix(rgb(84, 160, 226), rgb(20, 62, 138), clamp01(light));
-            // Two meridians and the equator as faint lines.
-            const double dx = (x - globe.x) / globeRadius;
-            const double meridianX = globeRadius * 0.55 * std::sqrt(std::max(0.0, 1 - std::pow((y - globe.y) / globeRadius, 2)));
-            if (std::abs(std::abs(x - globe.x) - meridianX) < 0.45 || std::abs(y - globe.y - dx * 1.5) < 0.45)
+            // Two meridians (half-width ellipses) and a slanted equator as faint lines.
+            const double dy = (y - globe.y) / globeRadius;
+            const double meridianX = 0.55 * globeRadius * std::sqrt(std::max(0.0, 1 - dy * dy));
+            const double equatorY = globe.y + 1.5 * (x - globe.x) / globeRadius;
+            if (std::abs(std::abs(x - globe.x) - meridianX) < 0.45 || std::abs(y - equatorY) < 0.45)
                 colour = mix(colour, white, 0.35);
         }
         if (std::abs(fromCentre - globeRadius) < 0.6)

@@ -16,23 +16,6 @@ Colour mix(const Colour& from, const Colour& to, double t)
             from.b + (to.b - from.b) * t, from.a + (to.a - from.a) * t};
 }
 
-Colour over(const Colour& top, const Colour& bottom)
-{
-    const double alpha = top.a + bottom.a * (1 - top.a);
-    if (alpha <= 0)
-        return {0, 0, 0, 0};
-    const auto channel = [&](double t, double b) {
-        return (t * top.a + b * bottom.a * (1 - top.a)) / alpha;
-    };
-    return {channel(top.r, bottom.r), channel(top.g, bottom.g), channel(top.b, bottom.b), alpha};
-}
-
-Colour withAlpha(Colour colour, double alpha)
-{
-    colour.a = alpha;
-    return colour;
-}
-
 double clamp01(double value)
 {
     return std::clamp(value, 0.0, 1.0);

@@ -17,9 +17,6 @@ struct Colour {
 
 Colour rgb(int r, int g, int b, double alpha = 1.0);
 Colour mix(const Colour& from, const Colour& to, double t);
-// Puts `top` over `bottom` (source-over compositing of straight colours).
-Colour over(const Colour& top, const Colour& bottom);
-Colour withAlpha(Colour colour, double alpha);
 
 double clamp01(double value);
 double smoothstep(double edge0, double edge1, double x);
