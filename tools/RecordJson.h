@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "gps/GpsData.h"
+
+// JSON output shared by the command-line tools (UTF-8).
+
+// A JSON string literal: quotes, backslashes and control characters escaped; an unpaired
+// UTF-16 surrogate becomes U+FFFD.
+void AppendJsonString(std::string& out, std::u16string_view text);
+
+// The shortest text that reads back as the same double; an infinity (which JSON cannot
+// express) is written as null.
+void AppendJsonNumber(std::string& out, double value);
+
+// Every field of the record by its own name, satellites as an array of twelve objects.
+void AppendRecordJson(std::string& out, const GpsData& data);
+
+// The nine texts the GPS Info page shows for the record, in the local zone given by the bias.
+void AppendInfoTextsJson(std::string& out, const GpsData& data, int biasMinutes);

@@ -1,0 +1,191 @@
+// satlook-decode: NMEA bytes from files or standard input go through the reader thread's line
+// cutting and decoding into one record; the record is printed after every line as JSON.
+
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "gps/DemoSentences.h"
+#include "gps/LineCutter.h"
+#include "gps/NmeaDecoder.h"
+#include "tools/RecordJson.h"
+#include "ui/info/InfoTexts.h"
+
+namespace {
+
+constexpr int kExitError = 2;
+
+struct Options {
+    std::size_t chunk = 1024;
+    bool demo = false;
+    bool texts = false;
+    bool quiet = false;
+    std::vector<std::string> files; // "-" is standard input
+};
+
+const char kUsage[] = "usage: satlook-decode [--chunk N] [--demo] [--texts] [--quiet] [FILE...]\n"
+                      "  --chunk N  read at most N bytes at a time (default 1024)\n"
+                      "  --demo     store the built-in demonstration sentences, as demonstration mode does\n"
+                      "  --texts    add the GPS Info page's texts for the record (local zone)\n"
+                      "  --quiet    print only a summary of lines and decoded sentences per code\n"
+                      "Without FILE, or with -, standard input is read.\n";
+
+bool ParseSize(std::string_view text, std::size_t& value)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value > 0 && value <= (1u << 24);
+}
+
+// False after printing what is wrong with the command line.
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    bool onlyFiles = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (onlyFiles || arg == "-" || !arg.starts_with("-")) {
+            options.files.emplace_back(arg);
+        } else if (arg == "--") {
+            onlyFiles = true;
+        } else if (arg == "--chunk") {
+            if (i + 1 >= argc || !ParseSize(argv[i + 1], options.chunk)) {
+                std::fprintf(stderr, "satlook-decode: --chunk needs a byte count from 1 to 16777216\n%s", kUsage);
+                return false;
+            }
+            ++i;
+        } else if (arg == "--demo") {
+            options.demo = true;
+        } else if (arg == "--texts") {
+            options.texts = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else {
+            std::fprintf(stderr, "satlook-decode: unknown option %s\n%s", argv[i], kUsage);
+            return false;
+        }
+    }
+    if (options.files.empty())
+        options.files.emplace_back("-");
+    return true;
+}
+
+struct Input {
+    std::string name;
+    int fd;
+};
+
+// Opens every input before anything is decoded, so a mistyped name prints nothing else.
+bool OpenInputs(const std::vector<std::string>& files, std::vector<Input>& inputs)
+{
+    for (const std::string& name : files) {
+        const int fd = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(stderr, "satlook-decode: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
+            return false;
+        }
+        inputs.push_back({name == "-" ? "standard input" : name, fd});
+    }
+    return true;
+}
+
+class Decoder {
+public:
+    explicit Decoder(const Options& options)
+        : m_options(options), m_demo(BuiltInDemoSentences())
+    {
+    }
+
+    void Line(std::u16string_view line)
+    {
+        ++m_lines;
+        const int code = DecodeSentence(line, m_record, m_options.demo ? &m_demo : nullptr);
+        ++m_codes[code];
+        if (m_options.quiet)
+            return;
+        m_out.clear();
+        m_out += "{\"line\":";
+        AppendJsonString(m_out, line);
+        m_out += ",\"code\":";
+        m_out += static_cast<char>('0' + code);
+        m_out += ",\"record\":";
+        AppendRecordJson(m_out, m_record);
+        if (m_options.texts) {
+            m_out += ",\"texts\":";
+            AppendInfoTextsJson(m_out, m_record, CurrentTimeZoneBias());
+        }
+        m_out += "}\n";
+        std::fwrite(m_out.data(), 1, m_out.size(), stdout);
+    }
+
+    void PrintSummary()
+    {
+        std::printf("{\"lines\":%zu,\"codes\":{\"0\":%zu,\"1\":%zu,\"2\":%zu,\"3\":%zu,\"4\":%zu}}\n", m_lines,
+                    m_codes[0], m_codes[1], m_codes[2], m_codes[3], m_codes[4]);
+    }
+
+private:
+    const Options& m_options;
+    const DemoSentences m_demo;
+    GpsData m_record;
+    std::size_t m_lines = 0;
+    std::size_t m_codes[5] = {};
+    std::string m_out;
+};
+
+// Feeds one input to the cutter in reads of at most chunk bytes; false on a read error.
+bool DecodeInput(const Input& input, std::vector<char>& buffer, LineCutter& cutter, Decoder& decoder)
+{
+    for (;;) {
+        const ssize_t n = read(input.fd, buffer.data(), buffer.size());
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            std::fprintf(stderr, "satlook-decode: cannot read %s: %s\n", input.name.c_str(), std::strerror(errno));
+            return false;
+        }
+        cutter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)),
+                    [&](std::u16string_view line) { decoder.Line(line); });
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Received bytes are text in the locale's encoding, as on the device.
+    std::setlocale(LC_ALL, "");
+
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+        return kExitError;
+    std::vector<Input> inputs;
+    if (!OpenInputs(options.files, inputs))
+        return kExitError;
+
+    // One cutter and one record for the whole run, as in one run of the reader thread.
+    LineCutter cutter;
+    Decoder decoder(options);
+    std::vector<char> buffer(options.chunk);
+    for (const Input& input : inputs) {
+        const bool ok = DecodeInput(input, buffer, cutter, decoder);
+        if (input.fd != STDIN_FILENO)
+            close(input.fd);
+        if (!ok)
+            return kExitError;
+    }
+    if (options.quiet)
+        decoder.PrintSummary();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "satlook-decode: cannot write the output: %s\n", std::strerror(errno));
+        return kExitError;
+    }
+    return 0;
+}
