@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -38,15 +40,16 @@ bool ReadInstallerPath(std::string& installerPath)
     return true;
 }
 
-// The launcher's own full file path; the buffer grows until the path fits, so a long path
-// is never cut short.
+// The launcher's own full file path; the buffer grows until the path fits (up to the longest
+// path the system knows), so a long path is not cut short.
 std::string LauncherPath()
 {
+    constexpr std::size_t kLongestPath = 32768;
     std::string path(MAX_PATH, '\0');
     for (;;) {
         const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
+        if (length < path.size() || path.size() >= kLongestPath) {
+            path.resize(std::min<std::size_t>(length, path.size()));
             return path;
         }
         path.resize(path.size() * 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -17,6 +18,8 @@ struct IniCase {
     const char* launcherPath;
     const char* iniPath;
 };
+
+void PrintTo(const IniCase& c, std::ostream* os) { *os << c.launcherPath; }
 
 class IniPathTest : public testing::TestWithParam<IniCase> {};
 
@@ -47,6 +50,8 @@ struct CommandCase {
     const char* iniPath;
     const char* commandLine;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.installerPath << " | " << c.iniPath; }
 
 class CommandLineTest : public testing::TestWithParam<CommandCase> {};
 
