@@ -11,7 +11,7 @@
 #                      manifest, in Chinese (Taiwan), and nothing else
 # Environment: SETUP_EXE, SETUP_INI, RECORDER_EXE, RESOURCE_LISTER_EXE (built files),
 # TEST_ROOT (a folder of the build).
-# Every case except "prefix" runs under an X server (DISPLAY), so a wrongly shown box would block
+# The registry cases run under an X server (DISPLAY), so a wrongly shown box would block
 # setup.exe and be caught. Waits are bounded only to turn a hang into a failure.
 set -euo pipefail
 
