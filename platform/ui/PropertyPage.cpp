@@ -65,8 +65,13 @@ QWidget* NewControl(const DialogItem& item, QWidget* page)
     }
     case kClassListBox:
         return new QListWidget(page);
-    case kClassComboBox:
-        return new QComboBox(page);
+    case kClassComboBox: {
+        auto* combo = new QComboBox(page);
+        // With a placeholder, filling an empty list does not select its first entry: a list starts
+        // without a selection until the page or the user picks one.
+        combo->setPlaceholderText(QStringLiteral(" "));
+        return combo;
+    }
     default:
         // A class the framework does not know still holds its place and its id.
         return new QWidget(page);

@@ -32,8 +32,10 @@ CPropertySheet::CPropertySheet(QWidget* parent)
 CPropertySheet::~CPropertySheet()
 {
     // The pages belong to whoever added them: take them back out before the tabs are deleted.
-    while (!m_pages.empty())
-        RemovePage(m_pages.back());
+    const std::vector<QPointer<CPropertyPage>> pages = m_pages;
+    for (const QPointer<CPropertyPage>& page : pages)
+        RemovePage(page);
+    m_pages.clear();
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page)
@@ -42,21 +44,35 @@ void CPropertySheet::AddPage(CPropertyPage* page)
         return;
     m_pages.emplace_back(page);
     m_tabs->addTab(page, page->Title());
+    // A page object that goes while it is added leaves the sheet (its tab goes with it).
+    connect(page, &QObject::destroyed, this, [this, page] {
+        std::erase_if(m_pages, [page](const QPointer<CPropertyPage>& added) {
+            return added.isNull() || added.data() == page;
+        });
+        m_current = m_tabs->currentIndex();
+    });
 }
 
 void CPropertySheet::RemovePage(CPropertyPage* page)
 {
     const auto found = std::find(m_pages.begin(), m_pages.end(), page);
-    if (found == m_pages.end())
+    if (!page || found == m_pages.end())
         return;
     m_pages.erase(found);
-    if (!page)
-        return; // the page object is gone already; the tab went with it
+    disconnect(page, &QObject::destroyed, this, nullptr);
+    const bool wasCurrent = GetActivePage() == page;
     page->DestroyPageWindow();
-    const QSignalBlocker blocker(m_tabs);
-    m_tabs->removeTab(m_tabs->indexOf(page));
+    {
+        const QSignalBlocker blocker(m_tabs);
+        m_tabs->removeTab(m_tabs->indexOf(page));
+    }
     page->setParent(nullptr);
     m_current = m_tabs->currentIndex();
+    if (wasCurrent) {
+        // The page now in front is shown as if selected, without an exchange on the removed one.
+        m_current = -1;
+        OnCurrentChanged(m_tabs->currentIndex());
+    }
 }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const

@@ -1,0 +1,81 @@
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/TemplateChoice.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+TEST(PageFont, MeasuresSevenByThirteenAtScaleOneAndDoubleAtScaleTwo)
+{
+    EXPECT_EQ(QFontInfo(PageFont(1)).family(), "DejaVu Sans") << "fonts-dejavu-core must be installed";
+    EXPECT_EQ(BaseUnitsOf(PageFont(1)), QSize(7, 13));
+    EXPECT_EQ(BaseUnitsOf(PageFont(2)), QSize(14, 26));
+}
+
+struct MapCase {
+    DialogRect units;
+    QSize base;
+    QRect pixels;
+};
+
+TEST(MapDialogRect, ScalesEachEdgeAndRoundsHalvesAwayFromZero)
+{
+    const MapCase cases[] = {
+        {{4, 47, 129, 85}, {7, 13}, {7, 76, 226, 139}},    // 232.75 -> 233, 214.5 -> 215
+        {{42, 3, 91, 89}, {7, 13}, {74, 5, 159, 145}},     // 73.5 -> 74
+        {{4, 47, 129, 85}, {14, 26}, {14, 153, 452, 276}}, // 152.75 -> 153, 465.5 -> 466
+        {{0, 0, 137, 146}, {7, 13}, {0, 0, 240, 237}},     // 239.75, 237.25
+        {{0, 0, 0, 0}, {7, 13}, {0, 0, 0, 0}},
+        {{-4, -8, 4, 8}, {7, 13}, {-7, -13, 7, 13}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MapDialogRect(c.units, c.base), c.pixels) << c.units.x << "," << c.units.y;
+}
+
+struct ScreenCase {
+    QSize screen;
+    ScreenShape shape;
+    int scale;
+    int setup, info, about;
+};
+
+TEST(ScreenRules, ShapeScaleAndTemplateOfTheSixHandheldScreens)
+{
+    const ScreenCase cases[] = {
+        {{240, 320}, ScreenShape::Portrait, 1, 102, 113, 107},
+        {{320, 240}, ScreenShape::Landscape, 1, 103, 111, 105},
+        {{240, 240}, ScreenShape::Square, 1, 104, 112, 106},
+        {{480, 640}, ScreenShape::Portrait, 2, 102, 113, 107},
+        {{640, 480}, ScreenShape::Landscape, 2, 103, 111, 105},
+        {{480, 480}, ScreenShape::Square, 2, 104, 112, 106},
+        {{321, 240}, ScreenShape::Landscape, 2, 103, 111, 105},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShapeOf(c.screen), c.shape) << c.screen.width() << "x" << c.screen.height();
+        EXPECT_EQ(DrawingScale(c.screen), c.scale) << c.screen.width();
+        EXPECT_EQ(TemplateFor(kSetupTemplates, c.screen), c.setup);
+        EXPECT_EQ(TemplateFor(kGpsInfoTemplates, c.screen), c.info);
+        EXPECT_EQ(TemplateFor(kAboutTemplates, c.screen), c.about);
+    }
+}
+
+TEST(ScreenSize, OverrideIsReportedAndAnnouncedOncePerChange)
+{
+    QSignalSpy changed(&ScreenMetrics::Instance(), &ScreenMetrics::Changed);
+    SetScreenSizeOverride(QSize(240, 320));
+    EXPECT_EQ(ScreenSize(), QSize(240, 320));
+    SetScreenSizeOverride(QSize(240, 320));
+    SetScreenSizeOverride(QSize(320, 240));
+    EXPECT_EQ(ScreenSize(), QSize(320, 240));
+    EXPECT_EQ(changed.count(), 2);
+
+    SetScreenSizeOverride(std::nullopt);
+    EXPECT_EQ(ScreenSize(), QGuiApplication::primaryScreen()->size());
+    EXPECT_EQ(changed.count(), 3);
+}

@@ -1,0 +1,185 @@
+#include "PageFixture.h"
+
+#include "platform/ui/PropertySheet.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace platform::ui;
+
+namespace {
+
+bool Has(const std::vector<std::string>& steps, const std::string& step)
+{
+    return std::find(steps.begin(), steps.end(), step) != steps.end();
+}
+
+QPushButton* SheetButton(CPropertySheet& sheet, QDialogButtonBox::StandardButton which)
+{
+    return sheet.findChild<QDialogButtonBox*>()->button(which);
+}
+
+} // namespace
+
+class SheetFixture : public PageFixture {
+protected:
+    SheetFixture()
+    {
+        sheet.AddPage(&setup);
+        sheet.AddPage(&info);
+        sheet.AddPage(&about);
+    }
+    ~SheetFixture() override = default;
+
+    RecordingPage setup{module, 1};
+    RecordingPage info{module, 1};
+    RecordingPage about{module, 1};
+    CPropertySheet sheet;
+};
+
+using Sheet = SheetFixture;
+
+TEST_F(Sheet, TabsInAddingOrderAndCaption)
+{
+    module.templates[1].title = "Setup";
+    sheet.SetTitle("Satlook 3.0");
+    EXPECT_EQ(sheet.windowTitle(), "Satlook 3.0");
+    auto* tabs = sheet.findChild<QTabWidget*>();
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->widget(0), &setup);
+    EXPECT_EQ(tabs->widget(1), &info);
+    EXPECT_EQ(tabs->widget(2), &about);
+    EXPECT_EQ(sheet.GetPageCount(), 3);
+    EXPECT_EQ(sheet.GetPage(1), &info);
+}
+
+TEST_F(Sheet, PageWindowIsCreatedTheFirstTimeThePageIsShown)
+{
+    EXPECT_FALSE(setup.HasWindow()) << "nothing before the sheet shows";
+    sheet.show();
+    EXPECT_TRUE(setup.HasWindow());
+    EXPECT_FALSE(info.HasWindow());
+    EXPECT_FALSE(about.HasWindow());
+
+    sheet.SetActivePage(2);
+    EXPECT_TRUE(about.HasWindow());
+    EXPECT_FALSE(info.HasWindow());
+    EXPECT_EQ(sheet.GetActivePage(), &about);
+    EXPECT_EQ(std::count(about.steps.begin(), about.steps.end(), "init"), 1);
+}
+
+TEST_F(Sheet, LeavingRunsExchangeTowardsMembersAndReturningTowardsControls)
+{
+    sheet.show();
+    setup.ComboBox(10)->setCurrentIndex(1);
+    sheet.SetActivePage(1);
+    EXPECT_EQ(setup.comboText, "4800");
+
+    setup.comboText = "alpha";
+    sheet.SetActivePage(0);
+    EXPECT_EQ(setup.ComboBox(10)->currentText(), "Alpha");
+    EXPECT_EQ(std::count(setup.steps.begin(), setup.steps.end(), "init"), 1) << "created once";
+}
+
+TEST_F(Sheet, PageAreaHoldsTheFrame)
+{
+    sheet.show();
+    EXPECT_GE(setup.width(), 240);
+    EXPECT_GE(setup.height(), 163);
+}
+
+TEST_F(Sheet, OkExchangesThenRunsOnOkForCreatedPagesThenDestroysThem)
+{
+    sheet.show();
+    sheet.SetActivePage(2);
+    about.ComboBox(10)->setCurrentIndex(2);
+    SheetButton(sheet, QDialogButtonBox::Ok)->click();
+
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(about.comboText, "Alpha") << "the current page's exchange ran";
+    for (RecordingPage* page : {&setup, &about}) {
+        const auto ok = std::find(page->steps.begin(), page->steps.end(), "ok");
+        ASSERT_NE(ok, page->steps.end());
+        EXPECT_TRUE(std::find(ok, page->steps.end(), "destroy with controls") != page->steps.end())
+            << "OnOK comes before the window goes";
+        EXPECT_FALSE(page->HasWindow());
+    }
+    EXPECT_TRUE(info.steps.empty()) << "a page never shown has no window to close";
+}
+
+TEST_F(Sheet, EveryOtherWayOfClosingSkipsExchangeAndOnOk)
+{
+    const std::pair<const char*, std::function<void(CPropertySheet&)>> ways[] = {
+        {"Cancel", [](CPropertySheet& s) { SheetButton(s, QDialogButtonBox::Cancel)->click(); }},
+        {"Escape", [](CPropertySheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }},
+        {"close", [](CPropertySheet& s) { s.close(); }},
+    };
+    for (const auto& [name, closeSheet] : ways) {
+        RecordingPage page(module, 1);
+        CPropertySheet closing;
+        closing.AddPage(&page);
+        closing.show();
+        page.ComboBox(10)->setCurrentIndex(1);
+        closeSheet(closing);
+        EXPECT_EQ(closing.result(), QDialog::Rejected) << name;
+        EXPECT_FALSE(closing.isVisible()) << name;
+        EXPECT_FALSE(Has(page.steps, "ok")) << name;
+        EXPECT_FALSE(Has(page.steps, "to members")) << name;
+        EXPECT_TRUE(Has(page.steps, "destroy with controls")) << name;
+        EXPECT_FALSE(page.HasWindow()) << name;
+    }
+}
+
+TEST_F(Sheet, DoModalReturnsTheResult)
+{
+    QTimer::singleShot(0, &sheet, [this] { SheetButton(sheet, QDialogButtonBox::Ok)->click(); });
+    EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
+    QTimer::singleShot(0, &sheet, [this] { sheet.close(); });
+    EXPECT_EQ(sheet.DoModal(), QDialog::Rejected);
+    EXPECT_EQ(std::count(setup.steps.begin(), setup.steps.end(), "init"), 2) << "a new window each run";
+}
+
+TEST_F(Sheet, RemovePageDestroysItsWindowAndGivesThePageBack)
+{
+    sheet.show();
+    sheet.RemovePage(&setup);
+    EXPECT_TRUE(Has(setup.steps, "destroy with controls"));
+    EXPECT_EQ(setup.parent(), nullptr);
+    EXPECT_EQ(sheet.GetPageCount(), 2);
+    EXPECT_EQ(sheet.GetPage(0), &info);
+    EXPECT_TRUE(info.HasWindow()) << "the page now in front is shown";
+}
+
+TEST(SheetOwnership, PagesAndSheetMayGoInEitherOrder)
+{
+    TestModule module;
+    module.templates[1] = TestTemplate("One", {});
+    auto sheet = std::make_unique<CPropertySheet>();
+    {
+        RecordingPage page(module, 1);
+        sheet->AddPage(&page);
+        auto other = std::make_unique<RecordingPage>(module, 1);
+        sheet->AddPage(other.get());
+        sheet->show();
+        sheet->RemovePage(other.get());
+        EXPECT_EQ(sheet->GetPageCount(), 1);
+    } // the page goes first
+    EXPECT_EQ(sheet->GetPageCount(), 0);
+    EXPECT_EQ(sheet->GetPage(0), nullptr);
+    sheet.reset();
+
+    RecordingPage survivor(module, 1);
+    {
+        CPropertySheet shortLived;
+        shortLived.AddPage(&survivor);
+    } // the sheet goes first and must not delete the page
+    EXPECT_EQ(survivor.parent(), nullptr);
+    EXPECT_EQ(survivor.Title(), "One");
+}
