@@ -16,11 +16,12 @@
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
 
 #include <cstdio>
-#include <exception>
+#include <stdexcept>
 #include <vector>
 
 using namespace pictures;
@@ -94,9 +95,10 @@ QImage skyWithPlot(const QImage& sky, int scale)
     const int step = (r - edge) / 3;
     painter.setPen(QColor(192, 192, 192));
     for (int k = 0; k < 3; ++k) {
+        // Bounding box from a to b with b excluded; QPainter's ellipse covers width + 1 pixels.
         const int a = edge - 1 + k * step;
         const int b = 2 * r - edge + 2 - k * step;
-        painter.drawEllipse(QRect(a, a, b - a, b - a));
+        painter.drawEllipse(QRect(a, a, b - a - 1, b - a - 1));
     }
     painter.drawLine(r, edge - 1, r, 2 * r - edge);
     painter.drawLine(edge - 1, r, 2 * r - edge, r);
@@ -123,37 +125,60 @@ QImage skyWithPlot(const QImage& sky, int scale)
     return plot;
 }
 
-QImage preview()
+// A sheet of the files as written (decoded again, so it shows exactly what ships): each sky
+// picture bare and under the plot at 1x, then under the plot at 2x; the logo at 1x, 2x and
+// enlarged; the application icons; the launcher icons at 1x and enlarged.
+QImage preview(const std::vector<OutputFile>& files)
 {
-    QImage sheet(900, 780, QImage::Format_RGB32);
+    const auto picture = [&](const QString& name) {
+        for (const OutputFile& file : files) {
+            if (file.name == name)
+                return QImage::fromData(file.bytes);
+        }
+        throw std::runtime_error("no picture " + name.toStdString());
+    };
+    const auto iconImages = [&](const QString& name) {
+        std::vector<QImage> images;
+        for (const OutputFile& file : files) {
+            if (file.name == name) {
+                QByteArray bytes = file.bytes;
+                QBuffer buffer(&bytes);
+                QImageReader reader(&buffer, "ico");
+                for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i)
+                    images.push_back(reader.read());
+            }
+        }
+        return images;
+    };
+    const int enlarged = 4;
+    QImage sheet(1000, 1160, QImage::Format_RGB32);
     sheet.fill(QColor(236, 236, 236));
     QPainter painter(&sheet);
     int x = 8;
     for (const SkySize& sky : kSkies) {
-        const QImage picture = skyPicture(sky.side);
-        painter.drawImage(x, 8, picture);
-        painter.drawImage(x, 140, skyWithPlot(picture, 1));
-        painter.drawImage(x, 270, skyWithPlot(picture, 2));
-        x += 2 * sky.side + 24;
+        const QImage bare = picture(sky.fileName);
+        painter.drawImage(x, 8, bare);
+        painter.drawImage(x + sky.side + 8, 8, skyWithPlot(bare, 1));
+        painter.drawImage(x, 140, skyWithPlot(bare, 2));
+        x += 2 * sky.side + 40;
     }
-    const QImage logo = makerLogo();
-    painter.drawImage(8, 530, logo);
-    painter.drawImage(130, 530, logo.scaled(222, 74));
-    painter.drawImage(370, 530, logo.scaled(444, 148));
+    const QImage logo = picture("logo128.bmp");
+    painter.drawImage(8, 400, logo);
+    painter.drawImage(8, 450, logo.scaled(logo.size() * 2));
+    painter.drawImage(240, 400, logo.scaled(logo.size() * enlarged));
     x = 8;
-    for (int size : {16, 32, 48, 64, 128, 256}) {
-        painter.drawImage(x, 690 - size / 2, applicationIcon(size).scaled(size < 128 ? size : size / 2, size < 128 ? size : size / 2));
-        x += (size < 128 ? size : size / 2) + 8;
+    for (int size : kIconSizes) {
+        painter.drawImage(x, 560, picture(QStringLiteral("satlook-%1.png").arg(size)));
+        x += size + 8;
     }
-    x += 20;
-    for (int size : {32, 16}) {
-        const QImage icon = launcherIcon(size);
-        painter.drawImage(x, 690, icon);
-        painter.drawImage(x, 730, icon.scaled(icon.size() * (64 / size) / 2));
-        painter.drawImage(x + 40, 690 - 40, icon.scaled(icon.size() * (128 / size)));
-        x += 180;
+    x = 8;
+    for (const auto& name : {"satlook.ico", "setup.ico"}) {
+        for (const QImage& image : iconImages(name)) {
+            painter.drawImage(x, 830, image);
+            painter.drawImage(x, 830 + image.height() + 8, image.scaled(image.size() * enlarged));
+            x += image.width() * enlarged + 16;
+        }
     }
-    painter.drawImage(x, 610, applicationIcon(16).scaled(128, 128));
     return sheet;
 }
 
@@ -172,7 +197,8 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        for (const OutputFile& file : allFiles()) {
+        const std::vector<OutputFile> files = allFiles();
+        for (const OutputFile& file : files) {
             if (!writeFile(folder.filePath(file.name), file.bytes))
                 return 1;
         }
@@ -183,7 +209,7 @@ int main(int argc, char** argv)
             char platformOption[] = "-platform", platform[] = "offscreen";
             char* appArgv[] = {argv[0], platformOption, platform, nullptr};
             const QGuiApplication application(appArgc, appArgv);
-            if (!writeFile(QString::fromLocal8Bit(argv[3]), encodePng(preview())))
+            if (!writeFile(QString::fromLocal8Bit(argv[3]), encodePng(preview(files))))
                 return 1;
         }
     } catch (const std::exception& error) {

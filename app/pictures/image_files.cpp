@@ -52,6 +52,24 @@ void putInfoHeader(QByteArray& out, int width, int height, int bitsPerPixel, qui
     putU32(out, 0);  // all colours important
 }
 
+// Index of the palette colour nearest to `colour` (exact colours map to themselves).
+int nearestOfSixteen(QRgb colour)
+{
+    int best = 0;
+    int bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const int dr = qRed(colour) - qRed(kSixteenColours[i]);
+        const int dg = qGreen(colour) - qGreen(kSixteenColours[i]);
+        const int db = qBlue(colour) - qBlue(kSixteenColours[i]);
+        const int d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
 bool isTransparent(QRgb pixel)
 {
     return qAlpha(pixel) < 128;
@@ -112,23 +130,6 @@ QByteArray andMask(const QImage& image)
 }
 
 }  // namespace
-
-int nearestOfSixteen(QRgb colour)
-{
-    int best = 0;
-    int bestDistance = -1;
-    for (int i = 0; i < 16; ++i) {
-        const int dr = qRed(colour) - qRed(kSixteenColours[i]);
-        const int dg = qGreen(colour) - qGreen(kSixteenColours[i]);
-        const int db = qBlue(colour) - qBlue(kSixteenColours[i]);
-        const int d = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || d < bestDistance) {
-            best = i;
-            bestDistance = d;
-        }
-    }
-    return best;
-}
 
 QByteArray encodeBmp(const QImage& image, int bitsPerPixel)
 {

@@ -27,7 +27,4 @@ struct IconImage {
 // (4 bits only), the colour rows and the 1-bit AND mask, all bottom-up.
 QByteArray encodeIco(const std::vector<IconImage>& images);
 
-// Index of the palette colour nearest to `colour` (exact colours map to themselves).
-int nearestOfSixteen(QRgb colour);
-
 }  // namespace pictures
