@@ -10,7 +10,7 @@ const char* const kUsage =
     "\n"
     "Simulates a serial GPS receiver on a pseudo-terminal. The first line on standard output is\n"
     "the device path (or the --link path); open it at the simulator's baud rate to read NMEA.\n"
-    "Runs until SIGTERM or SIGINT. Every line written to the device is reported on standard error\n"
+    "Runs until SIGTERM, SIGINT or SIGHUP. Every line written to the device is reported on standard error\n"
     "as \"received: <line>\"; \"$PSRF104,...\" with reset configuration 4 is a cold start.\n"
     "\n"
     "Options:\n"

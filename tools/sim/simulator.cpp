@@ -26,6 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kTick = std::chrono::milliseconds(10);
+constexpr auto kExclusivityCheck = std::chrono::milliseconds(100);
 
 Clock::duration seconds(double s)
 {
@@ -129,6 +130,7 @@ int runSimulator(const Options& options, const std::vector<Epoch>& capture)
     const Clock::time_point start = Clock::now();
     const Clock::duration period = seconds(1.0 / options.rate);
     Clock::time_point nextEpoch = start;
+    Clock::time_point nextExclusivityCheck = start;
 
     while (!g_stopRequested) {
         const Clock::time_point now = Clock::now();
@@ -161,6 +163,11 @@ int runSimulator(const Options& options, const std::vector<Epoch>& capture)
             nextEpoch += period;
             if (nextEpoch < now)
                 nextEpoch = now;
+        }
+
+        if (now >= nextExclusivityCheck) {
+            device.releaseStaleExclusivity();
+            nextExclusivityCheck = now + kExclusivityCheck;
         }
 
         if (outgoingSent == outgoing.size())

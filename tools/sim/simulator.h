@@ -7,7 +7,7 @@
 
 namespace sim {
 
-// Set by SIGTERM and SIGINT; the run loop ends at its next tick.
+// Set by SIGTERM, SIGINT and SIGHUP; the run loop ends at its next tick.
 extern volatile std::sig_atomic_t g_stopRequested;
 
 // Creates the device, announces it on stdout and plays until stopped or unplugged.
