@@ -126,6 +126,26 @@ TEST(SimDevice, ReadAtAnotherRateIsNoise)
     EXPECT_EQ(sim.stderrText().find("received:"), std::string::npos);
 }
 
+TEST(SimDevice, ProbeLikeTheReceiverSearch)
+{
+    // Open at a rate, let the bytes gather for two seconds, take them in one read of at most
+    // 14400 bytes and look for a receiver's signature.
+    struct Case {
+        unsigned probeBaud;
+        bool found;
+    } cases[] = {{4800, true}, {57600, false}};
+    SimProcess sim({"--baud", "4800", "--proprietary-only"});
+    for (const Case& c : cases) {
+        PortReader port(sim.device(), c.probeBaud);
+        ASSERT_TRUE(port.isOpen());
+        std::this_thread::sleep_for(2s);
+        const std::string bytes = port.readFor(0ms).substr(0, 14400);
+        EXPECT_FALSE(bytes.empty()) << c.probeBaud;
+        const bool signature = bytes.find("$GP") != std::string::npos || bytes.find("$PS") != std::string::npos;
+        EXPECT_EQ(signature, c.found) << c.probeBaud;
+    }
+}
+
 TEST(SimDevice, ColdStartLosesTheFixAndFindsItAgain)
 {
     SimProcess sim(fastArgs({}));

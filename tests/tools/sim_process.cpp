@@ -171,7 +171,7 @@ PortReader::~PortReader()
 std::string PortReader::readFor(std::chrono::milliseconds duration)
 {
     const auto deadline = Clock::now() + duration;
-    std::string out;
+    std::string out = drain(m_fd);
     while (Clock::now() < deadline) {
         pollfd p{m_fd, POLLIN, 0};
         poll(&p, 1, 20);

@@ -51,7 +51,7 @@ public:
     ~PortReader();
     bool isOpen() const { return m_fd >= 0; }
 
-    // Everything that arrives within the duration.
+    // What is waiting now and everything that arrives within the duration.
     std::string readFor(std::chrono::milliseconds duration);
     // Complete lines (without CR LF) until the predicate accepts one or the limit passes; the first
     // fragment after opening is skipped. The accepted line is the last one returned.
