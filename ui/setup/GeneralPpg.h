@@ -1,0 +1,87 @@
+#pragma once
+
+#include "gps/SerialCom.h"
+#include "platform/core/AutoResetEvent.h"
+#include "platform/ui/PropertyPage.h"
+#include "ui/setup/SetupSettings.h"
+
+#include <QString>
+
+#include <memory>
+
+class CGPSReadThread;
+class CStatusPpg;
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class ReceiverSearch;
+
+namespace platform {
+class PortMap;
+}
+
+// The Setup page: port and baud selection, the automatic receiver search, starting and stopping
+// the receiver, the cold-start command and the raw-sentence log. It owns the serial port and the
+// reader thread, receives the thread's notifications and hands the values to the GPS Info page.
+class CGeneralPpg : public platform::ui::CPropertyPage, private SetupSettings {
+    Q_OBJECT
+public:
+    static constexpr int TIMER_REFRESH_PORTS = 1;
+    static constexpr int TIMER_START_GPS = 2;
+
+    // The page over the port map the program installs for its serial ports; without one the page
+    // makes its own over the system's devices, with the user's pinned names.
+    explicit CGeneralPpg(const platform::ui::ResourceModule& module,
+                         std::shared_ptr<platform::PortMap> portMap = {});
+    ~CGeneralPpg() override;
+
+    // Stops and destroys the reader thread, closes the port and gives the page its stopped look.
+    void StopGps();
+    // Shows text in the log, scrolled so that its end is visible; an unchanged text is left alone.
+    void SetLogText(const QString& text);
+
+    // The GPS Info page; set by start-up before the sheet runs. Not owned.
+    CStatusPpg* m_pStatusPage = nullptr;
+
+    using SetupSettings::m_strBaudRate;
+    using SetupSettings::m_strPortName;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    void OnSize() override;
+    void OnDestroy() override;
+    void OnOK() override;
+    void OnTimer(int id) override;
+    void OnCommand(int id) override;
+    void OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+private:
+    void OnStartStop();
+    void OnScan();
+    void OnColdStart();
+    void OnGpsNotify(std::uintptr_t code);
+    void OnGpsSilent();
+    void StartGps();
+    // Stops and destroys the reader thread and closes the port, leaving the controls as they are.
+    void StopReceiver();
+    bool IsRunning() const;
+    void SetStartStopCaption();
+    void ClearStatusPage();
+    void OnSearchFinished();
+
+    CSerialCom m_com;
+    CGPSReadThread* m_pGpsThread = nullptr;
+    platform::AutoResetEvent m_hStarted{true};
+    platform::AutoResetEvent m_hFinished{true};
+    std::shared_ptr<platform::PortMap> m_portMap;
+
+    QComboBox* m_cbPort = nullptr;
+    QComboBox* m_cbBaud = nullptr;
+    QPushButton* m_btnScan = nullptr;
+    QPushButton* m_btnStartStop = nullptr;
+    QPushButton* m_btnColdStart = nullptr;
+    QPlainTextEdit* m_editLog = nullptr;
+
+    std::unique_ptr<ReceiverSearch> m_search; // the automatic search while it runs
+};
