@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,10 +12,15 @@
 
 namespace {
 
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string ReadCorpus()
 {
-    std::ifstream in(SATLOOK_NMEA_DIR "/corpus.nmea", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadFile(SATLOOK_NMEA_DIR "/corpus.nmea");
 }
 
 struct RunResult {
@@ -66,6 +72,20 @@ TEST(CorpusDecode, RealReceiverOutput)
         EXPECT_EQ(r.record.dLatitude, whole.record.dLatitude) << readSize;
         EXPECT_EQ(r.record.satellites[0].nPrn, whole.record.satellites[0].nPrn) << readSize;
     }
+}
+
+TEST(CorpusDecode, EveryReceiverCaptureInSmallReads)
+{
+    std::size_t captures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SATLOOK_NMEA_DIR "/receivers")) {
+        const std::string bytes = ReadFile(entry.path());
+        const RunResult r = DecodeInReads(bytes, 24);
+        const RunResult whole = DecodeInReads(bytes, bytes.size());
+        EXPECT_GT(r.lines, 0u) << entry.path();
+        EXPECT_EQ(r.codes, whole.codes) << entry.path();
+        ++captures;
+    }
+    EXPECT_GT(captures, 10u);
 }
 
 } // namespace
