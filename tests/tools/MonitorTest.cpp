@@ -1,0 +1,203 @@
+// satlook-monitor as a process, against a pseudo-terminal standing in for the receiver.
+#include "../gps/PtyPair.h"
+
+#include "gps/ColdStart.h"
+#include "gps/DemoSentences.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::string Line(std::u16string_view sentence) { return std::string(sentence.begin(), sentence.end()) + "\r\n"; }
+const std::string kOtherRmc = "$GPRMC,101010,A,4807.0380,N,01131.0000,E,0.5,12.0,150624,,*2C\r\n";
+
+// Sends its text every 100 ms, as a receiver keeps sending: the port purges what came before it opened.
+class SendingReceiver {
+public:
+    SendingReceiver(const PtyPair& pty, std::string text)
+        : m_thread([&pty, text = std::move(text), this] {
+              while (!m_stop) {
+                  pty.Send(text);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+          })
+    {
+    }
+    ~SendingReceiver()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class MonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.Ok());
+        ASSERT_TRUE(config.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config.path());
+        monitor.setProcessEnvironment(env);
+    }
+
+    void Start(const QStringList& args)
+    {
+        monitor.start(SATLOOK_MONITOR_PATH, args);
+        ASSERT_TRUE(monitor.waitForStarted());
+    }
+
+    // Reads JSON lines until one matches `until` (or the process ends / the guard limit passes).
+    std::vector<QJsonObject> ReadUntil(const std::function<bool(const QJsonObject&)>& until, int limitMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            while (monitor.canReadLine()) {
+                const QByteArray line = monitor.readLine().trimmed();
+                QJsonParseError error{};
+                const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+                EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+                lines.push_back(doc.object());
+                if (until(lines.back()))
+                    return lines;
+            }
+            if (monitor.state() == QProcess::NotRunning || timer.elapsed() >= limitMs)
+                return lines;
+            monitor.waitForReadyRead(100);
+        }
+    }
+
+    int Finish()
+    {
+        EXPECT_TRUE(monitor.waitForFinished(20000));
+        ReadUntil([](const QJsonObject&) { return false; }, 0);
+        return monitor.exitStatus() == QProcess::NormalExit ? monitor.exitCode() : -1;
+    }
+
+    static bool IsNotify(const QJsonObject& o, int code) { return o["msg"] == "notify" && o["code"] == code; }
+
+    PtyPair pty;
+    QTemporaryDir config;
+    QProcess monitor;
+    std::vector<QJsonObject> lines;
+};
+
+TEST_F(MonitorTest, PrintsEveryMessageAsItArrivesAndStopsOnSignal)
+{
+    SendingReceiver receiver(pty, Line(kDemoGga) + Line(kDemoRmc));
+    Start({QString::fromStdString(pty.SlavePath())});
+    ReadUntil([](const QJsonObject& o) { return IsNotify(o, 4); });
+    monitor.terminate();
+    EXPECT_EQ(Finish(), 0);
+
+    // Each GGA and RMC line gets its code 0 at once; the first batch then brings codes 1 and 4.
+    const auto rmc = std::find_if(lines.begin(), lines.end(), [](const QJsonObject& o) { return IsNotify(o, 4); });
+    ASSERT_NE(rmc, lines.end());
+    ASSERT_GE(rmc - lines.begin(), 3);
+    EXPECT_TRUE(IsNotify(*(rmc - 1), 1));
+    EXPECT_TRUE(std::all_of(lines.begin(), rmc - 1, [](const QJsonObject& o) { return IsNotify(o, 0); }));
+    EXPECT_FALSE(lines.front().contains("record"));
+    EXPECT_EQ((rmc - 1)->value("record").toObject()["dAltitude"].toDouble(-1), 0.0);
+    const QJsonObject record = rmc->value("record").toObject();
+    EXPECT_EQ(record["nDate"].toInt(), 90307);
+    EXPECT_EQ(record["nTime"].toInt(), 13348);
+    EXPECT_DOUBLE_EQ(record["dSpeedKnots"].toDouble(), 6.1);
+    EXPECT_EQ(record["strLatHemisphere"].toString(), "N");
+    EXPECT_EQ(record["satellites"].toArray().size(), 12);
+}
+
+TEST_F(MonitorTest, ColdStartReachesTheReceiver)
+{
+    Start({"--cold-start", "--baud", "9600", "--seconds", "1", QString::fromStdString(pty.SlavePath())});
+    EXPECT_EQ(pty.Receive(ColdStartSentence.size()), ColdStartSentence);
+    EXPECT_EQ(Finish(), 0);
+}
+
+TEST_F(MonitorTest, DemonstrationModeShowsTheBuiltInValues)
+{
+    SendingReceiver receiver(pty, kOtherRmc);
+    Start({"--demo", QString::fromStdString(pty.SlavePath())});
+    const auto got = ReadUntil([](const QJsonObject& o) { return IsNotify(o, 4); });
+    monitor.terminate();
+    EXPECT_EQ(Finish(), 0);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back()["record"].toObject()["nDate"].toInt(), 90307);
+}
+
+TEST_F(MonitorTest, PortNamesComeFromTheSettingsAndTheCommandLine)
+{
+    {
+        QSettings settings(config.path() + "/Zelmor/Satlook.conf", QSettings::IniFormat);
+        settings.setValue("Ports/COM2", QString::fromStdString(pty.SlavePath()));
+    }
+    for (const QStringList& args : {QStringList{"COM2:"}, QStringList{"--map", "COM9:=" + QString::fromStdString(pty.SlavePath()), "COM9:"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        lines.clear();
+        SendingReceiver receiver(pty, Line(kDemoRmc));
+        Start(QStringList{"--seconds", "3"} + args);
+        EXPECT_EQ(Finish(), 0) << monitor.readAllStandardError().toStdString();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QJsonObject& o) { return IsNotify(o, 4); }));
+    }
+}
+
+TEST_F(MonitorTest, SilentReceiverIsReopened)
+{
+    Start({"--seconds", "12", QString::fromStdString(pty.SlavePath())});
+    ReadUntil([](const QJsonObject& o) { return o["msg"] == "restart"; });
+    monitor.terminate();
+    EXPECT_EQ(Finish(), 0);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["msg"], "silent");
+    EXPECT_EQ(lines[1]["msg"], "restart");
+}
+
+TEST_F(MonitorTest, PortThatCannotBeOpenedEndsWithTheReason)
+{
+    const struct {
+        QStringList args;
+        const char* reason;
+    } cases[] = {
+        {{"/dev/satlook-no-such-tty"}, "/dev/satlook-no-such-tty: No such file or directory"},
+        {{"--map", "COM7:=/dev/satlook-missing", "COM7:"}, "/dev/satlook-missing: No such file or directory"},
+        {{"/dev/null"}, "/dev/null: Inappropriate ioctl for device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        lines.clear();
+        Start(c.args);
+        EXPECT_EQ(Finish(), 1);
+        const QString err = monitor.readAllStandardError();
+        EXPECT_EQ(err, QString("Can not open port.\n") + c.reason + "\n");
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+TEST_F(MonitorTest, UsageErrors)
+{
+    for (const QStringList& args : {QStringList{}, QStringList{"--baud", "fast", "COM1:"}, QStringList{"--baud", "0", "COM1:"},
+                                    QStringList{"--map", "COM0:=/dev/x", "COM1:"}, QStringList{"--frob", "COM1:"},
+                                    QStringList{"COM1:", "COM2:"}, QStringList{"--seconds"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        Start(args);
+        EXPECT_EQ(Finish(), 2);
+        EXPECT_TRUE(monitor.readAllStandardError().contains("usage: satlook-monitor"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// satlook-monitor: opens a port as the Setup page does, runs the reader thread and prints every
+// message it posts as one JSON object per line. A silent receiver is stopped and reopened after
+// 1500 ms, as the Setup page does.
+#include "MessageQueue.h"
+#include "MonitorOptions.h"
+
+#include "gps/ColdStart.h"
+#include "gps/DemoSentences.h"
+#include "gps/GPSReadThread.h"
+#include "gps/GpsMessages.h"
+#include "gps/SerialCom.h"
+#include "platform/core/AutoResetEvent.h"
+#include "platform/core/CodePage.h"
+#include "platform/ports/PortMap.h"
+#include "platform/ports/PortMapResolver.h"
+#include "tools/RecordJson.h"
+
+#include <QSettings>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int kBufferSize = 1024;
+constexpr auto kRestartDelay = std::chrono::milliseconds(1500);
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
+
+std::atomic<bool> g_stopRequested{false};
+
+extern "C" void OnStopSignal(int) { g_stopRequested = true; }
+
+void InstallStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void PrintLine(const std::string& json)
+{
+    std::fputs(json.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class Monitor {
+public:
+    explicit Monitor(const MonitorOptions& options)
+        : m_options(options), m_port(platform::Utf8ToWide(options.port)),
+          m_deadline(options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(*options.seconds))
+                                     : Clock::time_point::max())
+    {
+    }
+
+    int Run()
+    {
+        if (!OpenAndStart())
+            return 1;
+        if (m_options.coldStart) {
+            std::uint32_t written = 0;
+            m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()), &written);
+        }
+        while (!TimeToEnd()) {
+            const auto message = m_queue.Take(kWaitStep);
+            if (!message)
+                continue;
+            Print(*message);
+            if (message->message == WM_GPS_SILENT && !Restart())
+                return 1;
+        }
+        StopAndClose();
+        return 0;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool TimeToEnd() const { return g_stopRequested || Clock::now() >= m_deadline; }
+
+    bool OpenAndStart()
+    {
+        if (!m_com.Open(m_port, m_options.baud, 8, 0, 0)) {
+            std::cerr << "Can not open port.\n" << m_com.LastError() << '\n';
+            if (m_com.LastErrorCode() == EACCES)
+                std::cerr << "You lack permission to use this port; access is usually granted by membership "
+                             "of the dialout group.\n";
+            return false;
+        }
+        m_reader = std::make_unique<CGPSReadThread>(&m_queue, &m_com, kBufferSize, &m_started, &m_finished);
+        if (m_options.demo) {
+            const DemoSentences demo = BuiltInDemoSentences();
+            m_reader->m_bDemo = true;
+            m_reader->m_strDemoGGA = demo.gga;
+            m_reader->m_strDemoGSA = demo.gsa;
+            for (int i = 0; i < 3; ++i)
+                m_reader->m_strDemoGSV[i] = demo.gsv[i];
+            m_reader->m_strDemoRMC = demo.rmc;
+        }
+        if (!m_reader->Start()) {
+            std::cerr << "Can not start the reader thread.\n";
+            m_reader.reset();
+            m_com.Close();
+            return false;
+        }
+        return true;
+    }
+
+    // Stops the reader, prints what it posted before it ended, and closes the port.
+    void StopAndClose()
+    {
+        if (m_reader) {
+            m_reader->Stop();
+            while (const auto message = m_queue.Take(std::chrono::milliseconds(0)))
+                Print(*message);
+            m_reader.reset();
+        }
+        m_com.Close();
+    }
+
+    bool Restart()
+    {
+        StopAndClose();
+        const auto reopenAt = Clock::now() + kRestartDelay;
+        while (Clock::now() < reopenAt) {
+            if (TimeToEnd())
+                return true;
+            std::this_thread::sleep_for(kWaitStep);
+        }
+        if (!OpenAndStart())
+            return false;
+        PrintLine(R"({"msg":"restart"})");
+        return true;
+    }
+
+    void Print(const MessageQueue::Message& message)
+    {
+        if (message.message == WM_GPS_SILENT) {
+            PrintLine(R"({"msg":"silent"})");
+            return;
+        }
+        if (message.message != WM_GPS_NOTIFY)
+            return;
+        std::string json = R"({"msg":"notify","code":)" + std::to_string(message.wParam);
+        if (message.wParam >= 1 && message.wParam <= 4) {
+            GpsData record;
+            {
+                std::lock_guard lock(m_reader->m_csData);
+                record = m_reader->m_gpsData;
+            }
+            json += R"(,"record":)";
+            AppendRecordJson(json, record);
+        }
+        PrintLine(json + "}");
+    }
+
+    const MonitorOptions& m_options;
+    const std::u16string m_port;
+    const Clock::time_point m_deadline;
+    MessageQueue m_queue;
+    CSerialCom m_com;
+    platform::AutoResetEvent m_started{true};
+    platform::AutoResetEvent m_finished{true};
+    std::unique_ptr<CGPSReadThread> m_reader;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    const auto options = ParseMonitorOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::cerr << "satlook-monitor: " << error << '\n' << kMonitorUsage;
+        return 2;
+    }
+
+    // Port names resolve as in the program: the user's pins, then this run's --map pins.
+    auto map = std::make_shared<platform::PortMap>();
+    QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+    map->LoadPins(settings);
+    for (const auto& [number, path] : options->pins)
+        map->Pin(number, QString::fromStdString(path));
+    platform::InstallPortMapResolver(map);
+
+    InstallStopSignals();
+    return Monitor(*options).Run();
+}
