@@ -11,8 +11,8 @@
 #                      manifest, in Chinese (Taiwan), and nothing else
 # Environment: SETUP_EXE, SETUP_INI, RECORDER_EXE, RESOURCE_LISTER_EXE (built files),
 # TEST_ROOT (a folder of the build).
-# The registry cases run under an X server (DISPLAY), so a wrongly shown box would block
-# setup.exe and be caught. Waits are bounded only to turn a hang into a failure.
+# The registry cases run under their own Xvfb, so a wrongly shown box would block setup.exe and
+# be caught. Waits are bounded only to turn a hang into a failure.
 set -euo pipefail
 
 case_name=${1:?case name}
@@ -38,6 +38,23 @@ wine_quiet() { wine "$@" >/dev/null 2>&1; }
 
 # Lets every Wine process of the prefix end, so the next case starts afresh (locale, display).
 stop_wine() { timeout 60 wineserver -w || wineserver -k || true; }
+
+# Starts an X server of our own on a display it picks itself (-displayfd), so tests running
+# side by side never race for a display number.
+xvfb_pid=
+start_x() {
+  local display_file="$TEST_ROOT/xvfb-display"
+  rm -f "$display_file"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  wait_until 30 test -s "$display_file" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n 1 "$display_file")"
+}
+
+finish() {
+  stop_wine
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
 
 make_prefix() {
   mkdir -p "$WINEPREFIX"
@@ -111,7 +128,6 @@ window_visible() { LC_ALL=C.UTF-8 xdotool search --onlyvisible --name "$1" >/dev
 check_error_box() {
   locale -a | grep -qix 'zh_TW.big5' ||
     fail "locale zh_TW.BIG5 missing (scripts/install-deps makes it: localedef -i zh_TW -f BIG5 zh_TW.BIG5)"
-  [ -n "${DISPLAY:-}" ] || fail "no X display"
   command -v xdotool >/dev/null || fail "xdotool is not installed"
   place_files
   register "$@"
@@ -160,7 +176,8 @@ expected:
 $expected_resources"
 }
 
-trap stop_wine EXIT
+trap finish EXIT
+case "$case_name" in prefix | resources) ;; *) start_x ;; esac
 case "$case_name" in
   prefix) make_prefix ;;
   starts-installer) check_starts_installer ;;
