@@ -25,7 +25,7 @@ std::string drain(int fd)
     return out;
 }
 
-pid_t spawn(const std::vector<std::string>& args, int& outFd, int& errFd)
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, int& outFd, int& errFd)
 {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
@@ -37,9 +37,8 @@ pid_t spawn(const std::vector<std::string>& args, int& outFd, int& errFd)
         close(out[0]);
         close(err[0]);
         std::vector<char*> argv;
-        std::string program = SATLOOK_SIM_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
+        std::vector<std::string> copy{program};
+        copy.insert(copy.end(), args.begin(), args.end());
         for (std::string& a : copy)
             argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -64,7 +63,7 @@ int exitStatus(int status)
 
 SimProcess::SimProcess(const std::vector<std::string>& args)
 {
-    m_pid = spawn(args, m_stdout, m_stderr);
+    m_pid = spawn(SATLOOK_SIM_PATH, args, m_stdout, m_stderr);
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     std::string out;
     while (m_pid > 0 && out.find('\n') == std::string::npos && Clock::now() < deadline) {
@@ -132,16 +131,30 @@ std::optional<int> SimProcess::waitExit(std::chrono::milliseconds limit)
     return m_status;
 }
 
-SimResult runSimToEnd(const std::vector<std::string>& args)
+SimResult runToEnd(const std::string& program, const std::vector<std::string>& args)
 {
     int outFd = -1, errFd = -1;
-    const pid_t pid = spawn(args, outFd, errFd);
+    const pid_t pid = spawn(program, args, outFd, errFd);
+    // Keep draining while it runs, so a chatty program never stalls on a full pipe.
+    SimResult r{-1, "", ""};
     int status = 0;
-    waitpid(pid, &status, 0);
-    SimResult r{exitStatus(status), drain(errFd), drain(outFd)};
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        pollfd p[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+        poll(p, 2, 20);
+        r.out += drain(outFd);
+        r.err += drain(errFd);
+    }
+    r.out += drain(outFd);
+    r.err += drain(errFd);
+    r.status = exitStatus(status);
     close(outFd);
     close(errFd);
     return r;
+}
+
+SimResult runSimToEnd(const std::vector<std::string>& args)
+{
+    return runToEnd(SATLOOK_SIM_PATH, args);
 }
 
 PortReader::PortReader(const std::string& path, unsigned baud)
