@@ -21,10 +21,14 @@ public:
         }
         ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     }
-    ~PtyPair()
+    ~PtyPair() { CloseMaster(); }
+
+    // Takes the far end away; the slave path then no longer opens.
+    void CloseMaster()
     {
         if (m_master >= 0)
             ::close(m_master);
+        m_master = -1;
     }
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;

@@ -167,6 +167,17 @@ TEST_F(MonitorTest, SilentReceiverIsReopened)
     EXPECT_EQ(lines[1]["msg"], "restart");
 }
 
+TEST_F(MonitorTest, ReceiverGoneWhenReopenedEndsTheRun)
+{
+    Start({QString::fromStdString(pty.SlavePath())});
+    ReadUntil([](const QJsonObject& o) { return o["msg"] == "silent"; });
+    pty.CloseMaster();
+    EXPECT_EQ(Finish(), 1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["msg"], "silent");
+    EXPECT_TRUE(monitor.readAllStandardError().startsWith("Can not open port.\n"));
+}
+
 TEST_F(MonitorTest, PortThatCannotBeOpenedEndsWithTheReason)
 {
     const struct {
