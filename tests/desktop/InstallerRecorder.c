@@ -1,8 +1,9 @@
 /* Stands in for the desktop's application installer in the launcher's tests.
  *
- * It writes the command line it was started with to "<own path>.cmdline", then waits for the
- * test to create "<own path>.release" (which the test does only once the launcher has ended)
- * and writes "released" or "not released" to "<own path>.result". A launcher that waited for
+ * It writes the command line it was started with to "<own path>.cmdline" and how it was asked
+ * to show itself to "<own path>.show" ("show-window <n>", or "show-window unset"). Then it
+ * waits for the test to create "<own path>.release" (which the test does only once the
+ * launcher has ended) and writes "released" or "not released" to "<own path>.result". A launcher that waited for
  * its installer would never see the release, so the result tells the order apart without
  * timing anything. */
 #include <windows.h>
@@ -38,6 +39,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR args, int show)
     lstrcpyA(path, ownPath);
     lstrcatA(path, ".cmdline");
     WriteFileAtomically(path, GetCommandLineA());
+
+    STARTUPINFOA startup;
+    GetStartupInfoA(&startup);
+    char showText[32] = "show-window unset";
+    if (startup.dwFlags & STARTF_USESHOWWINDOW)
+        wsprintfA(showText, "show-window %u", (unsigned)startup.wShowWindow);
+    lstrcpyA(path, ownPath);
+    lstrcatA(path, ".show");
+    WriteFileAtomically(path, showText);
 
     char releasePath[MAX_PATH];
     lstrcpyA(releasePath, ownPath);

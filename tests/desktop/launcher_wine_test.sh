@@ -2,7 +2,8 @@
 # Runs setup.exe under Wine against a real registry, with the installer played by
 # InstallerRecorder.exe. Usage: launcher_wine_test.sh <case>
 #   prefix             makes the Wine prefix the other cases share (once; reused afterwards)
-#   starts-installer   the installer gets the quoted installer and ini paths; setup.exe does not wait
+#   starts-installer   the installer gets the quoted installer and ini paths and is shown normally;
+#                      setup.exe does not wait for it
 #   stale-path         the registered installer does not exist: nothing is shown, setup.exe ends
 #   empty-value        the registered path is empty: nothing is shown, setup.exe ends
 #   no-entry           no installer registered: the Big5 error box appears, is dismissed, setup.exe ends
@@ -112,6 +113,8 @@ check_starts_installer() {
   local expected="\"$recorder_win\" \"$package_dir_win\\setup.ini\""
   local got; got=$(cat "$recorder.cmdline")
   [ "$got" = "$expected" ] || fail "installer command line: got [$got], expected [$expected]"
+  [ "$(cat "$recorder.show")" = "show-window 5" ] ||
+    fail "the installer was not asked to show itself normally: $(cat "$recorder.show")"
   [ "$(cat "$recorder.result")" = released ] || fail "setup.exe waited for the installer to end"
 }
 
