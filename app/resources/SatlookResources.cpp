@@ -3,7 +3,18 @@
 #include "app/resources/Strings.h"
 #include "app/resources/Templates.h"
 
+// The compiled-in pictures live in a static library: register them before the first look-up.
+static void RegisterPictures()
+{
+    Q_INIT_RESOURCE(pictures);
+}
+
 namespace app {
+
+CSatlookResources::CSatlookResources()
+{
+    RegisterPictures();
+}
 
 QString CSatlookResources::String(int id) const
 {

@@ -7,6 +7,7 @@ namespace app {
 // The program's resource module: its string table, pictures, icon and the nine page templates.
 class CSatlookResources : public platform::ui::ResourceModule {
 public:
+    CSatlookResources();
     QString String(int id) const override;
     QImage Picture(int id) const override;
     QIcon Icon(int id) const override;

@@ -58,19 +58,13 @@ struct SetupRects {
     DialogRect port, portLabel, baud, baudLabel, scan, startStop, coldStart, log;
 };
 
-DialogTemplate SetupPage(int width, int height, const SetupRects& r)
+DialogTemplate SetupPage(int width, int height, const SetupRects& r, const QStringList& baudRates = {})
 {
     using namespace platform::ui;
-    // The baud list's entries come with the template and are added when the page is created.
-    static const QStringList kBaudRates = {QStringLiteral("1200"),  QStringLiteral("2400"),
-                                           QStringLiteral("4800"),  QStringLiteral("9600"),
-                                           QStringLiteral("14400"), QStringLiteral("19200"),
-                                           QStringLiteral("38400"), QStringLiteral("57600"),
-                                           QStringLiteral("115200")};
     return Page(QStringLiteral("Setup"), width, height,
                 {Item(1013, kClassComboBox, kDropList, r.port),
                  Label(200, r.portLabel, QStringLiteral("COM Port:")),
-                 Item(1009, kClassComboBox, kDropList, r.baud, {}, kBaudRates),
+                 Item(1009, kClassComboBox, kDropList, r.baud, {}, baudRates),
                  Label(1002, r.baudLabel, QStringLiteral("Baud Rate:")),
                  Item(1014, kClassButton, kPushButton, r.scan, QStringLiteral("Scan")),
                  Item(1011, kClassButton, kPushButton, r.startStop),
@@ -115,9 +109,14 @@ DialogTemplate AboutPage(int width, int height, const AboutRects& r)
 std::map<int, DialogTemplate> BuildTemplates()
 {
     std::map<int, DialogTemplate> templates;
-    templates.emplace(102, SetupPage(137, 146, {{42, 3, 91, 89}, {4, 5, 34, 8}, {42, 16, 91, 89},
-                                                {4, 18, 37, 8}, {4, 32, 40, 12}, {47, 32, 40, 12},
-                                                {93, 32, 40, 12}, {4, 47, 129, 85}}));
+    // The Setup page is created from 102, whose baud list brings its entries with it.
+    const QStringList baudRates = {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),
+                                   QStringLiteral("9600"),  QStringLiteral("14400"), QStringLiteral("19200"),
+                                   QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")};
+    templates.emplace(102, SetupPage(137, 146,
+                                     {{42, 3, 91, 89}, {4, 5, 34, 8}, {42, 16, 91, 89}, {4, 18, 37, 8},
+                                      {4, 32, 40, 12}, {47, 32, 40, 12}, {93, 32, 40, 12}, {4, 47, 129, 85}},
+                                     baudRates));
     templates.emplace(103, SetupPage(183, 99, {{39, 3, 56, 89}, {4, 5, 34, 8}, {137, 3, 42, 89},
                                                {99, 5, 37, 8}, {4, 18, 42, 12}, {49, 18, 42, 12},
                                                {137, 18, 42, 12}, {4, 32, 175, 59}}));

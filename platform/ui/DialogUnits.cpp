@@ -20,10 +20,11 @@ int MulDiv(int a, int b, int c)
 
 QFont PageFont(int scale)
 {
-    // DejaVu Sans at 11 px measures 7 x 13 base units, at 23 px 14 x 26.
+    // DejaVu Sans at 11 px measures 7 x 13 base units; at 22 px 14 x 25, one pixel short of
+    // double height so that the widest label ("Altitude:") still fits its 27 units.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(scale >= 2 ? 23 : 11);
+    font.setPixelSize(scale >= 2 ? 22 : 11);
     return font;
 }
 

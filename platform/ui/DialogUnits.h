@@ -8,8 +8,8 @@
 
 namespace platform::ui {
 
-// The page font at a drawing scale: 7 x 13 pixels of base units at scale 1, 14 x 26 at scale 2,
-// the sizes the fixed-pixel pictures were drawn for.
+// The page font at a drawing scale: 7 x 13 pixels of base units at scale 1 and 14 x 25 at
+// scale 2, close to the sizes the fixed-pixel pictures were drawn for.
 QFont PageFont(int scale);
 // Base units of a font: the average width of the 52 Latin letters (rounded) and the font height.
 QSize BaseUnitsOf(const QFont& font);

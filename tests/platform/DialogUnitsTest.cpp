@@ -11,11 +11,11 @@
 
 using namespace platform::ui;
 
-TEST(PageFont, MeasuresSevenByThirteenAtScaleOneAndDoubleAtScaleTwo)
+TEST(PageFont, MeasuresSevenByThirteenAtScaleOneAndFourteenByTwentyFiveAtScaleTwo)
 {
     EXPECT_EQ(QFontInfo(PageFont(1)).family(), "DejaVu Sans") << "fonts-dejavu-core must be installed";
     EXPECT_EQ(BaseUnitsOf(PageFont(1)), QSize(7, 13));
-    EXPECT_EQ(BaseUnitsOf(PageFont(2)), QSize(14, 26));
+    EXPECT_EQ(BaseUnitsOf(PageFont(2)), QSize(14, 25));
 }
 
 struct MapCase {

@@ -285,8 +285,8 @@ TEST_F(PageRelayout, ScreenChangeSendsSizeMessageWithTheNewScale)
     SetScreenSizeOverride(QSize(480, 640));
     EXPECT_EQ(page.steps, std::vector<std::string>{"size"});
     EXPECT_TRUE(page.lastRelayout);
-    EXPECT_EQ(page.BaseUnits(), QSize(14, 26));
-    EXPECT_EQ(page.Edit(14)->geometry().topLeft(), MapDialogRect({12 + 4, 47 + 4, 129, 40}, {14, 26}).topLeft());
+    EXPECT_EQ(page.BaseUnits(), QSize(14, 25));
+    EXPECT_EQ(page.Edit(14)->geometry().topLeft(), MapDialogRect({12 + 4, 47 + 4, 129, 40}, {14, 25}).topLeft());
     EXPECT_TRUE(notCreated.steps.empty()) << "pages without a window get no size message";
 
     page.steps.clear();
@@ -299,5 +299,5 @@ TEST_F(PageRelayout, PageKeepsRoomForItsFrame)
     RecordingPage page(module, 1);
     EXPECT_EQ(page.minimumSize(), QSize(240, 163)) << "137 x 100 units before the window exists";
     SetScreenSizeOverride(QSize(640, 480));
-    EXPECT_EQ(page.minimumSize(), QSize(480, 325));
+    EXPECT_EQ(page.minimumSize(), QSize(480, 313));
 }

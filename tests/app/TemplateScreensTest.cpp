@@ -1,0 +1,196 @@
+#include "app/resources/SatlookResources.h"
+
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/PropertyPage.h"
+#include "platform/ui/Relayout.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/TemplateChoice.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+namespace {
+
+// A bare page: created on its portrait template, relaid out for the screen on every size message.
+class TemplatePage : public CPropertyPage {
+public:
+    TemplatePage(const ResourceModule& module, const TemplateSet& set)
+        : CPropertyPage(module, set.portrait), m_set(set) {}
+    int laidOutOn = 0;
+    bool laidOut = false;
+
+protected:
+    void OnSize() override
+    {
+        laidOutOn = TemplateFor(m_set, ScreenSize());
+        laidOut = RelayoutFromTemplate(Module(), this, laidOutOn);
+    }
+
+private:
+    TemplateSet m_set;
+};
+
+struct Screen {
+    QSize size;
+    int setup, info, about;
+};
+
+const Screen kScreens[] = {
+    {{240, 320}, 102, 113, 107}, {{320, 240}, 103, 111, 105}, {{240, 240}, 104, 112, 106},
+    {{480, 640}, 102, 113, 107}, {{640, 480}, 103, 111, 105}, {{480, 480}, 104, 112, 106},
+};
+
+struct PageKind {
+    const char* name;
+    TemplateSet set;
+};
+
+const PageKind kPages[] = {{"setup", kSetupTemplates}, {"info", kGpsInfoTemplates}, {"about", kAboutTemplates}};
+
+class TemplateScreens : public ::testing::Test {
+protected:
+    ~TemplateScreens() override { SetScreenSizeOverride(std::nullopt); }
+    app::CSatlookResources module;
+};
+
+struct RectCase {
+    QSize screen;
+    int page; // index into kPages
+    int id;
+    QRect pixels;
+};
+
+} // namespace
+
+TEST_F(TemplateScreens, EachScreenChoosesItsTemplatesAndPlacesTheControls)
+{
+    // Pixels by hand: 7 x 13 per 4 x 8 units at scale 1, 14 x 25 at scale 2, edges rounded.
+    // A drop-down list is one selection field high: 12 units, 20 or 38 pixels.
+    const RectCase cases[] = {
+        {{240, 320}, 0, 1000, {7, 76, 226, 139}},   {{240, 320}, 0, 1013, {74, 5, 159, 20}},
+        {{320, 240}, 0, 1009, {240, 5, 73, 20}},    {{320, 240}, 0, 1000, {7, 52, 306, 96}},
+        {{240, 240}, 0, 1000, {7, 76, 226, 72}},    {{480, 640}, 0, 1000, {14, 147, 452, 266}},
+        {{480, 640}, 0, 1013, {147, 9, 319, 38}},   {{640, 480}, 0, 1009, {480, 9, 147, 38}},
+        {{640, 480}, 0, 1000, {14, 100, 613, 184}}, {{480, 480}, 0, 1000, {14, 147, 452, 137}},
+        {{240, 320}, 1, 1018, {56, 122, 60, 13}},   {{320, 240}, 1, 1018, {56, 111, 60, 13}},
+        {{240, 240}, 1, 1018, {187, 81, 48, 13}},   {{480, 640}, 1, 1018, {112, 234, 119, 25}},
+        {{640, 480}, 1, 1018, {112, 213, 119, 25}}, {{480, 480}, 1, 1018, {375, 156, 94, 25}},
+        {{240, 320}, 2, 1004, {12, 83, 205, 13}},   {{320, 240}, 2, 1004, {68, 70, 205, 13}},
+        {{240, 240}, 2, 1004, {12, 83, 205, 13}},   {{480, 640}, 2, 1004, {25, 159, 409, 25}},
+        {{640, 480}, 2, 1004, {137, 134, 409, 25}}, {{480, 480}, 2, 1004, {25, 159, 409, 25}},
+    };
+    for (const auto& c : cases) {
+        SetScreenSizeOverride(c.screen);
+        TemplatePage page(module, kPages[c.page].set);
+        page.CreatePageWindow();
+        const auto* screen = std::find_if(std::begin(kScreens), std::end(kScreens),
+                                          [&](const Screen& s) { return s.size == c.screen; });
+        const int expectedTemplate = c.page == 0 ? screen->setup : c.page == 1 ? screen->info : screen->about;
+        const std::string where = std::string(kPages[c.page].name) + " " + std::to_string(c.screen.width()) +
+                                  "x" + std::to_string(c.screen.height()) + " id " + std::to_string(c.id);
+        EXPECT_EQ(page.laidOutOn, expectedTemplate) << where;
+        EXPECT_TRUE(page.laidOut) << where;
+        EXPECT_EQ(page.GetDlgItem(c.id)->geometry(), c.pixels) << where;
+    }
+}
+
+TEST_F(TemplateScreens, NothingOverlapsAndEveryLabelTextFitsItsRectangle)
+{
+    for (const Screen& screen : kScreens) {
+        SetScreenSizeOverride(screen.size);
+        for (const PageKind& kind : kPages) {
+            TemplatePage page(module, kind.set);
+            page.CreatePageWindow();
+            const DialogTemplate* layout = module.Template(page.laidOutOn);
+            const QRect frame = page.MapDialogRect({0, 0, layout->frame.cx, layout->frame.cy});
+            const QFontMetrics metrics(page.font());
+            std::vector<std::pair<int, QRect>> placed;
+            for (const DialogItem& item : layout->items) {
+                QWidget* control = page.GetDlgItem(item.id);
+                const QString where = QStringLiteral("%1 %2x%3 id %4")
+                                          .arg(kind.name)
+                                          .arg(screen.size.width())
+                                          .arg(screen.size.height())
+                                          .arg(item.id);
+                EXPECT_TRUE(frame.contains(control->geometry())) << where.toStdString();
+                if (auto* label = qobject_cast<QLabel*>(control)) {
+                    EXPECT_LE(metrics.horizontalAdvance(label->text()), control->width()) << where.toStdString();
+                }
+                for (const auto& [otherId, other] : placed) {
+                    // In landscape the notice label stands beside the holder line: their
+                    // rectangles overlap, the label's text must end before the holder line.
+                    if (page.laidOutOn == 105 && otherId == 1004 && item.id == 1003) {
+                        EXPECT_LE(control->x() + metrics.horizontalAdvance(page.GetDlgItemText(1003)), other.x());
+                        continue;
+                    }
+                    EXPECT_FALSE(control->geometry().intersects(other)) << where.toStdString() << " and " << otherId;
+                }
+                placed.emplace_back(item.id, control->geometry());
+            }
+        }
+    }
+}
+
+TEST_F(TemplateScreens, RotationKeepsStateAndResetsTemplateTexts)
+{
+    SetScreenSizeOverride(QSize(240, 320));
+    TemplatePage setup(module, kSetupTemplates);
+    setup.CreatePageWindow();
+    setup.ComboBox(1009)->setCurrentIndex(3);
+    setup.SetDlgItemText(1011, "Stop GPS");
+    setup.SetDlgItemText(200, "changed");
+    setup.Edit(1000)->setPlainText("$GPRMC,013348,A\n$GPGGA,013345");
+
+    SetScreenSizeOverride(QSize(320, 240));
+    EXPECT_EQ(setup.laidOutOn, 103);
+    EXPECT_EQ(setup.ComboBox(1009)->geometry().x(), 240) << "the baud list moves up beside the port list";
+    EXPECT_EQ(setup.ComboBox(1009)->currentText(), "9600") << "selection kept";
+    EXPECT_EQ(setup.ComboBox(1013)->currentIndex(), -1) << "no selection stays none";
+    EXPECT_EQ(setup.GetDlgItemText(200), "COM Port:") << "static gets its template text back";
+    EXPECT_EQ(setup.GetDlgItemText(1011), "") << "the button's template text is empty";
+    EXPECT_EQ(setup.Edit(1000)->toPlainText(), "$GPRMC,013348,A\n$GPGGA,013345") << "edit left alone";
+    EXPECT_FALSE(setup.Button(1012)->isEnabled()) << "created disabled, relayout keeps it so";
+}
+
+TEST_F(TemplateScreens, SetupPageIsCreatedWithTheBaudEntries)
+{
+    SetScreenSizeOverride(QSize(240, 240));
+    TemplatePage setup(module, kSetupTemplates);
+    setup.CreatePageWindow();
+    QStringList entries;
+    for (int i = 0; i < setup.ComboBox(1009)->count(); ++i)
+        entries << setup.ComboBox(1009)->itemText(i);
+    EXPECT_EQ(entries, QStringList({"1200", "2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"}));
+    EXPECT_EQ(setup.ComboBox(1013)->count(), 0);
+}
+
+// Pictures of the bare templates for people to look at; not compared pixel for pixel.
+TEST_F(TemplateScreens, SavesScreenshotsOfTheBareTemplates)
+{
+    const QDir folder(QStringLiteral(SATLOOK_SCREENSHOT_DIR));
+    ASSERT_TRUE(folder.mkpath("."));
+    for (const Screen& screen : kScreens) {
+        SetScreenSizeOverride(screen.size);
+        for (const PageKind& kind : kPages) {
+            TemplatePage page(module, kind.set);
+            page.CreatePageWindow();
+            page.resize(page.minimumSize());
+            page.show();
+            const QString file = folder.filePath(QStringLiteral("%1-%2x%3.png")
+                                                     .arg(kind.name)
+                                                     .arg(screen.size.width())
+                                                     .arg(screen.size.height()));
+            const QImage shot = page.grab().toImage();
+            EXPECT_EQ(shot.size(), page.minimumSize()) << file.toStdString();
+            EXPECT_TRUE(shot.save(file)) << file.toStdString();
+        }
+    }
+}
