@@ -3,18 +3,21 @@
 #include "gps/SerialCom.h"
 #include "platform/core/AutoResetEvent.h"
 #include "platform/ui/PropertyPage.h"
+#include "platform/ui/WaitCursor.h"
+#include "ui/setup/ReceiverSearch.h"
 #include "ui/setup/SetupSettings.h"
 
 #include <QString>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 class CGPSReadThread;
 class CStatusPpg;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
-class ReceiverSearch;
 
 namespace platform {
 class PortMap;
@@ -68,10 +71,12 @@ private:
     bool IsRunning() const;
     void SetStartStopCaption();
     void ClearStatusPage();
-    void OnSearchFinished();
+    void OnSearchFinished(const ReceiverSearch::Outcome& outcome);
+    // The controls that could disturb a search: Scan, Start/Stop and both lists.
+    std::array<QWidget*, 4> SearchLockedControls() const;
 
     CSerialCom m_com;
-    CGPSReadThread* m_pGpsThread = nullptr;
+    std::unique_ptr<CGPSReadThread> m_pGpsThread; // the running reader thread, null while stopped
     platform::AutoResetEvent m_hStarted{true};
     platform::AutoResetEvent m_hFinished{true};
     std::shared_ptr<platform::PortMap> m_portMap;
@@ -84,4 +89,7 @@ private:
     QPlainTextEdit* m_editLog = nullptr;
 
     std::unique_ptr<ReceiverSearch> m_search; // the automatic search while it runs
+    std::optional<platform::ui::CWaitCursor> m_searchCursor;
+    std::array<bool, 4> m_enabledBeforeSearch{};
+    bool m_bStartAfterSearch = false; // the start timer fired during the search
 };

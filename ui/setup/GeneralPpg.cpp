@@ -1,0 +1,407 @@
+#include "ui/setup/GeneralPpg.h"
+
+#include "gps/ColdStart.h"
+#include "gps/GPSReadThread.h"
+#include "gps/GpsMessages.h"
+#include "platform/ports/PortMap.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Relayout.h"
+#include "platform/ui/ResourceModule.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/TemplateChoice.h"
+#include "ui/info/InfoTexts.h"
+#include "ui/info/StatusPpg.h"
+#include "ui/setup/PortDirectory.h"
+#include "ui/setup/PortList.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+using namespace platform::ui;
+
+namespace {
+
+enum : int {
+    kIdLog = 1000,
+    kIdBaudList = 1009,
+    kIdStartStop = 1011,
+    kIdColdStart = 1012,
+    kIdPortList = 1013,
+    kIdScan = 1014,
+};
+
+enum : int {
+    kIdsStartGps = 129,
+    kIdsStopGps = 130,
+    kIdsDemoGga = 151,
+    kIdsDemoGsa = 152,
+    kIdsDemoGsv1 = 153,
+    kIdsDemoRmc = 156,
+    kIdsCannotOpenPort = 5010,
+    kIdsGpsNotFound = 5011,
+    kIdsTryAgain = 5012,
+};
+
+constexpr int kStartDelayMs = 100;
+constexpr int kRestartDelayMs = 1500;
+constexpr int kRefreshPortsMs = 3000;
+constexpr int kReaderBufferSize = 1024;
+
+QString Text(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
+
+// Why the port did not open, as the system tells it, with a hint when access was denied.
+QString OpenFailureDetail(const CSerialCom& com)
+{
+    QString detail = QString::fromLocal8Bit(com.LastError());
+    if (com.LastErrorCode() == EACCES)
+        detail += QStringLiteral("\nSerial ports usually need membership in the \"dialout\" group.");
+    return detail;
+}
+
+std::shared_ptr<platform::PortMap> SystemPortMap()
+{
+    auto map = std::make_shared<platform::PortMap>();
+    QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+    map->LoadPins(settings);
+    return map;
+}
+
+} // namespace
+
+CGeneralPpg::CGeneralPpg(const ResourceModule& module, std::shared_ptr<platform::PortMap> portMap)
+    : CPropertyPage(module, kSetupTemplates.portrait), m_portMap(portMap ? std::move(portMap) : SystemPortMap())
+{
+    LoadSettings();
+}
+
+CGeneralPpg::~CGeneralPpg()
+{
+    // Normally the window is gone by now and OnDestroy has stopped everything; a page destroyed
+    // with its window still up must not leave a worker behind.
+    m_search.reset();
+    if (m_pGpsThread) {
+        m_pGpsThread->Stop();
+        m_pGpsThread.reset();
+    }
+}
+
+void CGeneralPpg::DoDataExchange(DataExchange& dx)
+{
+    dx.ListText(kIdPortList, m_strPortName);
+    m_cbPort = ComboBox(kIdPortList);
+    dx.ListText(kIdBaudList, m_strBaudRate);
+    m_cbBaud = ComboBox(kIdBaudList);
+    m_btnScan = Button(kIdScan);
+    m_btnStartStop = Button(kIdStartStop);
+    m_btnColdStart = Button(kIdColdStart);
+    m_editLog = Edit(kIdLog);
+}
+
+bool CGeneralPpg::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    FillPortList(*m_cbPort, *m_portMap, m_strPortName);
+    m_strBaudRate = QString::number(m_nBaudRate);
+    m_btnStartStop->setText(Module().String(kIdsStartGps));
+    UpdateData(false);
+    SetTimer(TIMER_REFRESH_PORTS, kRefreshPortsMs);
+    return true;
+}
+
+void CGeneralPpg::OnCommand(int id)
+{
+    switch (id) {
+    case kIdScan:
+        OnScan();
+        break;
+    case kIdStartStop:
+        OnStartStop();
+        break;
+    case kIdColdStart:
+        OnColdStart();
+        break;
+    default:
+        break;
+    }
+}
+
+void CGeneralPpg::OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t)
+{
+    if (message == WM_GPS_NOTIFY)
+        OnGpsNotify(wParam);
+    else if (message == WM_GPS_SILENT)
+        OnGpsSilent();
+}
+
+bool CGeneralPpg::IsRunning() const
+{
+    // The Cold Start button's own state, whatever the page's.
+    return m_btnColdStart && m_btnColdStart->isEnabledTo(this);
+}
+
+void CGeneralPpg::SetStartStopCaption()
+{
+    m_btnStartStop->setText(Module().String(IsRunning() ? kIdsStopGps : kIdsStartGps));
+}
+
+void CGeneralPpg::OnStartStop()
+{
+    if (IsRunning())
+        StopGps();
+    else
+        SetTimer(TIMER_START_GPS, kStartDelayMs);
+}
+
+void CGeneralPpg::OnTimer(int id)
+{
+    if (id == TIMER_REFRESH_PORTS) {
+        if (m_cbPort->isEnabledTo(this))
+            RefreshPortList(*m_cbPort, *m_portMap);
+    } else if (m_search) {
+        // The search holds the ports; the start follows once it has ended.
+        KillTimer(id);
+        m_bStartAfterSearch = true;
+    } else {
+        KillTimer(id);
+        StartGps();
+    }
+    CPropertyPage::OnTimer(id);
+}
+
+void CGeneralPpg::ClearStatusPage()
+{
+    if (!m_pStatusPage)
+        return;
+    m_pStatusPage->SetDateTime({}, {});
+    m_pStatusPage->SetSpeed({});
+    m_pStatusPage->SetCourse({});
+    m_pStatusPage->SetFix({});
+    m_pStatusPage->SetLatitude({});
+    m_pStatusPage->SetLongitude({});
+    m_pStatusPage->SetAltitude({});
+    m_pStatusPage->SetPdop({});
+    m_pStatusPage->DrawSkyView(nullptr);
+    m_pStatusPage->DrawSignalBars(nullptr);
+}
+
+void CGeneralPpg::StartGps()
+{
+    // The running look first, so the wait cursor and any failure message appear over it.
+    m_cbPort->setEnabled(false);
+    m_cbBaud->setEnabled(false);
+    m_btnScan->setEnabled(false);
+    m_btnStartStop->setText(Module().String(kIdsStopGps));
+    m_btnColdStart->setEnabled(true);
+    SetLogText({});
+    ClearStatusPage();
+
+    UpdateData(true);
+    const QString portName = PortNameOf(m_strPortName);
+    m_nBaudRate = LeadingInteger(m_strBaudRate);
+    {
+        const CWaitCursor wait;
+        m_com.Open(portName.toStdU16String(), static_cast<std::uint32_t>(m_nBaudRate), 8, 0, 0);
+    }
+
+    if (m_com.m_hCom == CSerialCom::kInvalidHandle) {
+        ShowMessageBox(this, Module().String(kIdsCannotOpenPort), MessageIcon::Exclamation, MessageButtons::Ok,
+                       OpenFailureDetail(m_com));
+        if (ShowMessageBox(this, Module().String(kIdsTryAgain), MessageIcon::Question, MessageButtons::YesNo) ==
+            MessageAnswer::Yes)
+            SetTimer(TIMER_START_GPS, kRestartDelayMs);
+    } else {
+        m_pGpsThread = std::make_unique<CGPSReadThread>(this, &m_com, kReaderBufferSize, &m_hStarted, &m_hFinished);
+        if (m_pStatusPage)
+            m_pStatusPage->m_pGpsThread = m_pGpsThread.get();
+        if (m_nDemoMode != 0) {
+            m_pGpsThread->m_strDemoGGA = Module().String(kIdsDemoGga).toStdU16String();
+            m_pGpsThread->m_strDemoGSA = Module().String(kIdsDemoGsa).toStdU16String();
+            for (int i = 0; i < 3; ++i)
+                m_pGpsThread->m_strDemoGSV[i] = Module().String(kIdsDemoGsv1 + i).toStdU16String();
+            m_pGpsThread->m_strDemoRMC = Module().String(kIdsDemoRmc).toStdU16String();
+            m_pGpsThread->m_bDemo = true;
+        }
+        // A thread that cannot be created leaves the page stopped with the port closed.
+        if (!m_pGpsThread->Start())
+            StopReceiver();
+    }
+
+    const bool open = m_com.m_hCom != CSerialCom::kInvalidHandle;
+    m_cbPort->setEnabled(!open);
+    m_cbBaud->setEnabled(!open);
+    m_btnScan->setEnabled(!open);
+    m_btnColdStart->setEnabled(open);
+    SetStartStopCaption();
+}
+
+void CGeneralPpg::StopReceiver()
+{
+    if (m_pGpsThread) {
+        m_pGpsThread->Stop();
+        m_pGpsThread.reset();
+        if (m_pStatusPage)
+            m_pStatusPage->m_pGpsThread = nullptr;
+    }
+    if (m_com.m_hCom != CSerialCom::kInvalidHandle)
+        m_com.Close();
+}
+
+void CGeneralPpg::StopGps()
+{
+    // Stop also cancels a start still pending, so a receiver that just fell silent stays stopped.
+    KillTimer(TIMER_START_GPS);
+    StopReceiver();
+    m_cbPort->setEnabled(true);
+    m_cbBaud->setEnabled(true);
+    m_btnScan->setEnabled(true);
+    m_btnStartStop->setText(Module().String(kIdsStartGps));
+    m_btnColdStart->setEnabled(false);
+}
+
+void CGeneralPpg::OnGpsSilent()
+{
+    // A silence report from a thread stopped meanwhile must not restart the receiver.
+    if (!m_pGpsThread)
+        return;
+    // The page keeps its running look while the receiver restarts.
+    StopReceiver();
+    SetTimer(TIMER_START_GPS, kRestartDelayMs);
+}
+
+void CGeneralPpg::OnColdStart()
+{
+    if (m_com.m_hCom == CSerialCom::kInvalidHandle)
+        return;
+    std::uint32_t written = 0;
+    m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()), &written);
+}
+
+void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
+{
+    if (!m_pGpsThread)
+        return;
+    // Copies taken under the reader's lock; the page shows them after letting go.
+    GpsData data;
+    std::u16string log;
+    {
+        const std::lock_guard lock(m_pGpsThread->m_csData);
+        data = m_pGpsThread->m_gpsData;
+        log = m_pGpsThread->m_strLog;
+    }
+    if (m_pStatusPage) {
+        switch (code) {
+        case 1:
+            m_pStatusPage->SetAltitude(Text(FormatAltitude(data.dAltitude)));
+            break;
+        case 2:
+            m_pStatusPage->SetFix(Text(FormatFix(data.nFixMode)));
+            m_pStatusPage->SetPdop(Text(FormatPdop(data.dPdop)));
+            break;
+        case 3:
+            m_pStatusPage->DrawSkyView(data.satellites);
+            m_pStatusPage->DrawSignalBars(data.satellites);
+            break;
+        case 4: {
+            const DateTimeTexts dateTime = FormatDateTime(data.nDate, data.nTime);
+            m_pStatusPage->SetDateTime(Text(dateTime.date), Text(dateTime.time));
+            m_pStatusPage->SetSpeed(Text(FormatSpeed(data.dSpeedKnots)));
+            m_pStatusPage->SetCourse(Text(FormatCourse(data.dCourse)));
+            m_pStatusPage->SetLatitude(Text(FormatLatitude(data.dLatitude, data.strLatHemisphere)));
+            m_pStatusPage->SetLongitude(Text(FormatLongitude(data.dLongitude, data.strLonHemisphere)));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    SetLogText(Text(log));
+}
+
+void CGeneralPpg::SetLogText(const QString& text)
+{
+    if (!m_editLog || m_editLog->toPlainText() == text)
+        return;
+    m_editLog->setPlainText(text);
+    // Show the end of the log: caret after the last character, scrolled into view.
+    m_editLog->moveCursor(QTextCursor::End);
+    m_editLog->ensureCursorVisible();
+}
+
+void CGeneralPpg::OnSize()
+{
+    RelayoutFromTemplate(Module(), this, TemplateFor(kSetupTemplates, ScreenSize()));
+    // The relayout gave the Start/Stop button its empty template text back.
+    SetStartStopCaption();
+}
+
+void CGeneralPpg::OnDestroy()
+{
+    KillTimer(TIMER_REFRESH_PORTS);
+    KillTimer(TIMER_START_GPS);
+    m_search.reset();
+    m_searchCursor.reset();
+    m_bStartAfterSearch = false;
+    StopGps();
+}
+
+void CGeneralPpg::OnOK()
+{
+    SaveSettings();
+}
+
+std::array<QWidget*, 4> CGeneralPpg::SearchLockedControls() const
+{
+    return {m_btnScan, m_btnStartStop, m_cbPort, m_cbBaud};
+}
+
+void CGeneralPpg::OnScan()
+{
+    if (m_search)
+        return;
+    m_searchCursor.emplace();
+    const auto controls = SearchLockedControls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        m_enabledBeforeSearch[i] = controls[i]->isEnabledTo(this);
+        controls[i]->setEnabled(false);
+    }
+    // Entries are read from the list on this thread, one at a time, as the search reaches them.
+    m_search = std::make_unique<ReceiverSearch>([this](int index) -> std::optional<ReceiverSearch::Entry> {
+        if (!m_cbPort || index >= m_cbPort->count())
+            return std::nullopt;
+        const QString text = m_cbPort->itemText(index);
+        return ReceiverSearch::Entry{text, IsCandidatePort(*m_portMap, PortNameOf(text))};
+    });
+    connect(m_search.get(), &ReceiverSearch::Finished, this, &CGeneralPpg::OnSearchFinished);
+    m_search->Start();
+}
+
+void CGeneralPpg::OnSearchFinished(const ReceiverSearch::Outcome& outcome)
+{
+    // The search object is still running the code that reported; it goes once control returns.
+    m_search.release()->deleteLater();
+    const auto controls = SearchLockedControls();
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        controls[i]->setEnabled(m_enabledBeforeSearch[i]);
+    m_searchCursor.reset();
+
+    if (outcome.found) {
+        m_strPortName = outcome.entryText;
+        m_strBaudRate = QString::number(outcome.baudRate);
+        UpdateData(false);
+    } else {
+        ShowMessageBox(this, Module().String(kIdsGpsNotFound), MessageIcon::Exclamation, MessageButtons::Ok);
+    }
+    if (std::exchange(m_bStartAfterSearch, false))
+        StartGps();
+}
