@@ -1,0 +1,216 @@
+#include "ui/info/StatusPpg.h"
+
+#include "gps/GPSReadThread.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/Relayout.h"
+#include "platform/ui/ResourceModule.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/TemplateChoice.h"
+#include "ui/info/SatelliteView.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+
+using namespace platform::ui;
+
+namespace {
+
+enum : int {
+    kIdDate = 201,
+    kIdTime = 1010,
+    kIdSpeed = 1011,
+    kIdCourse = 1012,
+    kIdFix = 1013,
+    kIdLatitude = 1016,
+    kIdLongitude = 1017,
+    kIdAltitude = 1018,
+    kIdPdop = 1015,
+};
+
+constexpr int kIdCompassLetters = 131; // "NWSE"
+constexpr int kIdFirstSkyPicture = 141;
+
+int OrientationOf(QSize screen)
+{
+    switch (ShapeOf(screen)) {
+    case ScreenShape::Portrait:
+        return 1;
+    case ScreenShape::Landscape:
+        return -1;
+    case ScreenShape::Square:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+CStatusPpg::CStatusPpg(const ResourceModule& module)
+    : CPropertyPage(module, kGpsInfoTemplates.portrait), m_nOrientation(OrientationOf(ScreenSize()))
+{
+}
+
+void CStatusPpg::SetValueText(int id, QString& member, QString text)
+{
+    if (GetDlgItemText(id) != text)
+        SetDlgItemText(id, text);
+    member = std::move(text);
+}
+
+void CStatusPpg::SetDateTime(QString date, QString time)
+{
+    if (!IsWindowEnabled())
+        return;
+    SetValueText(kIdDate, m_strDate, std::move(date));
+    SetValueText(kIdTime, m_strTime, std::move(time));
+}
+
+void CStatusPpg::SetSpeed(QString text)
+{
+    if (IsWindowEnabled())
+        SetValueText(kIdSpeed, m_strSpeed, std::move(text));
+}
+
+void CStatusPpg::SetCourse(QString text)
+{
+    if (IsWindowEnabled())
+        SetValueText(kIdCourse, m_strCourse, std::move(text));
+}
+
+void CStatusPpg::SetFix(QString text)
+{
+    if (IsWindowEnabled())
+        SetValueText(kIdFix, m_strFix, std::move(text));
+}
+
+void CStatusPpg::SetLatitude(QString text)
+{
+    if (IsWindowEnabled())
+        SetValueText(kIdLatitude, m_strLatitude, std::move(text));
+}
+
+void CStatusPpg::SetLongitude(QString text)
+{
+    if (IsWindowEnabled())
+        SetValueText(kIdLongitude, m_strLongitude, std::move(text));
+}
+
+void CStatusPpg::SetAltitude(QString text)
+{
+    if (IsWindowEnabled())
+        SetValueText(kIdAltitude, m_strAltitude, std::move(text));
+}
+
+void CStatusPpg::SetPdop(QString text)
+{
+    if (IsWindowEnabled())
+        SetValueText(kIdPdop, m_strPdop, std::move(text));
+}
+
+void CStatusPpg::DoDataExchange(DataExchange& dx)
+{
+    dx.Text(kIdDate, m_strDate);
+    dx.Text(kIdTime, m_strTime);
+    dx.Text(kIdSpeed, m_strSpeed);
+    dx.Text(kIdCourse, m_strCourse);
+    dx.Text(kIdFix, m_strFix);
+    dx.Text(kIdLatitude, m_strLatitude);
+    dx.Text(kIdLongitude, m_strLongitude);
+    dx.Text(kIdAltitude, m_strAltitude);
+    dx.Text(kIdPdop, m_strPdop);
+}
+
+bool CStatusPpg::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    for (int i = 0; i < 3; ++i)
+        m_bmpBackground[i] = Module().Picture(kIdFirstSkyPicture + i);
+    m_imgSky = CreateSurface(kSkyBufferSize);
+    m_imgBars = CreateSurface(kBarsBufferSize);
+    DrawSkyView(nullptr);
+    DrawSignalBars(nullptr);
+    return true;
+}
+
+void CStatusPpg::OnDestroy()
+{
+    m_imgSky = QImage();
+    m_imgBars = QImage();
+    for (QImage& background : m_bmpBackground)
+        background = QImage();
+}
+
+bool CStatusPpg::CanDraw() const
+{
+    return IsWindowEnabled() && !m_imgSky.isNull() && !m_imgBars.isNull();
+}
+
+void CStatusPpg::DrawSkyView(const SatelliteInfo* table)
+{
+    if (!CanDraw())
+        return;
+    const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
+    m_rcSky = layout.sky;
+    const QImage& background = m_bmpBackground[layout.backgroundId - kIdFirstSkyPicture];
+    DrawSkyPicture(m_imgSky, layout, background, Module().String(kIdCompassLetters), table);
+    update(m_rcSky);
+}
+
+void CStatusPpg::DrawSignalBars(const SatelliteInfo* table)
+{
+    if (!CanDraw())
+        return;
+    const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
+    m_rcBars = layout.bars;
+    DrawBarsPicture(m_imgBars, layout, table);
+    update(m_rcBars);
+}
+
+void CStatusPpg::RedrawFromReader()
+{
+    if (!m_pGpsThread) {
+        DrawSkyView(nullptr);
+        DrawSignalBars(nullptr);
+        return;
+    }
+    // A copy taken under the reader's lock: the reader may store a GSV meanwhile.
+    SatelliteInfo table[std::size(GpsData{}.satellites)];
+    {
+        const std::lock_guard lock(m_pGpsThread->m_csData);
+        std::copy(std::begin(m_pGpsThread->m_gpsData.satellites),
+                  std::end(m_pGpsThread->m_gpsData.satellites), table);
+    }
+    DrawSkyView(table);
+    DrawSignalBars(table);
+}
+
+void CStatusPpg::OnSize()
+{
+    const QSize screen = ScreenSize();
+    RelayoutFromTemplate(Module(), this, TemplateFor(kGpsInfoTemplates, screen));
+    const int orientation = OrientationOf(screen);
+    if (orientation != m_nOrientation) {
+        RedrawFromReader();
+        m_nOrientation = orientation;
+    }
+    // The relayout gave the value controls their empty template texts back.
+    UpdateData(false);
+}
+
+void CStatusPpg::OnPaint(QPainter& painter)
+{
+    if (!m_imgSky.isNull())
+        painter.drawImage(m_rcSky.topLeft(), m_imgSky, QRect(QPoint(0, 0), m_rcSky.size()));
+    if (!m_imgBars.isNull())
+        painter.drawImage(m_rcBars.topLeft(), m_imgBars, QRect(QPoint(0, 0), m_rcBars.size()));
+}
+
+QSize CStatusPpg::PictureExtent() const
+{
+    const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
+    const QRect drawn = layout.sky.united(layout.bars);
+    return {drawn.left() + drawn.width(), drawn.top() + drawn.height()};
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "gps/GpsData.h"
+#include "platform/ui/PropertyPage.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class CGPSReadThread;
+
+// The GPS Info page: nine value fields that the Setup page fills through the setters, and the
+// satellite view (sky plot and signal bars) drawn into off-screen buffers that painting copies.
+// Until the page's window exists, and while it is disabled, setters and drawings do nothing.
+class CStatusPpg : public platform::ui::CPropertyPage {
+    Q_OBJECT
+public:
+    explicit CStatusPpg(const platform::ui::ResourceModule& module);
+
+    void SetDateTime(QString date, QString time);
+    void SetSpeed(QString text);
+    void SetCourse(QString text);
+    void SetFix(QString text);
+    void SetLatitude(QString text);
+    void SetLongitude(QString text);
+    void SetAltitude(QString text);
+    void SetPdop(QString text);
+
+    // Redraw the sky plot / the signal bars from a table of 12 entries, or empty with null, and
+    // show them on the page. The table is read only during the call.
+    void DrawSkyView(const SatelliteInfo* table);
+    void DrawSignalBars(const SatelliteInfo* table);
+
+    QSize PictureExtent() const override;
+
+    // The off-screen pictures and where they stand on the page, as drawn last.
+    const QImage& SkyBuffer() const { return m_imgSky; }
+    const QImage& BarsBuffer() const { return m_imgBars; }
+    QRect SkyRect() const { return m_rcSky; }
+    QRect BarsRect() const { return m_rcBars; }
+
+    // The running reader thread, or null; not owned. Read only to redraw after a rotation.
+    CGPSReadThread* m_pGpsThread = nullptr;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    void OnSize() override;
+    void OnPaint(QPainter& painter) override;
+    void OnDestroy() override;
+
+private:
+    bool CanDraw() const;
+    // Sets the control's text only when it differs, then keeps the text in the member.
+    void SetValueText(int id, QString& member, QString text);
+    void RedrawFromReader();
+
+    QString m_strDate;
+    QString m_strTime;
+    QString m_strSpeed;
+    QString m_strCourse;
+    QString m_strFix;
+    QString m_strLatitude;
+    QString m_strLongitude;
+    QString m_strAltitude;
+    QString m_strPdop;
+
+    QImage m_bmpBackground[3]; // sky backgrounds for portrait, landscape and square
+    QImage m_imgSky;
+    QRect m_rcSky;
+    QImage m_imgBars;
+    QRect m_rcBars;
+
+    int m_nOrientation; // +1 portrait, -1 landscape, 0 square, as seen last
+};
