@@ -23,6 +23,7 @@ std::string Line(std::u16string_view sentence) { return std::string(sentence.beg
 const std::string kOtherRmc = "$GPRMC,101010,A,4807.0380,N,01131.0000,E,0.5,12.0,150624,,*2C\r\n";
 
 // Sends its text every 100 ms, as a receiver keeps sending: the port purges what came before it opened.
+// Made after the monitor process was started, so that no thread of ours crosses the fork.
 class SendingReceiver {
 public:
     SendingReceiver(const PtyPair& pty, std::string text)
@@ -100,8 +101,8 @@ protected:
 
 TEST_F(MonitorTest, PrintsEveryMessageAsItArrivesAndStopsOnSignal)
 {
-    SendingReceiver receiver(pty, Line(kDemoGga) + Line(kDemoRmc));
     Start({QString::fromStdString(pty.SlavePath())});
+    SendingReceiver receiver(pty, Line(kDemoGga) + Line(kDemoRmc));
     ReadUntil([](const QJsonObject& o) { return IsNotify(o, 4); });
     monitor.terminate();
     EXPECT_EQ(Finish(), 0);
@@ -131,8 +132,8 @@ TEST_F(MonitorTest, ColdStartReachesTheReceiver)
 
 TEST_F(MonitorTest, DemonstrationModeShowsTheBuiltInValues)
 {
-    SendingReceiver receiver(pty, kOtherRmc);
     Start({"--demo", QString::fromStdString(pty.SlavePath())});
+    SendingReceiver receiver(pty, kOtherRmc);
     const auto got = ReadUntil([](const QJsonObject& o) { return IsNotify(o, 4); });
     monitor.terminate();
     EXPECT_EQ(Finish(), 0);
@@ -149,8 +150,8 @@ TEST_F(MonitorTest, PortNamesComeFromTheSettingsAndTheCommandLine)
     for (const QStringList& args : {QStringList{"COM2:"}, QStringList{"--map", "COM9:=" + QString::fromStdString(pty.SlavePath()), "COM9:"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         lines.clear();
-        SendingReceiver receiver(pty, Line(kDemoRmc));
         Start(QStringList{"--seconds", "3"} + args);
+        SendingReceiver receiver(pty, Line(kDemoRmc));
         EXPECT_EQ(Finish(), 0) << monitor.readAllStandardError().toStdString();
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QJsonObject& o) { return IsNotify(o, 4); }));
     }
