@@ -68,11 +68,6 @@ int ReadInteger(const QSettings& store, const QString& key, int defaultValue)
         return Int32FromText(value.toString()).value_or(defaultValue);
     case QMetaType::Int:
         return value.toInt();
-    case QMetaType::UInt:
-    case QMetaType::LongLong: {
-        const qint64 wide = value.toLongLong();
-        return wide >= kIntMin && wide <= kIntMax ? static_cast<int>(wide) : defaultValue;
-    }
     default:
         return defaultValue;
     }
