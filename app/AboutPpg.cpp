@@ -1,0 +1,46 @@
+#include "app/AboutPpg.h"
+
+#include "app/resources/SatlookResources.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/Relayout.h"
+#include "platform/ui/ResourceModule.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/TemplateChoice.h"
+
+using namespace platform::ui;
+
+namespace {
+constexpr QRect kLogoAtScaleOne{11, 10, 111, 37};
+}
+
+CAboutPpg::CAboutPpg(const ResourceModule& module) : CPropertyPage(module, kAboutTemplates.portrait) {}
+
+QRect CAboutPpg::LogoRect(QSize screen)
+{
+    const int s = DrawingScale(screen);
+    return {kLogoAtScaleOne.x() * s, kLogoAtScaleOne.y() * s, kLogoAtScaleOne.width() * s,
+            kLogoAtScaleOne.height() * s};
+}
+
+QSize CAboutPpg::PictureExtent() const
+{
+    const QRect logo = LogoRect(ScreenSize());
+    return {logo.x() + logo.width(), logo.y() + logo.height()};
+}
+
+void CAboutPpg::OnSize()
+{
+    // The template texts are the page's final texts, so the relayout is all there is to do.
+    RelayoutFromTemplate(Module(), this, TemplateFor(kAboutTemplates, ScreenSize()));
+}
+
+void CAboutPpg::OnPaint(QPainter& painter)
+{
+    // Loaded on every paint and let go at the end: the page holds nothing between paints.
+    const QImage logo = Module().Picture(app::kIdLogo);
+    if (logo.isNull())
+        return;
+    // Copied without smoothing, so on a high-density display every logo pixel becomes a sharp
+    // block of device pixels instead of a blur.
+    StretchCopy(painter, LogoRect(ScreenSize()), logo, logo.rect());
+}

@@ -1,0 +1,62 @@
+#include "app/SatlookApp.h"
+
+#include "app/AboutPpg.h"
+#include "app/Sheet.h"
+#include "app/resources/SatlookResources.h"
+#include "platform/ports/PortMap.h"
+#include "platform/ports/PortMapResolver.h"
+#include "ui/info/StatusPpg.h"
+#include "ui/setup/GeneralPpg.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+constexpr int kIdTitle = 128; // "Satlook 3.0"
+}
+
+bool CSatlookApp::InitInstance()
+{
+    // Settings live under the maker's key and the program's name: QSettings("Zelmor", "Satlook").
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelmor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Satlook"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SATLOOK_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(SATLOOK_DESKTOP_ID));
+
+    const app::CSatlookResources resources;
+    QApplication::setWindowIcon(resources.Icon(app::kIdApplicationIcon));
+
+    // Port names resolve through one map: the user's pins, then the detected serial devices.
+    auto portMap = std::make_shared<platform::PortMap>();
+    {
+        QSettings settings;
+        portMap->LoadPins(settings);
+    }
+    portMap->Refresh();
+    platform::InstallPortMapResolver(portMap);
+
+    // A hidden owner that carries the program's title; it is never shown.
+    QWidget owner;
+    owner.setWindowTitle(resources.String(kIdTitle));
+    owner.setGeometry(0, 0, 10, 10);
+
+    CSheet sheet(QString(), &owner);
+    CGeneralPpg setupPage(resources, portMap);
+    CStatusPpg infoPage(resources);
+    CAboutPpg aboutPage(resources);
+    setupPage.m_pStatusPage = &infoPage;
+
+    sheet.AddPage(&setupPage);
+    sheet.AddPage(&infoPage);
+    sheet.AddPage(&aboutPage);
+    sheet.DoModal();
+    sheet.RemovePage(&setupPage);
+    sheet.RemovePage(&infoPage);
+    sheet.RemovePage(&aboutPage);
+
+    // The pages, the sheet and the owner go in reverse order of construction.
+    return false;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// The application: names where the settings live, installs the port names, and runs the sheet of
+// Setup, GPS Info and About pages until it closes.
+class CSatlookApp {
+public:
+    // Runs the whole program on the calling (user-interface) thread; a QApplication must exist.
+    // Returns false: the program ends as soon as the sheet closes.
+    bool InitInstance();
+};

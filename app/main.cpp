@@ -1,0 +1,13 @@
+#include "app/QuietMessages.h"
+#include "app/SatlookApp.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    InstallQuietMessageHandler();
+    QApplication application(argc, argv);
+    CSatlookApp satlook;
+    satlook.InitInstance();
+    return 0;
+}
