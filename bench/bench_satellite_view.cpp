@@ -1,0 +1,86 @@
+// Time per drawing of the sky plot and of the signal bars with the demonstration satellites, and
+// per relayout of the GPS Info page, in portrait at scale 1 (240 x 320) and scale 2 (480 x 640).
+#include "app/resources/SatlookResources.h"
+#include "gps/DemoSentences.h"
+#include "gps/NmeaDecoder.h"
+#include "platform/ui/Relayout.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/TemplateChoice.h"
+#include "ui/info/StatusPpg.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+GpsData DemoRecord()
+{
+    GpsData data{};
+    for (const std::u16string_view line : {kDemoGga, kDemoGsa, kDemoGsv1, kDemoGsv2, kDemoGsv3, kDemoRmc})
+        DecodeSentence(line, data, nullptr);
+    return data;
+}
+
+// A GPS Info page with its window, on a portrait screen at the benchmark's scale.
+struct OpenPage {
+    explicit OpenPage(int scale)
+    {
+        platform::ui::SetScreenSizeOverride(scale == 2 ? QSize(480, 640) : QSize(240, 320));
+        page = std::make_unique<CStatusPpg>(resources);
+        page->CreatePageWindow();
+    }
+    ~OpenPage()
+    {
+        page.reset();
+        platform::ui::SetScreenSizeOverride(std::nullopt);
+    }
+    app::CSatlookResources resources;
+    std::unique_ptr<CStatusPpg> page;
+};
+
+void BM_DrawSkyView(benchmark::State& state)
+{
+    OpenPage open(static_cast<int>(state.range(0)));
+    const GpsData demo = DemoRecord();
+    for (auto _ : state)
+        open.page->DrawSkyView(demo.satellites);
+    benchmark::DoNotOptimize(open.page->SkyBuffer().constBits());
+}
+BENCHMARK(BM_DrawSkyView)->ArgName("scale")->Arg(1)->Arg(2);
+
+void BM_DrawSignalBars(benchmark::State& state)
+{
+    OpenPage open(static_cast<int>(state.range(0)));
+    const GpsData demo = DemoRecord();
+    for (auto _ : state)
+        open.page->DrawSignalBars(demo.satellites);
+    benchmark::DoNotOptimize(open.page->BarsBuffer().constBits());
+}
+BENCHMARK(BM_DrawSignalBars)->ArgName("scale")->Arg(1)->Arg(2);
+
+void BM_RelayoutPage(benchmark::State& state)
+{
+    OpenPage open(static_cast<int>(state.range(0)));
+    const int templateId = platform::ui::TemplateFor(platform::ui::kGpsInfoTemplates, platform::ui::ScreenSize());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::ui::RelayoutFromTemplate(open.resources, open.page.get(), templateId));
+}
+BENCHMARK(BM_RelayoutPage)->ArgName("scale")->Arg(1)->Arg(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

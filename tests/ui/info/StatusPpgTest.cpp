@@ -1,0 +1,212 @@
+// The GPS Info page's value fields: setters, their guard, rotation and the demonstration texts.
+#include "InfoPageFixture.h"
+
+#include "gps/GPSReadThread.h"
+#include "platform/core/AutoResetEvent.h"
+#include "ui/info/InfoTexts.h"
+#include "ui/info/SatelliteView.h"
+
+#include <QLabel>
+
+#include <array>
+#include <functional>
+
+namespace {
+
+struct Field {
+    const char* name;
+    int id;
+    std::function<void(CStatusPpg&, const QString&)> set;
+};
+
+const std::array<Field, 9> kFields{{
+    {"date", 201, [](CStatusPpg& p, const QString& t) { p.SetDateTime(t, "12:00:00"); }},
+    {"time", 1010, [](CStatusPpg& p, const QString& t) { p.SetDateTime("2020/01/01", t); }},
+    {"speed", 1011, &CStatusPpg::SetSpeed},
+    {"course", 1012, &CStatusPpg::SetCourse},
+    {"fix", 1013, &CStatusPpg::SetFix},
+    {"latitude", 1016, &CStatusPpg::SetLatitude},
+    {"longitude", 1017, &CStatusPpg::SetLongitude},
+    {"altitude", 1018, &CStatusPpg::SetAltitude},
+    {"pdop", 1015, &CStatusPpg::SetPdop},
+}};
+
+const std::array<int, 9> kValueIds{201, 1010, 1011, 1012, 1013, 1016, 1017, 1018, 1015};
+
+void SetAllTexts(CStatusPpg& page)
+{
+    page.SetDateTime("2007/03/09", "01:33:48");
+    page.SetSpeed("11.3 km/h");
+    page.SetCourse(QString::fromUtf8("E 101°"));
+    page.SetFix("3D");
+    page.SetLatitude(QString::fromUtf8("N 24°11'9\""));
+    page.SetLongitude(QString::fromUtf8("E 120°36'36\""));
+    page.SetAltitude("0.0");
+    page.SetPdop("7.5");
+}
+
+std::array<QString, 9> ShownTexts(const CStatusPpg& page)
+{
+    std::array<QString, 9> texts;
+    for (std::size_t i = 0; i < kValueIds.size(); ++i)
+        texts[i] = page.GetDlgItemText(kValueIds[i]);
+    return texts;
+}
+
+class StatusPpgTest : public InfoPageTest {};
+
+TEST_F(StatusPpgTest, EachSetterWritesItsOwnControl)
+{
+    OpenPage({240, 320});
+    for (const Field& field : kFields) {
+        SCOPED_TRACE(field.name);
+        const QString text = QStringLiteral("value of %1").arg(field.name);
+        field.set(*page, text);
+        EXPECT_EQ(page->GetDlgItemText(field.id), text);
+        // The member holds the text too: a push towards the controls brings it back.
+        page->SetDlgItemText(field.id, "scribbled");
+        page->UpdateData(false);
+        EXPECT_EQ(page->GetDlgItemText(field.id), text);
+    }
+}
+
+TEST_F(StatusPpgTest, SettersBeforeThePageExistsLeaveNoTrace)
+{
+    platform::ui::SetScreenSizeOverride(QSize(240, 320));
+    page = std::make_unique<CStatusPpg>(module);
+    SetAllTexts(*page);
+    page->DrawSkyView(nullptr);
+    page->DrawSignalBars(nullptr);
+    EXPECT_TRUE(page->SkyBuffer().isNull());
+    page->CreatePageWindow();
+    for (const QString& shown : ShownTexts(*page))
+        EXPECT_EQ(shown, QString());
+}
+
+TEST_F(StatusPpgTest, DisabledPageIgnoresSettersAndDrawings)
+{
+    OpenPage({240, 320});
+    page->SetFix("2D");
+    const QImage sky = page->SkyBuffer().copy();
+    page->setEnabled(false);
+    page->SetFix("3D");
+    SatelliteInfo table[12] = {{5, 45, 45, 40, 1}};
+    page->DrawSkyView(table);
+    page->setEnabled(true);
+    EXPECT_EQ(page->GetDlgItemText(1013), "2D");
+    EXPECT_EQ(page->SkyBuffer(), sky);
+    page->UpdateData(false); // the member did not change either
+    EXPECT_EQ(page->GetDlgItemText(1013), "2D");
+}
+
+TEST_F(StatusPpgTest, DemonstrationSentencesGiveTheDemonstrationTexts)
+{
+    const GpsData data = DecodedDemoRecord();
+    OpenPage({240, 320});
+    const auto q = [](const std::u16string& text) { return QString::fromStdU16String(text); };
+    const DateTimeTexts when = FormatDateTime(data.nDate, data.nTime); // TZ=UTC
+    page->SetDateTime(q(when.date), q(when.time));
+    page->SetSpeed(q(FormatSpeed(data.dSpeedKnots)));
+    page->SetCourse(q(FormatCourse(data.dCourse)));
+    page->SetFix(q(FormatFix(data.nFixMode)));
+    page->SetLatitude(q(FormatLatitude(data.dLatitude, data.strLatHemisphere)));
+    page->SetLongitude(q(FormatLongitude(data.dLongitude, data.strLonHemisphere)));
+    page->SetAltitude(q(FormatAltitude(data.dAltitude)));
+    page->SetPdop(q(FormatPdop(data.dPdop)));
+
+    const std::array<QString, 9> expected{
+        "2007/03/09", "01:33:48", "11.3 km/h", QString::fromUtf8("E 101°"), "3D",
+        QString::fromUtf8("N 24°11'9\""), QString::fromUtf8("E 120°36'36\""), "0.0", "7.5"};
+    EXPECT_EQ(ShownTexts(*page), expected);
+}
+
+// Rotations between screens: the pictures are redrawn (here empty, as no reader runs) only when
+// the orientation class changes; the nine texts always stay.
+struct Rotation {
+    QSize from, to;
+    bool redraws;
+};
+
+class RotationTest : public InfoPageTest, public ::testing::WithParamInterface<Rotation> {};
+
+TEST_P(RotationTest, RedrawsOnlyOnANewOrientationAndKeepsTheTexts)
+{
+    const Rotation rotation = GetParam();
+    OpenPage(rotation.from);
+    SetAllTexts(*page);
+    const std::array<QString, 9> texts = ShownTexts(*page);
+    const GpsData demo = DecodedDemoRecord();
+    page->DrawSkyView(demo.satellites);
+    page->DrawSignalBars(demo.satellites);
+    const QImage sky = page->SkyBuffer().copy();
+    const QImage bars = page->BarsBuffer().copy();
+    const QRect skyRect = page->SkyRect();
+
+    platform::ui::SetScreenSizeOverride(rotation.to);
+
+    EXPECT_EQ(ShownTexts(*page), texts);
+    const QImage rotatedSky = page->SkyBuffer().copy();
+    const QImage rotatedBars = page->BarsBuffer().copy();
+    if (rotation.redraws) {
+        const SatelliteViewLayout layout = SatelliteViewLayoutFor(rotation.to);
+        EXPECT_EQ(page->SkyRect(), layout.sky);
+        EXPECT_EQ(page->BarsRect(), layout.bars);
+        page->DrawSkyView(nullptr);
+        page->DrawSignalBars(nullptr);
+        EXPECT_EQ(rotatedSky, page->SkyBuffer());
+        EXPECT_EQ(rotatedBars, page->BarsBuffer());
+        EXPECT_NE(rotatedSky, sky);
+    } else {
+        EXPECT_EQ(page->SkyRect(), skyRect);
+        EXPECT_EQ(rotatedSky, sky);
+        EXPECT_EQ(rotatedBars, bars);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RotationTest,
+                         ::testing::Values(Rotation{{240, 320}, {480, 640}, false},
+                                           Rotation{{240, 320}, {320, 240}, true},
+                                           Rotation{{240, 320}, {240, 240}, true},
+                                           Rotation{{320, 240}, {640, 480}, false},
+                                           Rotation{{480, 480}, {240, 240}, false},
+                                           Rotation{{640, 480}, {480, 640}, true},
+                                           Rotation{{480, 480}, {640, 480}, true}));
+
+TEST_F(StatusPpgTest, RotationRedrawsFromTheRunningReader)
+{
+    platform::AutoResetEvent started(false);
+    platform::AutoResetEvent finished(false);
+    CGPSReadThread reader(nullptr, nullptr, 1024, &started, &finished);
+    reader.m_gpsData = DecodedDemoRecord();
+
+    OpenPage({240, 320});
+    page->m_pGpsThread = &reader;
+    platform::ui::SetScreenSizeOverride(QSize(240, 240));
+    const QImage rotatedSky = page->SkyBuffer().copy();
+    const QImage rotatedBars = page->BarsBuffer().copy();
+
+    page->DrawSkyView(reader.m_gpsData.satellites);
+    page->DrawSignalBars(reader.m_gpsData.satellites);
+    EXPECT_EQ(rotatedSky, page->SkyBuffer());
+    EXPECT_EQ(rotatedBars, page->BarsBuffer());
+    page->DrawSkyView(nullptr);
+    EXPECT_NE(rotatedSky, page->SkyBuffer());
+    page->m_pGpsThread = nullptr;
+}
+
+TEST_F(StatusPpgTest, PictureExtentHoldsBothPictures)
+{
+    struct Case {
+        QSize screen, extent;
+    };
+    for (const Case& c : {Case{{240, 320}, {240, 238}}, Case{{320, 240}, {320, 162}},
+                          Case{{240, 240}, {240, 162}}, Case{{480, 640}, {480, 476}},
+                          Case{{640, 480}, {640, 324}}, Case{{480, 480}, {480, 324}}}) {
+        OpenPage(c.screen);
+        EXPECT_EQ(page->PictureExtent(), c.extent) << c.screen.width() << "x" << c.screen.height();
+        EXPECT_GE(page->minimumWidth(), c.extent.width());
+        EXPECT_GE(page->minimumHeight(), c.extent.height());
+    }
+}
+
+} // namespace
