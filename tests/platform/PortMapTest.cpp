@@ -84,7 +84,7 @@ private:
 
 const UsbIds kCp210x{"10c4", "ea60", "CP2102 USB to UART Bridge Controller"};
 const UsbIds kFtdiNoName{"0403", "6001", ""};
-const UsbIds kAcm{"1546", "01a7", "u-blox 7 - GPS/GNSS Receiver"};
+const UsbIds kAcm{"1546", "01a7", "USB GPS Receiver"};
 
 FakeSysfs& TypicalMachine(FakeSysfs& fs)
 {
@@ -112,7 +112,7 @@ TEST(SerialDevices, DetectsRealSerialDevicesInNameOrder)
     };
     const Expected expected[] = {
         {"rfcomm0", "", ""},
-        {"ttyACM0", "/sys/bus/usb/drivers/cdc_acm", "u-blox 7 - GPS/GNSS Receiver"},
+        {"ttyACM0", "/sys/bus/usb/drivers/cdc_acm", "USB GPS Receiver"},
         {"ttyS0", "/sys/bus/pnp/drivers/serial", ""},
         {"ttyS2", "/sys/bus/platform/drivers/serial8250", ""},
         {"ttyS10", "/sys/bus/platform/drivers/serial8250", ""},
