@@ -37,8 +37,8 @@ TEST(SimThroughDecode, RecordHoldsTheFixTheSimulatorSent)
         for (const auto& line : lines)
             out << line << "\r\n";
     }
-    const SimResult decoded = runToEnd(SATLOOK_DECODE_PATH, {capture.string()});
-    const SimResult summary = runToEnd(SATLOOK_DECODE_PATH, {"--quiet", capture.string()});
+    const ProgramResult decoded = runToEnd(SATLOOK_DECODE_PATH, {capture.string()});
+    const ProgramResult summary = runToEnd(SATLOOK_DECODE_PATH, {"--quiet", capture.string()});
     fs::remove_all(dir);
     ASSERT_EQ(decoded.status, 0) << decoded.err;
 

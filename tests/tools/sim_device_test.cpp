@@ -262,7 +262,7 @@ TEST(SimDevice, LinkNeverReplacesAFile)
     TempDir dir;
     const fs::path file = dir.path / "gps0";
     std::ofstream(file) << "keep me";
-    const SimResult r = runSimToEnd({"--link", file.string()});
+    const ProgramResult r = runSimToEnd({"--link", file.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("not a symbolic link"), std::string::npos) << r.err;
     std::ifstream in(file);
@@ -317,6 +317,21 @@ TEST(SimDevice, AnExclusiveConsumerLeavesTheDeviceReopenable)
         result = openAsOrdinaryUser(sim.device());
     }
     EXPECT_EQ(result, 0) << "still busy after the exclusive consumer closed";
+}
+
+TEST(SimDevice, KeepsPlayingWhenNobodyReads)
+{
+    // At this rate the device's buffer is full well before anyone opens it.
+    SimProcess sim({"--baud", "115200", "--rate", "20", "--ttff", "0"});
+    std::this_thread::sleep_for(1500ms);
+    PortReader port(sim.device(), kBaud);
+    ASSERT_TRUE(port.isOpen());
+    const auto lines = port.readLinesUntil(never, 500ms);
+    ASSERT_GT(lines.size(), 20u);
+    for (const auto& line : lines)
+        EXPECT_TRUE(sim::hasValidChecksum(line)) << line;
+    port.write(kColdStart);
+    EXPECT_TRUE(sim.waitForStderr("received: $PSRF104", 2s));
 }
 
 TEST(SimDevice, UnplugMakesTheDeviceDisappear)
@@ -387,11 +402,11 @@ TEST(SimDevice, BadInvocationsExitWithStatus2)
         {{"--link", "/nonexistent-dir/gps0"}, "cannot create the link"},
     };
     for (const Case& c : cases) {
-        const SimResult r = runSimToEnd(c.args);
+        const ProgramResult r = runSimToEnd(c.args);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
-    const SimResult help = runSimToEnd({"--help"});
+    const ProgramResult help = runSimToEnd({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--baud", "--rate", "--ttff", "--seed", "--link", "--silent-after", "--unplug-after",
                                "--garbage", "--proprietary-only", "--replay"})

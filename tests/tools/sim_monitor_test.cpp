@@ -27,7 +27,7 @@ protected:
 
     std::string link() const { return (m_dir / "gps0").string(); }
 
-    SimResult monitor(std::vector<std::string> args) const
+    ProgramResult monitor(std::vector<std::string> args) const
     {
         args.insert(args.begin(), {"--baud", "115200", "--map", "COM3:=" + link()});
         args.push_back("COM3:");
@@ -59,7 +59,7 @@ TEST_F(SimMonitor, SeesTheFixAndSendsAColdStart)
 {
     SimProcess sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--link", link()});
     ASSERT_EQ(sim.device(), link());
-    const SimResult r = monitor({"--seconds", "2.5", "--cold-start"});
+    const ProgramResult r = monitor({"--seconds", "2.5", "--cold-start"});
     ASSERT_EQ(r.status, 0) << r.err;
 
     bool fix = false;
@@ -78,7 +78,7 @@ TEST_F(SimMonitor, SeesTheFixAndSendsAColdStart)
 TEST_F(SimMonitor, SilenceIsReportedAndTheReopenWorks)
 {
     SimProcess sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--link", link(), "--silent-after", "0.5"});
-    const SimResult r = monitor({"--seconds", "10"});
+    const ProgramResult r = monitor({"--seconds", "10"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::u16string> msgs;
     for (const JsonValue& line : jsonLines(r.out))
@@ -90,7 +90,7 @@ TEST_F(SimMonitor, SilenceIsReportedAndTheReopenWorks)
 TEST_F(SimMonitor, UnpluggedDeviceFailsToReopen)
 {
     SimProcess sim({"--baud", "115200", "--rate", "5", "--link", link(), "--unplug-after", "0.5"});
-    const SimResult r = monitor({"--seconds", "15"});
+    const ProgramResult r = monitor({"--seconds", "15"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("Can not open port."), std::string::npos) << r.err;
     const auto lines = jsonLines(r.out);

@@ -97,6 +97,23 @@ TEST(SimCommands, LinesAreCutAcrossFeedsAndOverlongOnesDropped)
     EXPECT_EQ(lines[0], "$C");
 }
 
+TEST(SimCommands, PrintableTable)
+{
+    struct Case {
+        std::string line;
+        const char* shown;
+    } cases[] = {
+        {"$PSRF104,0,0,0,96000,237759,1946,12,4*1D", "$PSRF104,0,0,0,96000,237759,1946,12,4*1D"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"tab\there", "tab\\x09here"},
+        {"\xFF\x7F", "\\xFF\\x7F"},
+        {"back\\slash", "back\\x5Cslash"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sim::printable(c.line), c.shown);
+}
+
 TEST(SimReplay, EpochSplitTable)
 {
     struct Case {

@@ -131,12 +131,12 @@ std::optional<int> SimProcess::waitExit(std::chrono::milliseconds limit)
     return m_status;
 }
 
-SimResult runToEnd(const std::string& program, const std::vector<std::string>& args)
+ProgramResult runToEnd(const std::string& program, const std::vector<std::string>& args)
 {
     int outFd = -1, errFd = -1;
     const pid_t pid = spawn(program, args, outFd, errFd);
     // Keep draining while it runs, so a chatty program never stalls on a full pipe.
-    SimResult r{-1, "", ""};
+    ProgramResult r{-1, "", ""};
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
         pollfd p[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
@@ -152,7 +152,7 @@ SimResult runToEnd(const std::string& program, const std::vector<std::string>& a
     return r;
 }
 
-SimResult runSimToEnd(const std::vector<std::string>& args)
+ProgramResult runSimToEnd(const std::vector<std::string>& args)
 {
     return runToEnd(SATLOOK_SIM_PATH, args);
 }

@@ -37,14 +37,14 @@ private:
 };
 
 // A finished program: exit status (-1 when it did not exit normally), standard error and output.
-struct SimResult {
+struct ProgramResult {
     int status;
     std::string err;
     std::string out;
 };
-SimResult runToEnd(const std::string& program, const std::vector<std::string>& args);
+ProgramResult runToEnd(const std::string& program, const std::vector<std::string>& args);
 // The simulator run to its end (for option errors).
-SimResult runSimToEnd(const std::vector<std::string>& args);
+ProgramResult runSimToEnd(const std::vector<std::string>& args);
 
 // A consumer's end of the device: raw 8N1 at a chosen speed, non-blocking.
 class PortReader {

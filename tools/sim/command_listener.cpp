@@ -24,6 +24,23 @@ std::vector<std::string> CommandListener::feed(std::string_view bytes)
     return lines;
 }
 
+std::string printable(std::string_view line)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '\\') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 0xF];
+        }
+    }
+    return out;
+}
+
 bool isColdStart(std::string_view line)
 {
     // $PSRF104,lat,lon,alt,clock offset,time of week,week,channels,reset configuration*HH

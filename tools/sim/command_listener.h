@@ -19,6 +19,9 @@ private:
     bool m_overlong = false;
 };
 
+// The line as text fit for a log: bytes outside printable ASCII (and the backslash) become \xHH.
+std::string printable(std::string_view line);
+
 // True for a navigation initialisation command with a valid checksum and reset configuration 4.
 bool isColdStart(std::string_view line);
 

@@ -144,11 +144,14 @@ int runSimulator(const Options& options, const std::vector<Epoch>& capture)
         char in[512];
         ssize_t n;
         while ((n = ::read(device.master(), in, sizeof in)) > 0) {
-            // Bytes sent at another rate arrive as framing errors: nothing to act on.
-            if (lineSpeed(device.slave()) != options.baud)
+            // Bytes sent at another rate arrive as framing errors: nothing to act on, and a
+            // command begun before them is lost as well.
+            if (lineSpeed(device.slave()) != options.baud) {
+                listener = CommandListener{};
                 continue;
+            }
             for (const std::string& line : listener.feed(std::string_view(in, static_cast<std::size_t>(n)))) {
-                std::fprintf(stderr, "received: %s\n", line.c_str());
+                std::fprintf(stderr, "received: %s\n", printable(line).c_str());
                 std::fflush(stderr);
                 if (isColdStart(line))
                     player.coldStart();
@@ -158,12 +161,13 @@ int runSimulator(const Options& options, const std::vector<Epoch>& capture)
         if (now >= nextEpoch && outgoingSent == outgoing.size()) {
             outgoing = player.nextEpoch();
             outgoingSent = 0;
-            if (silent)
-                outgoingSent = outgoing.size();
             nextEpoch += period;
             if (nextEpoch < now)
                 nextEpoch = now;
         }
+        // A silent receiver keeps its clock and model running but sends nothing.
+        if (silent)
+            outgoingSent = outgoing.size();
 
         if (now >= nextExclusivityCheck) {
             device.releaseStaleExclusivity();
