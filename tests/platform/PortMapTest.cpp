@@ -84,7 +84,7 @@ private:
 
 const UsbIds kCp210x{"10c4", "ea60", "CP2102 USB to UART Bridge Controller"};
 const UsbIds kFtdiNoName{"0403", "6001", ""};
-const UsbIds kAcm{"1546", "01a7", "USB GPS Receiver"};
+const UsbIds kAcm{"abcd", "1234", "USB GPS Receiver"};
 
 FakeSysfs& TypicalMachine(FakeSysfs& fs)
 {
