@@ -6,18 +6,20 @@
 #                      setup.exe does not wait for it
 #   stale-path         the registered installer does not exist: nothing is shown, setup.exe ends
 #   empty-value        the registered path is empty: nothing is shown, setup.exe ends
-#   no-entry           no installer registered: the Big5 error box appears, is dismissed, setup.exe ends
+#   no-entry           no installer registered: the Big5 error box (its caption, its text, one
+#                      button) appears, is dismissed, and setup.exe ends
 #   too-long-value     the registered path is longer than 260 bytes: the same error box
 #   resources          setup.exe holds its icon group 128 (32x32 and 16x16, 16 colours) and its
 #                      manifest, in Chinese (Taiwan), and nothing else
-# Environment: SETUP_EXE, SETUP_INI, RECORDER_EXE, RESOURCE_LISTER_EXE (built files),
+# Environment: SETUP_EXE, SETUP_INI, RECORDER_EXE, RESOURCE_LISTER_EXE, WINDOW_TEXTS_EXE (built files),
 # TEST_ROOT (a folder of the build).
 # The registry cases run under their own Xvfb, so a wrongly shown box would block setup.exe and
 # be caught. Waits are bounded only to turn a hang into a failure.
 set -euo pipefail
 
 case_name=${1:?case name}
-: "${SETUP_EXE:?}" "${SETUP_INI:?}" "${RECORDER_EXE:?}" "${RESOURCE_LISTER_EXE:?}" "${TEST_ROOT:?}"
+: "${SETUP_EXE:?}" "${SETUP_INI:?}" "${RECORDER_EXE:?}" "${RESOURCE_LISTER_EXE:?}" "${WINDOW_TEXTS_EXE:?}"
+: "${TEST_ROOT:?}"
 
 export WINEPREFIX="$TEST_ROOT/wineprefix"
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -144,6 +146,14 @@ check_error_box() {
     fail "no message box captioned $caption appeared"
   fi
   kill -0 "$setup_pid" 2>/dev/null || fail "setup.exe ended while its message box was up"
+
+  # The box's controls: the text, and one button (OK, in the system's language).
+  local controls
+  controls=$(LC_ALL=C.UTF-8 wine "$WINDOW_TEXTS_EXE" "$caption" 2>/dev/null | tr -d '\r') ||
+    fail "could not read the message box"
+  grep -qxF 'Static 請先安裝 Microsoft ActiveSync !!' <<<"$controls" ||
+    fail "message box text is wrong: $controls"
+  [ "$(grep -c '^Button ' <<<"$controls")" -eq 1 ] || fail "the message box should have one button: $controls"
 
   local box; box=$(LC_ALL=C.UTF-8 xdotool search --onlyvisible --name "$caption" | head -n 1)
   LC_ALL=C.UTF-8 xdotool windowfocus --sync "$box" key --window "$box" Return
