@@ -1,6 +1,7 @@
 #include "gps/SerialCom.h"
 
 #include "gps/SerialLine.h"
+#include "platform/core/CodePage.h"
 #include "platform/core/PortResolver.h"
 
 #include <fcntl.h>
@@ -72,7 +73,7 @@ bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, std:
     const std::string path = platform::ResolvePortPath(portName);
     if (path.empty()) {
         m_nLastErrno = ENODEV;
-        m_strLastError = "no device is assigned to this port name";
+        m_strLastError = platform::WideToLocal(portName) + " no device is assigned to this port name";
         return false;
     }
     if (baudRate == 0)

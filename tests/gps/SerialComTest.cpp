@@ -205,6 +205,7 @@ TEST_F(SerialComTest, PortNamesGoThroughTheInstalledResolver)
     CSerialCom unmapped;
     EXPECT_FALSE(unmapped.Open(u"COM2:", 4800, 8, 0, 0));
     EXPECT_EQ(unmapped.LastErrorCode(), ENODEV);
+    EXPECT_EQ(unmapped.LastError(), "COM2: no device is assigned to this port name");
     platform::InstallPortResolver(nullptr);
 }
 
