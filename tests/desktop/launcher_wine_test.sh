@@ -80,7 +80,8 @@ place_files() {
   [ -f "$WINEPREFIX/system.reg" ] || fail "no Wine prefix: the 'prefix' case makes it"
   rm -rf "$package_dir" "$recorder_dir"
   mkdir -p "$package_dir" "$recorder_dir"
-  cp "$SETUP_EXE" "$SETUP_INI" "$package_dir/"
+  cp "$SETUP_EXE" "$package_dir/setup.exe"
+  cp "$SETUP_INI" "$package_dir/setup.ini"
   cp "$RECORDER_EXE" "$recorder"
 }
 
@@ -141,9 +142,16 @@ check_error_box() {
     >/dev/null 2>&1 &
   local setup_pid=$!
   local caption='錯誤'
-  if ! wait_until 90 window_visible "$caption"; then
-    kill "$setup_pid" 2>/dev/null || true
-    fail "no message box captioned $caption appeared"
+  box_or_end() { window_visible "$caption" || ! kill -0 "$setup_pid" 2>/dev/null; }
+  wait_until 90 box_or_end || true
+  if ! window_visible "$caption"; then
+    if kill -0 "$setup_pid" 2>/dev/null; then
+      kill "$setup_pid" 2>/dev/null || true
+      fail "no message box captioned $caption appeared"
+    fi
+    local rc=0
+    wait "$setup_pid" || rc=$?
+    fail "setup.exe ended (exit status $rc) without showing a message box captioned $caption"
   fi
   kill -0 "$setup_pid" 2>/dev/null || fail "setup.exe ended while its message box was up"
 
