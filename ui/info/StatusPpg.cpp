@@ -153,10 +153,12 @@ void CStatusPpg::DrawSkyView(const SatelliteInfo* table)
     if (!CanDraw())
         return;
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
+    const QRect before = m_rcSky;
     m_rcSky = layout.sky;
     const QImage& background = m_bmpBackground[layout.backgroundId - kIdFirstSkyPicture];
     DrawSkyPicture(m_imgSky, layout, background, Module().String(kIdCompassLetters), table);
-    update(m_rcSky);
+    // After a rotation the place the picture left is painted afresh as well.
+    update(m_rcSky.united(before));
 }
 
 void CStatusPpg::DrawSignalBars(const SatelliteInfo* table)
@@ -164,9 +166,10 @@ void CStatusPpg::DrawSignalBars(const SatelliteInfo* table)
     if (!CanDraw())
         return;
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
+    const QRect before = m_rcBars;
     m_rcBars = layout.bars;
     DrawBarsPicture(m_imgBars, layout, table);
-    update(m_rcBars);
+    update(m_rcBars.united(before));
 }
 
 void CStatusPpg::RedrawFromReader()

@@ -164,7 +164,8 @@ TEST_F(SignalBarsTest, BarTopFollowsSnrAndColourFollowsUse)
     OpenPage(kPortrait);
     for (const Case& c : {Case{0, 25, true, 18, kUsedColor}, Case{11, 25, false, 18, kNotUsedColor},
                           Case{3, 50, true, 1, kUsedColor}, Case{4, 75, false, 1, kNotUsedColor},
-                          Case{5, 1, true, 35, kUsedColor}, Case{6, -20, true, 35, kUsedColor}}) {
+                          Case{5, 1, true, 35, kUsedColor}, Case{6, -20, true, 35, kUsedColor},
+                          Case{7, -0.5, true, 35, kUsedColor}}) {
         SCOPED_TRACE(testing::Message() << "slot " << c.slot << " snr " << c.snr);
         SatelliteInfo table[12] = {};
         table[c.slot] = Satellite(9, 40, 40, c.snr, c.used);

@@ -99,6 +99,27 @@ TEST_F(StatusPpgTest, DisabledPageIgnoresSettersAndDrawings)
     EXPECT_EQ(page->GetDlgItemText(1013), "2D");
 }
 
+TEST_F(StatusPpgTest, ClosedWindowReleasesThePicturesAndANewOneDrawsThemAgain)
+{
+    OpenPage({240, 320});
+    SetAllTexts(*page);
+    const std::array<QString, 9> texts = ShownTexts(*page);
+    const QImage emptySky = page->SkyBuffer().copy();
+    const QImage emptyBars = page->BarsBuffer().copy();
+    page->DestroyPageWindow();
+    EXPECT_TRUE(page->SkyBuffer().isNull());
+    EXPECT_TRUE(page->BarsBuffer().isNull());
+    SatelliteInfo table[12] = {{5, 45, 45, 40, 1}};
+    page->DrawSkyView(table);
+    page->DrawSignalBars(table);
+    page->SetFix("2D");
+
+    page->CreatePageWindow();
+    EXPECT_EQ(page->SkyBuffer(), emptySky);
+    EXPECT_EQ(page->BarsBuffer(), emptyBars);
+    EXPECT_EQ(ShownTexts(*page), texts);
+}
+
 TEST_F(StatusPpgTest, DemonstrationSentencesGiveTheDemonstrationTexts)
 {
     const GpsData data = DecodedDemoRecord();
