@@ -8,4 +8,8 @@ class CSheet : public platform::ui::CPropertySheet {
 public:
     // An empty caption shows the owner window's title, as the handheld shows its top window's.
     CSheet(const QString& caption, QWidget* owner);
+
+protected:
+    // The keyboard starts on the first control of the page in front, as on the handheld.
+    void showEvent(QShowEvent* event) override;
 };

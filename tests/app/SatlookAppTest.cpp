@@ -1,0 +1,137 @@
+#include "app/SatlookApp.h"
+#include "app/Sheet.h"
+#include "app/resources/SatlookResources.h"
+
+#include "platform/ui/PropertyPage.h"
+#include "platform/ui/ScreenMetrics.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform::ui;
+
+namespace {
+
+struct Shape {
+    QSize screen;
+    int templates[3]; // Setup, GPS Info, About
+};
+
+const Shape kLandscape{{640, 480}, {103, 111, 105}};
+const Shape kPortrait{{480, 640}, {102, 113, 107}};
+const Shape kSquare{{480, 480}, {104, 112, 106}};
+
+// Runs the program's start-up; while its sheet runs, hands the sheet to the check, then closes it
+// with Cancel.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        SetScreenSizeOverride(QSize(640, 480));
+    }
+    ~Program() override { SetScreenSizeOverride(std::nullopt); }
+
+    void RunWithSheet(const std::function<void(CSheet&)>& check)
+    {
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = qobject_cast<CSheet*>(QApplication::activeModalWidget());
+            EXPECT_NE(sheet, nullptr);
+            if (!sheet)
+                return;
+            check(*sheet);
+            checked = true;
+            sheet->reject();
+        });
+        CSatlookApp program;
+        EXPECT_FALSE(program.InitInstance());
+        EXPECT_TRUE(checked);
+    }
+
+    // Every control of the page stands where the template puts it.
+    static void ExpectLaidOutOn(const CPropertyPage& page, int templateId)
+    {
+        const DialogTemplate* laidOut = page.Module().Template(templateId);
+        ASSERT_NE(laidOut, nullptr);
+        for (const DialogItem& item : laidOut->items) {
+            const QWidget* control = page.GetDlgItem(item.id);
+            ASSERT_NE(control, nullptr) << item.id;
+            QRect expected = page.MapDialogRect(item.rect);
+            // A combo box's template height is that of its open list, not of the closed box.
+            if (qobject_cast<const QComboBox*>(control))
+                expected.setHeight(control->height());
+            EXPECT_EQ(control->geometry(), expected)
+                << "template " << templateId << ", id " << item.id;
+        }
+    }
+
+    QTemporaryDir config;
+};
+
+TEST_F(Program, ShowsTheTitledSheetWithThreeTabsAndTheKeyboardOnThePortList)
+{
+    RunWithSheet([](CSheet& sheet) {
+        EXPECT_EQ(sheet.windowTitle(), "Satlook 3.0");
+        ASSERT_NE(sheet.parentWidget(), nullptr);
+        EXPECT_EQ(sheet.parentWidget()->windowTitle(), "Satlook 3.0");
+        EXPECT_FALSE(sheet.parentWidget()->isVisible());
+        const QTabBar* tabs = sheet.findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), 3);
+        EXPECT_EQ(tabs->tabText(0), "Setup");
+        EXPECT_EQ(tabs->tabText(1), "GPS Info");
+        EXPECT_EQ(tabs->tabText(2), "About");
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        ASSERT_NE(sheet.GetActivePage(), nullptr);
+        EXPECT_EQ(sheet.focusWidget(), sheet.GetActivePage()->ComboBox(1013));
+        EXPECT_FALSE(QApplication::windowIcon().isNull());
+        EXPECT_EQ(QCoreApplication::organizationName(), "Zelmor");
+        EXPECT_EQ(QCoreApplication::applicationName(), "Satlook");
+        EXPECT_EQ(QCoreApplication::applicationVersion(), "3.0.7.621");
+    });
+}
+
+TEST_F(Program, ARotatedScreenRelaysOutEveryPage)
+{
+    RunWithSheet([](CSheet& sheet) {
+        // Each page gets its window the first time it is shown.
+        for (int index : {1, 2, 0})
+            sheet.SetActivePage(index);
+        for (const Shape& shape : {kLandscape, kPortrait, kSquare, kLandscape}) {
+            SetScreenSizeOverride(shape.screen);
+            for (int index = 0; index < 3; ++index) {
+                SCOPED_TRACE(testing::Message() << shape.screen.width() << "x" << shape.screen.height()
+                                                << " page " << index);
+                const CPropertyPage* page = sheet.GetPage(index);
+                ASSERT_NE(page, nullptr);
+                ASSERT_TRUE(page->HasWindow());
+                ExpectLaidOutOn(*page, shape.templates[index]);
+            }
+        }
+    });
+}
+
+TEST_F(Program, EndsWithThePagesOutOfTheSheetAndTheirWindowsGone)
+{
+    RunWithSheet([](CSheet& sheet) {
+        for (int index = 0; index < 3; ++index)
+            sheet.SetActivePage(index);
+    });
+    // The pages were locals of the start-up: nothing of the sheet is left on screen.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+}
+
+} // namespace
