@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Whole-program tests: Satlook on an Xvfb screen, driven with the keyboard as a person would.
+
+Usage: satlook_program_test.py SATLOOK SATLOOK_SIM [unittest arguments]
+Each case runs the program with its own settings folder (XDG_CONFIG_HOME) and, where a receiver
+is needed, satlook-sim pinned as COM1.
+"""
+import configparser
+import ctypes
+import fcntl
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SATLOOK = SIM = None
+DISPLAY = None
+TITLE = "Satlook 3.0"
+WAIT_S = 15
+
+
+def wait_for(what, predicate, timeout=WAIT_S, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    raise AssertionError(f"gave up waiting for {what}")
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=DISPLAY),
+                          capture_output=True, text=True, timeout=WAIT_S).stdout.split()
+
+
+def close_window(window):
+    """Asks the window to close as a window manager does: a WM_DELETE_WINDOW client message."""
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                    ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                    ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(DISPLAY.encode())
+    assert display, "cannot open the X display"
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+def holders(path):
+    """Process ids that hold the file open."""
+    target = os.path.realpath(path)
+    found = set()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                if os.path.realpath(f"/proc/{pid}/fd/{fd}") == target:
+                    found.add(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def setUpModule():
+    global DISPLAY, XVFB
+    read_end, write_end = os.pipe()
+    XVFB = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
+                             "-nolisten", "tcp", "-noreset"],
+                            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    assert number, "Xvfb did not start"
+    DISPLAY = ":" + number
+
+
+def tearDownModule():
+    XVFB.terminate()
+    XVFB.wait(timeout=WAIT_S)
+
+
+class Satlook(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="satlook-test-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        self.config = os.path.join(self.home, "config")
+        self.runtime = os.path.join(self.home, "runtime")
+        os.makedirs(os.path.join(self.config, "Zelmor"))
+        os.mkdir(self.runtime, 0o700)
+        self.settings_file = os.path.join(self.config, "Zelmor", "Satlook.conf")
+        self.program = None
+
+    # --- the pieces a case is made of ---
+
+    def pin(self, ports):
+        with open(self.settings_file, "w") as f:
+            f.write("[Ports]\n" + "".join(f"{name}={path}\n" for name, path in ports.items()))
+
+    def settings(self):
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str
+        parser.read(self.settings_file)
+        return dict(parser["General"]) if parser.has_section("General") else {}
+
+    def settings_bytes(self):
+        try:
+            with open(self.settings_file, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def start_simulator(self):
+        sim = subprocess.Popen([SIM, "--baud", "4800", "--seed", "7"], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+        self.addCleanup(self.stop_simulator, sim)
+        device = sim.stdout.readline().strip()
+        self.assertTrue(device.startswith("/dev/"), device)
+        self.sim_log = []
+        os.set_blocking(sim.stderr.fileno(), False)
+        self.sim = sim
+        return device
+
+    @staticmethod
+    def stop_simulator(sim):
+        if sim.poll() is None:
+            sim.terminate()
+        sim.wait(timeout=WAIT_S)
+        sim.stdout.close()
+        sim.stderr.close()
+
+    def simulator_received(self, text):
+        chunk = self.sim.stderr.read()
+        if chunk:
+            self.sim_log.append(chunk)
+        return text in "".join(self.sim_log)
+
+    def start_satlook(self):
+        env = dict(os.environ, DISPLAY=DISPLAY, XDG_CONFIG_HOME=self.config,
+                   XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb")
+        self.program = subprocess.Popen([SATLOOK], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.addCleanup(self.stop_satlook)
+        self.window = int(wait_for("the sheet's window",
+                                   lambda: xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$"))[0])
+        xdotool("windowfocus", "--sync", str(self.window))
+        return self.window
+
+    def stop_satlook(self):
+        if self.program.poll() is None:
+            self.program.kill()
+            self.program.communicate(timeout=WAIT_S)
+
+    def keys(self, *keys):
+        xdotool("key", "--delay", "80", *keys)
+        time.sleep(0.3)
+
+    def expect_ended_quietly(self):
+        """The program ends by itself, with status 0 and nothing on the terminal."""
+        out, err = self.program.communicate(timeout=WAIT_S)
+        self.assertEqual(self.program.returncode, 0)
+        self.assertEqual(out, "")
+        self.assertEqual(err, "")
+
+    # --- the cases ---
+
+    def test_start_up_shows_the_titled_sheet_and_hides_its_owner(self):
+        window = self.start_satlook()
+        self.assertEqual(xdotool("getwindowname", str(window)), TITLE.split())
+        # The owner window carries the same title and is never shown.
+        every = xdotool("search", "--name", f"^{TITLE}$")
+        visible = xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$")
+        self.assertEqual(visible, [str(window)])
+        self.assertGreaterEqual(len(every), 2)
+        self.assertEqual(xdotool("getwindowpid", str(window)), [str(self.program.pid)])
+        self.keys("Escape")
+        self.expect_ended_quietly()
+
+    def test_first_run_ok_writes_the_defaults(self):
+        self.start_satlook()
+        self.keys("Return")
+        self.expect_ended_quietly()
+        self.assertEqual(self.settings(), {"PortName": "COM1:", "BaudRate": "4800", "DemoMode": "0"})
+
+    def test_keyboard_starts_on_the_port_list_and_tab_walks_to_the_baud_list(self):
+        device = self.start_simulator()
+        self.pin({"COM1": device, "COM2": os.path.join(self.home, "second")})
+        self.start_satlook()
+        # Down moves the port list from COM1 to COM2; Tab goes on to the baud list: 4800 -> 9600.
+        self.keys("Down", "Tab", "Down", "Return")
+        self.expect_ended_quietly()
+        self.assertEqual(self.settings(), {"PortName": "COM2:", "BaudRate": "9600", "DemoMode": "0"})
+
+    def test_cancel_and_closing_the_window_write_nothing_and_end_the_program(self):
+        for way in ("Escape", "close"):
+            with self.subTest(way=way):
+                self.pin({"COM1": os.path.join(self.home, "gps")})
+                before = self.settings_bytes()
+                window = self.start_satlook()
+                self.keys("Tab", "Down")  # a change that OK would have written
+                if way == "close":
+                    close_window(window)
+                else:
+                    self.keys(way)
+                self.expect_ended_quietly()
+                self.assertEqual(self.settings_bytes(), before)
+
+    def test_running_receiver_gets_the_cold_start_and_is_let_go_at_the_end(self):
+        device = self.start_simulator()
+        self.pin({"COM1": device})
+        window = self.start_satlook()
+        # Port list -> baud list -> Scan -> Start GPS.
+        self.keys("Tab", "Tab", "Tab", "space")
+        wait_for("the port opened by Satlook", lambda: self.program.pid in holders(device))
+        time.sleep(1.0)  # the start runs 100 ms after the click; Cold Start is then enabled
+        self.keys("Tab", "space")
+        wait_for("the cold start at the receiver", lambda: self.simulator_received("received: $PSRF104,"))
+        # Back to Stop GPS, stop, then close the window.
+        self.keys("shift+Tab", "space")
+        wait_for("the port closed by Stop", lambda: self.program.pid not in holders(device))
+        close_window(window)
+        self.expect_ended_quietly()
+        self.assertEqual(holders(device) - {self.sim.pid}, set())
+        self.assertIsNone(self.sim.poll(), "the simulator outlives the program")
+        # Nothing holds the device any more: an exclusive open succeeds.
+        fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        finally:
+            os.close(fd)
+
+
+if __name__ == "__main__":
+    SATLOOK, SIM = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)
