@@ -42,6 +42,16 @@ QString UsbIdentifier(QString dir, const QString& devicesRoot)
     return {};
 }
 
+// Newer kernels put serial-base controller and port devices between a UART and its tty; the
+// driver that names the hardware belongs to the first ancestor outside that bus.
+QString HardwareDeviceDir(QString dir)
+{
+    while (!dir.isEmpty()
+           && QFileInfo(dir + QStringLiteral("/subsystem")).canonicalFilePath().endsWith(QLatin1String("/bus/serial-base")))
+        dir = QFileInfo(dir).path();
+    return dir;
+}
+
 // Orders "ttyS2" before "ttyS10": the stem first, then the trailing number as a number.
 bool NameLess(const QString& a, const QString& b)
 {
@@ -74,7 +84,10 @@ QList<SerialDevice> DetectSerialDevices(const QString& sysRoot)
             devices.append(device);
             continue;
         }
-        const QString driver = QFileInfo(ttyDir + QStringLiteral("/device/driver")).canonicalFilePath();
+        const QString deviceDir = HardwareDeviceDir(QFileInfo(ttyDir + QStringLiteral("/device")).canonicalFilePath());
+        if (deviceDir.isEmpty())
+            continue;
+        const QString driver = QFileInfo(deviceDir + QStringLiteral("/driver")).canonicalFilePath();
         if (driver.isEmpty())
             continue;
         // UART drivers register ports that may not be fitted; those report port type 0.
@@ -83,7 +96,6 @@ QList<SerialDevice> DetectSerialDevices(const QString& sysRoot)
             continue;
         device.driverPath = WithoutRoot(driver, root);
         device.driverName = QFileInfo(driver).fileName();
-        const QString deviceDir = QFileInfo(ttyDir + QStringLiteral("/device")).canonicalFilePath();
         if (!devicesRoot.isEmpty())
             device.identifier = UsbIdentifier(deviceDir, devicesRoot);
         devices.append(device);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -54,6 +55,29 @@ public:
         AddClassLink(tty, ttyDir);
     }
 
+    // A UART as newer kernels show it: the tty's device is a serial-base port below a serial-base
+    // controller, below the hardware device that is bound to the real driver.
+    void AddTtyBehindSerialBase(const QString& tty, const QString& bus, const QString& driver, const QString& type)
+    {
+        const QString baseBus = Sys("bus/serial-base");
+        QDir().mkpath(baseBus + "/drivers/ctrl");
+        QDir().mkpath(baseBus + "/drivers/port");
+        QDir().mkpath(Sys("bus/" + bus + "/drivers/" + driver));
+        const QString hardware = Sys("devices/pnp0/00:0" + QString::number(++m_uartCount));
+        const QString controller = hardware + "/" + QFileInfo(hardware).fileName() + ":0";
+        const QString port = controller + "/" + QFileInfo(controller).fileName() + ".0";
+        const QString ttyDir = port + "/tty/" + tty;
+        QDir().mkpath(ttyDir);
+        Link(Sys("bus/" + bus + "/drivers/" + driver), hardware + "/driver");
+        Link(baseBus, controller + "/subsystem");
+        Link(baseBus + "/drivers/ctrl", controller + "/driver");
+        Link(baseBus, port + "/subsystem");
+        Link(baseBus + "/drivers/port", port + "/driver");
+        Link(port, ttyDir + "/device");
+        Write(ttyDir + "/type", type + "\n");
+        AddClassLink(tty, ttyDir);
+    }
+
     void AddVirtualTty(const QString& tty)
     {
         const QString ttyDir = Sys("devices/virtual/tty/" + tty);
@@ -80,6 +104,7 @@ private:
 
     QTemporaryDir m_dir;
     int m_usbCount = 0;
+    int m_uartCount = 0;
 };
 
 const UsbIds kCp210x{"10c4", "ea60", "CP2102 USB to UART Bridge Controller"};
@@ -130,6 +155,18 @@ TEST(SerialDevices, DetectsRealSerialDevicesInNameOrder)
     }
     EXPECT_EQ(devices[0].driverName, "rfcomm");
     EXPECT_EQ(devices[5].driverName, "cp210x");
+}
+
+TEST(SerialDevices, UartBehindSerialBasePortsNamesTheHardwareDriver)
+{
+    FakeSysfs fs;
+    fs.AddTtyBehindSerialBase("ttyS0", "pnp", "serial", "4");
+    fs.AddTtyBehindSerialBase("ttyS1", "pnp", "serial", "0");
+    const QList<platform::SerialDevice> devices = platform::DetectSerialDevices(fs.Root());
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices[0].ttyName, "ttyS0");
+    EXPECT_EQ(devices[0].driverName, "serial");
+    EXPECT_EQ(devices[0].driverPath, "/sys/bus/pnp/drivers/serial");
 }
 
 TEST(SerialDevices, MissingSysfsGivesNoDevices)
