@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 
 #include <algorithm>
@@ -111,6 +112,7 @@ void CGeneralPpg::DoDataExchange(DataExchange& dx)
 bool CGeneralPpg::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
+    m_strLogShown.clear();
     FillPortList(*m_cbPort, *m_portMap, m_strPortName);
     m_strBaudRate = QString::number(m_nBaudRate);
     m_btnStartStop->setText(Module().String(kIdsStartGps));
@@ -330,10 +332,14 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
 
 void CGeneralPpg::SetLogText(const QString& text)
 {
-    if (!m_editLog || m_editLog->toPlainText() == text)
+    // Compared with the text as given: the control keeps line ends in its own form.
+    if (!m_editLog || m_strLogShown == text)
         return;
+    m_strLogShown = text;
     m_editLog->setPlainText(text);
-    // Show the end of the log: caret after the last character, scrolled into view.
+    // Show the end of the log: scrolled to the bottom, caret after the last character.
+    QScrollBar* scrollBar = m_editLog->verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
     m_editLog->moveCursor(QTextCursor::End);
     m_editLog->ensureCursorVisible();
 }

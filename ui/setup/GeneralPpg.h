@@ -87,6 +87,7 @@ private:
     QPushButton* m_btnStartStop = nullptr;
     QPushButton* m_btnColdStart = nullptr;
     QPlainTextEdit* m_editLog = nullptr;
+    QString m_strLogShown; // the text the log control was given last
 
     std::unique_ptr<ReceiverSearch> m_search; // the automatic search while it runs
     std::optional<platform::ui::CWaitCursor> m_searchCursor;

@@ -1,0 +1,377 @@
+// The Setup page: its looks, starting and stopping the receiver, failed opens, restarts after a
+// silence, the cold-start command, the reader's notifications and closing while running.
+#include "SetupPageFixture.h"
+
+#include "gps/ColdStart.h"
+#include "gps/DemoSentences.h"
+#include "gps/GPSReadThread.h"
+#include "gps/NmeaDecoder.h"
+#include "ui/info/InfoTexts.h"
+
+#include "platform/ui/PropertySheet.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QScrollBar>
+
+#include <sys/stat.h>
+
+namespace {
+
+using platform::ui::MessageAnswer;
+using platform::ui::MessageButtons;
+using platform::ui::MessageIcon;
+
+constexpr int kStartLimitMs = 10000;
+
+QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+TEST_F(SetupPageTest, FreshStartShowsTheSavedSelectionsStopped)
+{
+    SaveSettings("COM2:", 9600);
+    OpenPages();
+    ExpectStoppedLook();
+    EXPECT_EQ(page->ComboBox(kPortList)->count(), platform::PortMap::kPortCount);
+    EXPECT_EQ(page->ComboBox(kPortList)->currentIndex(), 1);
+    EXPECT_EQ(page->GetDlgItemText(kBaudList), "9600");
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(page->Title(), "Setup");
+}
+
+TEST_F(SetupPageTest, StartAndStopChangeTheLook)
+{
+    SimReceiver sim({"--baud", "4800"});
+    portMap->Pin(1, sim.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+
+    Click(kStartStop);
+    EXPECT_SOON(Running(), kStartLimitMs);
+    ExpectRunningLook();
+    EXPECT_NE(info->m_pGpsThread, nullptr);
+    EXPECT_SOON(Log().contains("$GP"), kStartLimitMs);
+    EXPECT_FALSE(PortIsFree(sim.Path()));
+
+    // Turning the screen keeps the caption of the running page, and of the stopped one.
+    platform::ui::SetScreenSizeOverride(QSize(320, 240));
+    EXPECT_EQ(Caption(), "Stop GPS");
+
+    Click(kStartStop);
+    ExpectStoppedLook();
+    EXPECT_EQ(info->m_pGpsThread, nullptr);
+    EXPECT_TRUE(PortIsFree(sim.Path()));
+    platform::ui::SetScreenSizeOverride(QSize(240, 240));
+    EXPECT_EQ(Caption(), "Start GPS");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SetupPageTest, PortThatDoesNotOpenAsksTwiceAndNoLeavesItStoppedAndCleared)
+{
+    const QString missing = emptySysfs.path() + "/no-such-device";
+    portMap->Pin(1, missing);
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    page->SetLogText("old log");
+    FillInfoFields();
+
+    Click(kStartStop);
+    EXPECT_SOON(boxes.size() == 2, kStartLimitMs);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Can not open port.");
+    EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(boxes[0].buttons, MessageButtons::Ok);
+    EXPECT_TRUE(boxes[0].detail.contains(missing)) << boxes[0].detail.toStdString();
+    EXPECT_TRUE(boxes[0].detail.contains("No such file or directory")) << boxes[0].detail.toStdString();
+    EXPECT_EQ(boxes[1].text, "Do you want to try again?");
+    EXPECT_EQ(boxes[1].icon, MessageIcon::Question);
+    EXPECT_EQ(boxes[1].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(boxes[1].detail, "");
+
+    ExpectStoppedLook();
+    EXPECT_EQ(Log(), "");
+    ExpectInfoCleared();
+    // No arms no retry: a later start would ask again.
+    QTest::qWait(2500);
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(SetupPageTest, YesRetriesAndTheRetryOpensAPortThatAppeared)
+{
+    const QString missing = emptySysfs.path() + "/no-such-device";
+    portMap->Pin(1, missing);
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+
+    answers = {MessageAnswer::Ok, MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Yes};
+    Click(kStartStop);
+    EXPECT_SOON(boxes.size() == 4, kStartLimitMs);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[2].text, "Can not open port.");
+    EXPECT_EQ(boxes[3].text, "Do you want to try again?");
+    ExpectStoppedLook();
+
+    // The receiver is plugged in before the next retry runs.
+    SimReceiver sim({"--baud", "4800"});
+    portMap->Pin(1, sim.Path());
+    EXPECT_SOON(Running(), kStartLimitMs);
+    ExpectRunningLook();
+    EXPECT_EQ(boxes.size(), 4u);
+}
+
+TEST_F(SetupPageTest, DeniedAccessNamesTheReasonAndTheDialoutGroup)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens any device";
+    const QString locked = emptySysfs.path() + "/locked";
+    QFile file(locked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    portMap->Pin(1, locked);
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+
+    Click(kStartStop);
+    EXPECT_SOON(boxes.size() == 2, kStartLimitMs);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].text, "Can not open port.");
+    EXPECT_TRUE(boxes[0].detail.contains("Permission denied")) << boxes[0].detail.toStdString();
+    EXPECT_TRUE(boxes[0].detail.contains("dialout")) << boxes[0].detail.toStdString();
+}
+
+TEST_F(SetupPageTest, DemonstrationModeStillNeedsThePortToOpen)
+{
+    portMap->Pin(1, emptySysfs.path() + "/no-such-device");
+    SaveSettings("COM1:", 4800, 1);
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_SOON(boxes.size() == 2, kStartLimitMs);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].text, "Can not open port.");
+    ExpectStoppedLook();
+}
+
+// A receiver that falls silent: the page restarts it, clearing the log and the GPS Info fields,
+// and reads "Stop GPS" throughout.
+TEST_F(SetupPageTest, SilenceRestartsTheReceiverKeepingTheRunningLook)
+{
+    SimReceiver sim({"--baud", "9600", "--ttff", "0", "--silent-after", "2"});
+    portMap->Pin(1, sim.Path());
+    SaveSettings("COM1:", 9600);
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_SOON(Running(), kStartLimitMs);
+    EXPECT_SOON(!Log().isEmpty() && !info->GetDlgItemText(kSpeed).isEmpty(), kStartLimitMs);
+
+    // Silence is reported after about five seconds; the restart follows 1.5 s later.
+    QElapsedTimer timer;
+    timer.start();
+    bool sawRestartPending = false;
+    QStringList captions;
+    while (!(Log().isEmpty() && info->m_pGpsThread) && timer.elapsed() < 20000) {
+        QTest::qWait(20);
+        if (Caption() != "Stop GPS" || !Running())
+            captions << Caption();
+        sawRestartPending = sawRestartPending || info->m_pGpsThread == nullptr;
+    }
+    EXPECT_TRUE(sawRestartPending);
+    EXPECT_TRUE(captions.isEmpty()) << captions.join(", ").toStdString();
+    EXPECT_EQ(Log(), "");
+    ExpectInfoCleared();
+    ExpectRunningLook();
+    EXPECT_NE(info->m_pGpsThread, nullptr);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SetupPageTest, StopDuringAPendingRestartStaysStopped)
+{
+    SimReceiver sim({"--baud", "4800", "--silent-after", "1"});
+    portMap->Pin(1, sim.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_SOON(Running() && info->m_pGpsThread, kStartLimitMs);
+    // Running look without a reader: the silence was handled and the restart is pending.
+    EXPECT_SOON(Running() && !info->m_pGpsThread, 20000);
+    ASSERT_TRUE(Running());
+
+    Click(kStartStop);
+    ExpectStoppedLook();
+    // Well past the restart delay, nothing has reopened the receiver.
+    QTest::qWait(3000);
+    ExpectStoppedLook();
+    EXPECT_EQ(info->m_pGpsThread, nullptr);
+    EXPECT_TRUE(PortIsFree(sim.Path()));
+}
+
+TEST_F(SetupPageTest, ColdStartSendsTheSentenceOncePerClick)
+{
+    PtyPair pty;
+    portMap->Pin(1, pty.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_SOON(Running(), kStartLimitMs);
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(pty.ReadFor(300), "");
+
+    const std::string sentence(ColdStartSentence);
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE(click);
+        Click(kColdStart);
+        EXPECT_EQ(pty.ReadFor(500), sentence);
+    }
+}
+
+TEST_F(SetupPageTest, ColdStartReachesTheSimulatedReceiver)
+{
+    SimReceiver sim({"--baud", "4800"});
+    portMap->Pin(1, sim.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_SOON(Running(), kStartLimitMs);
+    Click(kColdStart);
+    const QString line = "received: " + QString::fromLatin1(ColdStartSentence.substr(0, 40));
+    EXPECT_SOON(sim.Received().contains(line), 5000);
+    EXPECT_EQ(sim.Received().count("received: "), 1);
+}
+
+// The demonstration sentences written at the port reach the GPS Info page as its value texts.
+TEST_F(SetupPageTest, NotificationsFillTheInfoPageAndTheLogShowsItsEnd)
+{
+    PtyPair pty;
+    portMap->Pin(1, pty.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_SOON(Running(), kStartLimitMs);
+
+    std::string burst;
+    GpsData expected{};
+    for (const std::u16string_view line : {kDemoGga, kDemoGsa, kDemoGsv1, kDemoGsv2, kDemoGsv3, kDemoRmc}) {
+        burst += QString::fromStdU16String(std::u16string(line)).toStdString() + "\r\n";
+        ASSERT_NE(DecodeSentence(line, expected, nullptr), 0);
+    }
+    const DateTimeTexts dateTime = FormatDateTime(expected.nDate, expected.nTime);
+    const struct {
+        int id;
+        QString text;
+    } fields[] = {
+        {kDate, Text(dateTime.date)},
+        {kTime, Text(dateTime.time)},
+        {kSpeed, Text(FormatSpeed(expected.dSpeedKnots))},
+        {kCourse, Text(FormatCourse(expected.dCourse))},
+        {kFix, Text(FormatFix(expected.nFixMode))},
+        {kPdop, Text(FormatPdop(expected.dPdop))},
+        {kLatitude, Text(FormatLatitude(expected.dLatitude, expected.strLatHemisphere))},
+        {kLongitude, Text(FormatLongitude(expected.dLongitude, expected.strLonHemisphere))},
+        {kAltitude, Text(FormatAltitude(expected.dAltitude))},
+    };
+    EXPECT_EQ(fields[0].text, "2007/03/09");
+
+    const QImage emptySky = info->SkyBuffer().copy();
+    QElapsedTimer timer;
+    timer.start();
+    auto allShown = [&] {
+        for (const auto& field : fields) {
+            if (info->GetDlgItemText(field.id) != field.text)
+                return false;
+        }
+        return true;
+    };
+    while (!allShown() && timer.elapsed() < 15000) {
+        pty.Write(burst);
+        QTest::qWait(300);
+    }
+    for (const auto& field : fields)
+        EXPECT_EQ(info->GetDlgItemText(field.id), field.text) << field.id;
+    EXPECT_NE(info->SkyBuffer(), emptySky) << "the satellites were not drawn";
+
+    // The log ends with the last sentence, the caret after it, scrolled to the bottom.
+    QCoreApplication::processEvents();
+    QPlainTextEdit* log = page->Edit(kLog);
+    EXPECT_TRUE(Log().trimmed().endsWith(QString::fromStdU16String(std::u16string(kDemoRmc))))
+        << Log().right(200).toStdString();
+    EXPECT_EQ(log->textCursor().position(), Log().size());
+    EXPECT_FALSE(log->textCursor().hasSelection());
+    EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+}
+
+TEST_F(SetupPageTest, SetLogTextShowsTheEndAndLeavesAnUnchangedTextAlone)
+{
+    OpenPages();
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("$GPGGA,line %1\r\n").arg(i);
+    page->SetLogText(text);
+    QCoreApplication::processEvents();
+    QPlainTextEdit* log = page->Edit(kLog);
+    EXPECT_EQ(log->textCursor().position(), log->toPlainText().size());
+    EXPECT_GT(log->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+
+    // The same text again keeps where the user put the caret and scrolled to.
+    log->moveCursor(QTextCursor::Start);
+    log->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    page->SetLogText(text);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->textCursor().position(), 0);
+    EXPECT_EQ(log->verticalScrollBar()->value(), 0);
+    page->SetLogText({});
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(SetupPageTest, ClosingTheSheetWhileRunningStopsTheThreadAndClosesThePort)
+{
+    SimReceiver sim({"--baud", "4800"});
+    portMap->Pin(1, sim.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_SOON(Running() && info->m_pGpsThread, kStartLimitMs);
+    ASSERT_FALSE(PortIsFree(sim.Path()));
+
+    page->DestroyPageWindow();
+    EXPECT_EQ(info->m_pGpsThread, nullptr);
+    EXPECT_TRUE(PortIsFree(sim.Path()));
+}
+
+TEST_F(SetupPageTest, DestroyingThePageWhileRunningClosesThePort)
+{
+    SimReceiver sim({"--baud", "4800"});
+    portMap->Pin(1, sim.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_SOON(Running() && info->m_pGpsThread, kStartLimitMs);
+    page.reset();
+    EXPECT_TRUE(PortIsFree(sim.Path()));
+}
+
+TEST_F(SetupPageTest, OkOnTheSheetSavesTheSelections)
+{
+    info = std::make_unique<CStatusPpg>(resources);
+    page = std::make_unique<CGeneralPpg>(resources, portMap);
+    page->m_pStatusPage = info.get();
+    {
+        platform::ui::CPropertySheet sheet;
+        sheet.AddPage(page.get());
+        sheet.AddPage(info.get());
+        sheet.show();
+        ASSERT_TRUE(page->HasWindow());
+        page->ComboBox(kPortList)->setCurrentIndex(2);
+        page->ComboBox(kBaudList)->setCurrentText("38400");
+        auto* buttons = sheet.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        EXPECT_FALSE(page->HasWindow());
+    }
+    QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+    EXPECT_EQ(settings.value("PortName").toString(), "COM3:");
+    EXPECT_EQ(settings.value("BaudRate").toString(), "38400");
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace
