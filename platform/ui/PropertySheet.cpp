@@ -32,10 +32,9 @@ CPropertySheet::CPropertySheet(QWidget* parent)
 CPropertySheet::~CPropertySheet()
 {
     // The pages belong to whoever added them: take them back out before the tabs are deleted.
-    const std::vector<QPointer<CPropertyPage>> pages = m_pages;
-    for (const QPointer<CPropertyPage>& page : pages)
+    const std::vector<CPropertyPage*> pages = m_pages;
+    for (CPropertyPage* page : pages)
         RemovePage(page);
-    m_pages.clear();
 }
 
 void CPropertySheet::AddPage(CPropertyPage* page)
@@ -46,9 +45,7 @@ void CPropertySheet::AddPage(CPropertyPage* page)
     m_tabs->addTab(page, page->Title());
     // A page object that goes while it is added leaves the sheet (its tab goes with it).
     connect(page, &QObject::destroyed, this, [this, page] {
-        std::erase_if(m_pages, [page](const QPointer<CPropertyPage>& added) {
-            return added.isNull() || added.data() == page;
-        });
+        std::erase(m_pages, page);
         m_current = m_tabs->currentIndex();
     });
 }
@@ -132,8 +129,8 @@ void CPropertySheet::OnOK()
 {
     if (CPropertyPage* current = GetActivePage(); current && current->HasWindow())
         current->UpdateData(true);
-    for (const QPointer<CPropertyPage>& page : m_pages) {
-        if (page && page->HasWindow())
+    for (CPropertyPage* page : m_pages) {
+        if (page->HasWindow())
             page->OnOK();
     }
     accept();
@@ -141,10 +138,8 @@ void CPropertySheet::OnOK()
 
 void CPropertySheet::done(int result)
 {
-    for (const QPointer<CPropertyPage>& page : m_pages) {
-        if (page)
-            page->DestroyPageWindow();
-    }
+    for (CPropertyPage* page : m_pages)
+        page->DestroyPageWindow();
     QDialog::done(result);
 }
 

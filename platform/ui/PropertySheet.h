@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 #include <vector>
 
@@ -48,7 +47,7 @@ private:
 
     QTabWidget* m_tabs;
     QDialogButtonBox* m_buttons;
-    std::vector<QPointer<CPropertyPage>> m_pages;
+    std::vector<CPropertyPage*> m_pages; // taken out again when a page object goes
     int m_current = -1;
 };
 
