@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Whole-program tests: Satlook on an Xvfb screen, driven with the keyboard as a person would.
 
-Usage: satlook_program_test.py SATLOOK SATLOOK_SIM [unittest arguments]
+Usage: satlook_program_test.py SATLOOK SATLOOK_SIM LOGO_BMP [unittest arguments]
 Each case runs the program with its own settings folder (XDG_CONFIG_HOME) and, where a receiver
 is needed, satlook-sim pinned as COM1.
 """
 import configparser
 import ctypes
+import struct
 import fcntl
 import os
 import shutil
@@ -16,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-SATLOOK = SIM = None
+SATLOOK = SIM = LOGO = None
 DISPLAY = None
 TITLE = "Satlook 3.0"
 WAIT_S = 15
@@ -82,6 +83,51 @@ def holders(path):
         except OSError:
             pass
     return found
+
+
+def read_bmp(path):
+    """Rows of (r, g, b) of an uncompressed 24-bit BMP file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    assert bits == 24, f"{path}: {bits} bits per pixel"
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        row = data[offset + y * stride:offset + y * stride + width * 3]
+        rows.append([(row[x + 2], row[x + 1], row[x]) for x in range(0, width * 3, 3)])
+    return rows[::-1] if height > 0 else rows
+
+
+def capture(window):
+    """Rows of (r, g, b) of the window as the X server shows it."""
+    ppm = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=dict(os.environ, DISPLAY=DISPLAY),
+                         capture_output=True, check=True, timeout=WAIT_S).stdout
+    fields = ppm.split(maxsplit=4)
+    assert fields[0] == b"P6" and fields[3] == b"255", fields[:4]
+    width, height, pixels = int(fields[1]), int(fields[2]), fields[4]
+    return [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+
+
+def find_scaled(picture, screen, factor):
+    """Where the picture appears in the screen with every pixel a factor x factor block, or None."""
+    anchor_y, anchor_x = next((y, x) for y, row in enumerate(picture) for x, pixel in enumerate(row)
+                              if pixel != (255, 255, 255))
+    colour = picture[anchor_y][anchor_x]
+    for y, row in enumerate(screen):
+        for x, pixel in enumerate(row):
+            if pixel != colour:
+                continue
+            left, top = x - anchor_x * factor, y - anchor_y * factor
+            if left < 0 or top < 0 or top + len(picture) * factor > len(screen) \
+                    or left + len(picture[0]) * factor > len(row):
+                continue
+            if all(screen[top + dy][left + dx] == picture[dy // factor][dx // factor]
+                   for dy in range(len(picture) * factor) for dx in range(len(picture[0]) * factor)):
+                return left, top
+    return None
 
 
 def setUpModule():
@@ -157,9 +203,9 @@ class Satlook(unittest.TestCase):
             self.sim_log.append(chunk)
         return text in "".join(self.sim_log)
 
-    def start_satlook(self):
+    def start_satlook(self, **environment):
         env = dict(os.environ, DISPLAY=DISPLAY, XDG_CONFIG_HOME=self.config,
-                   XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb")
+                   XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb", **environment)
         self.program = subprocess.Popen([SATLOOK], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         self.addCleanup(self.stop_satlook)
@@ -251,7 +297,17 @@ class Satlook(unittest.TestCase):
         finally:
             os.close(fd)
 
+    def test_high_density_screen_draws_the_logo_in_sharp_blocks(self):
+        # At a device pixel ratio of 2 the 640 x 480 screen is 320 x 240 to the program: the logo
+        # is drawn at scale 1, and each of its pixels must cover 2 x 2 device pixels unblurred.
+        logo = read_bmp(LOGO)
+        window = self.start_satlook(QT_SCALE_FACTOR="2")
+        self.keys("Tab", "Tab", "ctrl+Tab", "ctrl+Tab")  # from the Scan button to the About tab
+        self.assertIsNotNone(find_scaled(logo, capture(window), 2))
+        self.keys("Escape")
+        self.expect_ended_quietly()
+
 
 if __name__ == "__main__":
-    SATLOOK, SIM = sys.argv[1], sys.argv[2]
-    unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)
+    SATLOOK, SIM, LOGO = sys.argv[1:4]
+    unittest.main(argv=[sys.argv[0], *sys.argv[4:]], verbosity=2)
