@@ -241,6 +241,11 @@ class Satlook(unittest.TestCase):
         self.assertEqual(visible, [str(window)])
         self.assertGreaterEqual(len(every), 2)
         self.assertEqual(xdotool("getwindowpid", str(window)), [str(self.program.pid)])
+        # The application icon reaches the window manager in its small, medium and large sizes.
+        icons = subprocess.run(["xprop", "-id", str(window), "_NET_WM_ICON"], capture_output=True, text=True,
+                               env=dict(os.environ, DISPLAY=DISPLAY), timeout=WAIT_S).stdout
+        for size in (16, 32, 64):
+            self.assertIn(f"Icon ({size} x {size})", icons)
         self.keys("Escape")
         self.expect_ended_quietly()
 
