@@ -278,9 +278,8 @@ class Satlook(unittest.TestCase):
                 self.expect_ended_quietly()
                 self.assertEqual(self.settings_bytes(), before)
 
-    def test_running_receiver_gets_the_cold_start_and_is_let_go_at_the_end(self):
-        device = self.start_simulator()
-        self.pin({"COM1": device})
+    def start_receiver_from_the_keyboard(self, device):
+        """Starts the pinned receiver with Start GPS and sends it the cold start."""
         window = self.start_satlook()
         # Port list -> baud list -> Scan -> Start GPS.
         self.keys("Tab", "Tab", "Tab", "space")
@@ -288,11 +287,9 @@ class Satlook(unittest.TestCase):
         time.sleep(1.0)  # the start runs 100 ms after the click; Cold Start is then enabled
         self.keys("Tab", "space")
         wait_for("the cold start at the receiver", lambda: self.simulator_received("received: $PSRF104,"))
-        # Back to Stop GPS, stop, then close the window.
-        self.keys("shift+Tab", "space")
-        wait_for("the port closed by Stop", lambda: self.program.pid not in holders(device))
-        close_window(window)
-        self.expect_ended_quietly()
+        return window
+
+    def expect_device_let_go(self, device):
         self.assertEqual(holders(device) - {self.sim.pid}, set())
         self.assertIsNone(self.sim.poll(), "the simulator outlives the program")
         # Nothing holds the device any more: an exclusive open succeeds.
@@ -301,6 +298,25 @@ class Satlook(unittest.TestCase):
             fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
         finally:
             os.close(fd)
+
+    def test_running_receiver_gets_the_cold_start_and_is_let_go_after_stop_and_close(self):
+        device = self.start_simulator()
+        self.pin({"COM1": device})
+        window = self.start_receiver_from_the_keyboard(device)
+        # Back to Stop GPS, stop, then close the window.
+        self.keys("shift+Tab", "space")
+        wait_for("the port closed by Stop", lambda: self.program.pid not in holders(device))
+        close_window(window)
+        self.expect_ended_quietly()
+        self.expect_device_let_go(device)
+
+    def test_closing_while_the_receiver_runs_stops_it_and_lets_the_device_go(self):
+        device = self.start_simulator()
+        self.pin({"COM1": device})
+        window = self.start_receiver_from_the_keyboard(device)
+        close_window(window)
+        self.expect_ended_quietly()
+        self.expect_device_let_go(device)
 
     def test_high_density_screen_draws_the_logo_in_sharp_blocks(self):
         # At a device pixel ratio of 2 the 640 x 480 screen is 320 x 240 to the program: the logo
