@@ -153,6 +153,10 @@ TEST_F(ReceiverSearchTest, PageSelectsTheFoundPortAndRateWithoutStartingOrSaving
     const QString entry = page->ComboBox(kPortList)->itemText(1);
     ASSERT_TRUE(entry.startsWith("COM2:"));
 
+    int ticksWhileSearching = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticksWhileSearching += Enabled(kScan) ? 0 : 1; });
+    ticker.start(50);
     Click(kScan);
     // While searching: the wait cursor, and nothing that could disturb the search is enabled.
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
@@ -161,6 +165,7 @@ TEST_F(ReceiverSearchTest, PageSelectsTheFoundPortAndRateWithoutStartingOrSaving
         EXPECT_FALSE(Enabled(id)) << id;
 
     EXPECT_SOON(Enabled(kScan), 20000);
+    EXPECT_GT(ticksWhileSearching, 0) << "the window stood still during the search";
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(page->ComboBox(kPortList)->currentIndex(), 1);
     EXPECT_EQ(page->m_strPortName, entry);
