@@ -5,6 +5,7 @@
 #include "gps/ColdStart.h"
 #include "gps/DemoSentences.h"
 #include "gps/GPSReadThread.h"
+#include "gps/GpsMessages.h"
 #include "gps/NmeaDecoder.h"
 #include "ui/info/InfoTexts.h"
 
@@ -202,6 +203,23 @@ TEST_F(SetupPageTest, StopDuringAPendingRestartStaysStopped)
     ExpectStoppedLook();
     EXPECT_EQ(info->m_pGpsThread, nullptr);
     EXPECT_TRUE(PortIsFree(sim.Path()));
+}
+
+// Reports still queued from a reader that was stopped meanwhile change nothing.
+TEST_F(SetupPageTest, MessagesFromAStoppedReaderAreIgnored)
+{
+    SimReceiver sim({"--baud", "4800"});
+    portMap->Pin(1, sim.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    page->Post(WM_GPS_NOTIFY, 4, 0);
+    page->Post(WM_GPS_SILENT, 0, 0);
+    // Well past the restart delay, nothing has started the receiver.
+    QTest::qWait(3000);
+    ExpectStoppedLook();
+    EXPECT_EQ(Log(), "");
+    EXPECT_TRUE(PortIsFree(sim.Path()));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(SetupPageTest, ColdStartSendsTheSentenceOncePerClick)
