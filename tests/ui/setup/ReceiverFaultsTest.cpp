@@ -252,7 +252,9 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
         longestLog = std::max(longestLog, Log().size());
     });
     pump.start(10);
-    QTest::qWait(20000);
+    // 20 s by default; SATLOOK_GARBAGE_SECONDS runs it longer as a soak.
+    const int seconds = std::max(20, qEnvironmentVariableIntValue("SATLOOK_GARBAGE_SECONDS"));
+    QTest::qWait(seconds * 1000);
     relaying = false;
 
     const int lines = [&] {
@@ -261,7 +263,8 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
             ++count;
         return count;
     }();
-    EXPECT_SOON(backlog.empty() && setup.lines == lines, 30000);
+    // The page reads at most 1024 bytes a poll, so a backlog may have built up; it drains.
+    EXPECT_SOON(backlog.empty() && setup.lines == lines, 30000 + seconds * 100);
     pump.stop();
     EXPECT_EQ(setup.lines, lines);
     EXPECT_GT(lines, 1000);
