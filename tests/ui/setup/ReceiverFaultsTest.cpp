@@ -303,9 +303,10 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
     }
 }
 
-// A settings file that cannot be parsed, or a folder where the file should be: the page starts
-// with the defaults; OK writes the settings again where it can.
-TEST_F(ReceiverFaultsTest, UnreadableSettingsGiveTheDefaultsAndOkRewritesThem)
+// A settings file that cannot be parsed, one without read and write permission, or a folder where
+// the file should be: the page starts with the defaults. OK writes a corrupt file again; a file the
+// user may not write and a folder are left as they are.
+TEST_F(ReceiverFaultsTest, UnreadableSettingsGiveTheDefaultsAndOkRewritesACorruptFile)
 {
     const QString folder = QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/Zelmor";
     const QString conf = folder + "/Satlook.conf";
@@ -331,7 +332,7 @@ TEST_F(ReceiverFaultsTest, UnreadableSettingsGiveTheDefaultsAndOkRewritesThem)
              file.close();
              ASSERT_EQ(::chmod(QFile::encodeName(conf).constData(), 0), 0);
          },
-         true},
+         false},
         {"folder", [&] { ASSERT_TRUE(QDir().mkpath(conf + "/inside")); }, false},
     };
     for (const auto& c : cases) {
@@ -365,8 +366,14 @@ TEST_F(ReceiverFaultsTest, UnreadableSettingsGiveTheDefaultsAndOkRewritesThem)
             EXPECT_EQ(reread.value("PortName").toString(), "COM1:");
             EXPECT_EQ(reread.value("BaudRate").toString(), "4800");
             EXPECT_EQ(reread.value("DemoMode").toString(), "0");
+        } else if (QFileInfo(conf).isDir()) {
+            EXPECT_TRUE(QDir(conf + "/inside").exists());
         } else {
-            EXPECT_TRUE(QFileInfo(conf).isDir());
+            EXPECT_EQ(QFileInfo(conf).permissions(), QFile::Permissions());
+            ASSERT_EQ(::chmod(QFile::encodeName(conf).constData(), 0600), 0);
+            QFile file(conf);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "[General]\nPortName=COM6:\nBaudRate=9600\n");
         }
     }
     QDir(folder).removeRecursively();
