@@ -1,8 +1,24 @@
 #include "gps/LineCutter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/CodePage.h"
+
+namespace {
+
+// Where the bytes of a line stop in a non-empty chunk: the first LF or zero byte after its first
+// byte, or the chunk's end.
+std::size_t NextStop(std::string_view chunk)
+{
+    const char* begin = chunk.data();
+    const void* lf = std::memchr(begin + 1, '\n', chunk.size() - 1);
+    const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : chunk.size();
+    const void* zero = std::memchr(begin + 1, '\0', limit - 1);
+    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : limit;
+}
+
+} // namespace
 
 LineCutter::LineCutter(std::size_t maxPendingBytes)
     : m_maxPending(std::max<std::size_t>(maxPendingBytes, 2))
@@ -36,8 +52,7 @@ bool LineCutter::TakeLine(std::string_view& chunk)
         // c is an ordinary byte (a lone LF included): take it and what follows up to the
         // next LF or zero byte, as far as the bound allows.
         const std::size_t room = size < m_maxPending ? m_maxPending - size : 1;
-        const std::size_t stop = std::min(chunk.find_first_of(std::string_view("\n\0", 2), 1), chunk.size());
-        const std::size_t take = std::min(stop, room);
+        const std::size_t take = std::min(NextStop(chunk), room);
         m_pending.append(chunk.data(), take);
         chunk.remove_prefix(take);
     }

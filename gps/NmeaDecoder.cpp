@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -150,8 +152,12 @@ constexpr SentenceType kSentenceTypes[] = {
 
 int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences* demo)
 {
+    // Most lines come from other talkers or are other sentences: every decoded identifier is
+    // "$GP", three letters and a comma, so anything else is turned away before the table.
+    if (line.size() < 7 || line[0] != u'$' || line[1] != u'G' || line[2] != u'P' || line[6] != u',')
+        return kCodeNone;
     for (const SentenceType& type : kSentenceTypes) {
-        if (!line.starts_with(type.id))
+        if (line[3] != type.id[3] || line[4] != type.id[4] || line[5] != type.id[5])
             continue;
         if (demo)
             line = type.demo ? demo->*type.demo : PickDemoGsv(*demo);
@@ -167,8 +173,19 @@ bool IsValidSentence(std::u16string_view line)
     const std::size_t len = line.size();
     if (len < 9 || line.substr(0, 3) != u"$GP" || line[len - 3] != u'*')
         return false;
-    unsigned x = 0;
-    for (std::size_t i = 1; i + 3 < len; ++i)
+    // Four characters at a time: XOR the 16-bit units as lanes of a word, then fold the lanes
+    // together; the low 8 bits of the result are the XOR of the characters' low 8 bits.
+    const std::size_t end = len - 3;
+    std::size_t i = 1;
+    std::uint64_t lanes = 0;
+    for (std::uint64_t word; i + 4 <= end; i += 4) {
+        std::memcpy(&word, line.data() + i, sizeof word);
+        lanes ^= word;
+    }
+    lanes ^= lanes >> 32;
+    lanes ^= lanes >> 16;
+    unsigned x = static_cast<unsigned>(lanes) & 0xFFu;
+    for (; i < end; ++i)
         x ^= line[i] & 0xFFu;
     constexpr char16_t kHex[] = u"0123456789ABCDEF";
     return line[len - 2] == kHex[x >> 4] && line[len - 1] == kHex[x & 0xF];
@@ -194,17 +211,19 @@ void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& field
     fields.m_text = text;
     fields.m_separator = separator;
     fields.m_count = 0;
+    // One pass over the text; a field is stored when the separator after it (or the end) is met.
     std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        const std::size_t stop = end == std::u16string_view::npos ? text.size() : end;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != separator)
+            continue;
         if (fields.m_count < NmeaFields::kStoredFields)
-            fields.m_stored[fields.m_count] = text.substr(start, stop - start);
+            fields.m_stored[fields.m_count] = std::u16string_view(text.data() + start, i - start);
         ++fields.m_count;
-        if (end == std::u16string_view::npos)
-            break;
-        start = end + 1;
+        start = i + 1;
     }
+    if (fields.m_count < NmeaFields::kStoredFields)
+        fields.m_stored[fields.m_count] = text.substr(start);
+    ++fields.m_count;
 }
 
 namespace {
@@ -284,11 +303,38 @@ double AsciiToDouble(std::string_view number)
     return negative ? -value : value;
 }
 
-} // namespace
-
-double TextToDouble(std::u16string_view text)
+// The plain decimals receivers send ("2411.1630", "-12.5", "7"), without an exponent and with
+// at most 15 digits, convert exactly: the digits as an integer below 2^53 divided by an exactly
+// held power of ten is one correctly rounded operation. Other texts are left to the full
+// conversion (nullopt).
+std::optional<double> PlainDecimal(std::u16string_view text)
 {
-    text = SkipSpace(text);
+    constexpr int kMaxDigits = 15;
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == u'-';
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    std::int64_t mantissa = 0;
+    int digits = 0;
+    int fractionDigits = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++digits)
+        mantissa = mantissa * 10 + (text[i] - u'0');
+    if (i < text.size() && text[i] == u'.')
+        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digits, ++fractionDigits)
+            mantissa = mantissa * 10 + (text[i] - u'0');
+    if (digits > kMaxDigits || (i < text.size() && (text[i] == u'e' || text[i] == u'E')))
+        return std::nullopt;
+    if (digits == 0)
+        return 0.0; // no number, whatever sign stood there
+    const double value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+    return negative ? -value : value;
+}
+
+// Any number text, leading white space already skipped.
+double FullTextToDouble(std::u16string_view text)
+{
     const std::size_t len = NumberPrefixLength(text);
     if (len == 0)
         return 0.0;
@@ -304,6 +350,16 @@ double TextToDouble(std::u16string_view text)
     for (std::size_t i = 0; i < len; ++i)
         ascii[i] = static_cast<char>(text[i]);
     return AsciiToDouble(std::string_view(ascii, len));
+}
+
+} // namespace
+
+double TextToDouble(std::u16string_view text)
+{
+    text = SkipSpace(text);
+    if (const std::optional<double> plain = PlainDecimal(text))
+        return *plain;
+    return FullTextToDouble(text);
 }
 
 std::int32_t TextToInt(std::u16string_view text)

@@ -1,6 +1,8 @@
 #include "platform/core/CodePage.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cuchar>
 #include <cwchar>
 
@@ -11,6 +13,10 @@ namespace {
 constexpr char16_t kReplacement = u'\uFFFD';
 
 bool IsAscii(unsigned char c) { return c < 0x80; }
+
+// Bytes are tested a machine word at a time: a word is all ASCII when no byte has its top bit.
+constexpr std::size_t kWord = sizeof(std::uint64_t);
+constexpr std::uint64_t kTopBits = 0x8080808080808080u;
 
 void AppendCodePoint(char32_t cp, std::u16string& out)
 {
@@ -27,28 +33,46 @@ void AppendCodePoint(char32_t cp, std::u16string& out)
 
 void AppendLocalToWide(std::string_view bytes, std::u16string& out)
 {
+    // No byte gives more than one UTF-16 unit except a character decoded as a surrogate pair,
+    // which takes more bytes than units: room for one unit a byte is made up front (grown
+    // should a locale ever need more) and what was not used is given back at the end.
+    std::size_t n = out.size();
+    out.resize(n + bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (IsAscii(c)) {
-            out.push_back(c);
-            ++i;
-            continue;
+        // ASCII bytes a word at a time, through a local copy that the compiler widens in one go.
+        for (unsigned char word[kWord]; i + kWord <= bytes.size(); i += kWord, n += kWord) {
+            std::memcpy(word, bytes.data() + i, kWord);
+            std::uint64_t bits;
+            std::memcpy(&bits, word, kWord);
+            if (bits & kTopBits)
+                break;
+            char16_t* dst = out.data() + n;
+            for (std::size_t k = 0; k < kWord; ++k)
+                dst[k] = word[k];
         }
+        for (; i < bytes.size() && IsAscii(static_cast<unsigned char>(bytes[i])); ++i)
+            out[n++] = static_cast<unsigned char>(bytes[i]);
+        if (i == bytes.size())
+            break;
+
+        if (out.size() < n + 2 + (bytes.size() - i))
+            out.resize(n + 2 + (bytes.size() - i));
         std::mbstate_t state{};
         char16_t unit = 0;
         const std::size_t used = std::mbrtoc16(&unit, bytes.data() + i, bytes.size() - i, &state);
         if (used == 0 || used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
-            out.push_back(kReplacement);
+            out[n++] = kReplacement;
             ++i;
             continue;
         }
-        out.push_back(unit);
+        out[n++] = unit;
         char16_t low = 0;
         if (std::mbrtoc16(&low, "", 0, &state) == static_cast<std::size_t>(-3))
-            out.push_back(low);
+            out[n++] = low;
         i += used;
     }
+    out.resize(n);
 }
 
 std::u16string LocalToWide(std::string_view bytes)

@@ -85,6 +85,26 @@ TEST(IsValidSentence, ChecksumAndShapeRules)
     EXPECT_EQ(WithChecksum(u"$GPTXT,\u0141").substr(9), WithChecksum(u"$GPTXT,A").substr(9));
 }
 
+TEST(IsValidSentence, EveryCharacterCountsAtEveryLength)
+{
+    // Lines of every length from the shortest on: the checksum must cover each character between
+    // "$" and "*", wherever it stands, so changing any one of them must fail the test.
+    const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789,.-";
+    for (std::size_t bodyLength = 3; bodyLength <= 40; ++bodyLength) {
+        std::u16string body = u"$GP";
+        for (std::size_t i = 3; i < bodyLength + 3; ++i)
+            body += letters[(i * 7) % letters.size()];
+        const std::u16string line = WithChecksum(body);
+        SCOPED_TRACE(Narrow(line));
+        EXPECT_TRUE(IsValidSentence(line));
+        for (std::size_t i = 3; i + 3 < line.size(); ++i) {
+            std::u16string changed = line;
+            changed[i] ^= 1;
+            EXPECT_FALSE(IsValidSentence(changed)) << "character " << i << " changed";
+        }
+    }
+}
+
 struct IgnoredCase {
     const char* name;
     std::u16string line;
@@ -409,6 +429,32 @@ TEST(TextToDouble, MatchesTheCLibraryOnNumbers)
     for (const char* n : numbers) {
         const std::u16string text(n, n + std::char_traits<char>::length(n));
         EXPECT_EQ(TextToDouble(text), std::strtod(n, nullptr)) << n;
+    }
+}
+
+TEST(TextToDouble, MatchesTheCLibraryForEveryDigitCountAndPointPosition)
+{
+    // Up to 20 digits with the point anywhere (or nowhere), with and without a sign: the short
+    // plain decimals and the long ones must both come out as the C library rounds them.
+    const std::string digits = "90071992547409937182";
+    for (std::size_t count = 1; count <= digits.size(); ++count) {
+        for (std::size_t point = 0; point <= count + 1; ++point) {
+            std::string number = digits.substr(0, count);
+            if (point <= count)
+                number.insert(point, ".");
+            for (const char* sign : {"", "-", "+"}) {
+                const std::string n = sign + number;
+                const std::u16string text(n.begin(), n.end());
+                const double expected = std::strtod(n.c_str(), nullptr);
+                EXPECT_EQ(TextToDouble(text), expected) << n;
+                EXPECT_EQ(std::signbit(TextToDouble(text)), std::signbit(expected)) << n;
+            }
+        }
+    }
+    for (const char* n : {"0", "-0", "-0.000", "000000000000000000001.5", "-.0", "0.000000000000001"}) {
+        const std::u16string text(n, n + std::char_traits<char>::length(n));
+        EXPECT_EQ(TextToDouble(text), std::strtod(n, nullptr)) << n;
+        EXPECT_EQ(std::signbit(TextToDouble(text)), std::signbit(std::strtod(n, nullptr))) << n;
     }
 }
 

@@ -1,0 +1,44 @@
+// Driver for counting instructions per line under callgrind: loads the corpus into memory, then
+// cuts it in reads of 1024 bytes and decodes every line into one record. Only DecodeCorpus is
+// meant to be measured (callgrind --toggle-collect); it prints the line count on stdout.
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "gps/LineCutter.h"
+#include "gps/NmeaDecoder.h"
+
+namespace {
+
+constexpr std::size_t kReadSize = 1024;
+
+[[gnu::noinline]] std::size_t DecodeCorpus(std::string_view bytes, GpsData& data)
+{
+    LineCutter cutter;
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += kReadSize)
+        cutter.Feed(bytes.substr(i, kReadSize), [&](std::u16string_view line) {
+            DecodeSentence(line, data, nullptr);
+            ++lines;
+        });
+    return lines;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* path = argc > 1 ? argv[1] : SATLOOK_NMEA_DIR "/corpus.nmea";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    GpsData data{};
+    std::printf("%zu\n", DecodeCorpus(bytes, data));
+    return 0;
+}

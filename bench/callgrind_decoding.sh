@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Prints the instructions callgrind counts per corpus line for line cutting, the conversion to
+# UTF-16 and decoding (reads of 1024 bytes, one record), without loading the corpus.
+#
+#   bench/callgrind_decoding.sh [build folder, default build] [corpus file]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+corpus=${2:-$PWD/../shared/nmea/corpus.nmea}
+
+cmake --build "$build" --target callgrind_decoding -j2 > /dev/null
+out=$(mktemp "${TMPDIR:-/tmp}/callgrind_decoding.XXXXXX")
+trap 'rm -f "$out"' EXIT
+
+lines=$(valgrind --quiet --tool=callgrind --callgrind-out-file="$out" \
+          --toggle-collect='*DecodeCorpus*' "$build/bench/callgrind_decoding" "$corpus")
+instructions=$(awk '/^(summary|totals):/ { print $2; exit }' "$out")
+echo "lines:                $lines"
+echo "instructions:         $instructions"
+awk -v i="$instructions" -v l="$lines" 'BEGIN { printf "instructions/line:    %.0f\n", i / l }'

@@ -1,0 +1,67 @@
+// Received bytes to UTF-16 through the locale's encoding (UTF-8 here), appended to what a
+// buffer already holds.
+#include "platform/core/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+class CodePage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
+
+    static std::u16string Appended(std::string_view bytes)
+    {
+        std::u16string out = u">";
+        platform::AppendLocalToWide(bytes, out);
+        return out;
+    }
+};
+
+TEST_F(CodePage, AsciiOfEveryLengthAndOffsetIsCopiedUnitForUnit)
+{
+    // Lengths around the run sizes that are taken in one go, starting at every offset.
+    const std::string text = "$GPGGA,013345,2411.1630,N,12036.6100,E,1,07,2.0,0.0,M,,,,0000*17\r";
+    for (std::size_t offset = 0; offset < 9; ++offset) {
+        for (std::size_t length = 0; offset + length <= 40; ++length) {
+            const std::string bytes = text.substr(offset, length);
+            EXPECT_EQ(Appended(bytes), u">" + std::u16string(bytes.begin(), bytes.end())) << bytes;
+        }
+    }
+}
+
+TEST_F(CodePage, NonAsciiBytesGoThroughTheLocale)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"two-byte character", "caf\xC3\xA9", u"caf\u00E9"},
+        {"between word-long ASCII runs", "ABCDEFGHIJ\xC3\xA9KLMNOPQRSTU", u"ABCDEFGHIJ\u00E9KLMNOPQRSTU"},
+        {"three-byte character at the start", "\xE2\x82\xAC" "12345678", u"\u20AC12345678"},
+        {"surrogate pair", "x\xF0\x9F\x9B\xB0y", u"x\U0001F6F0y"},
+        {"invalid byte", "AB\xFF" "CD", u"AB\uFFFDCD"},
+        {"lone continuation bytes", "\x80\x80", u"\uFFFD\uFFFD"},
+        {"character cut off at the end", "12345678\xE2\x82", u"12345678\uFFFD\uFFFD"},
+        {"zero byte", std::string("A\0B", 3), std::u16string(u"A\0B", 3)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Appended(c.bytes), u">" + c.text) << c.name;
+}
+
+TEST_F(CodePage, LongNonAsciiTextKeepsEveryCharacter)
+{
+    std::string bytes;
+    std::u16string text = u">";
+    for (int i = 0; i < 2000; ++i) {
+        bytes += i % 3 == 0 ? "\xF0\x9F\x9B\xB0" : i % 3 == 1 ? "\xC3\xA9" : "a";
+        text += i % 3 == 0 ? u"\U0001F6F0" : i % 3 == 1 ? u"\u00E9" : u"a";
+    }
+    EXPECT_EQ(Appended(bytes), text);
+}
+
+} // namespace
