@@ -316,14 +316,19 @@ std::optional<double> PlainDecimal(std::u16string_view text)
     const bool negative = i < text.size() && text[i] == u'-';
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
         ++i;
+    // Digits beyond the limit are counted but not gathered: the text goes to the full conversion.
     std::int64_t mantissa = 0;
     int digits = 0;
     int fractionDigits = 0;
-    for (; i < text.size() && IsDigit(text[i]); ++i, ++digits)
-        mantissa = mantissa * 10 + (text[i] - u'0');
+    auto gather = [&](char16_t c) {
+        if (++digits <= kMaxDigits)
+            mantissa = mantissa * 10 + (c - u'0');
+    };
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+        gather(text[i]);
     if (i < text.size() && text[i] == u'.')
-        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digits, ++fractionDigits)
-            mantissa = mantissa * 10 + (text[i] - u'0');
+        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++fractionDigits)
+            gather(text[i]);
     if (digits > kMaxDigits || (i < text.size() && (text[i] == u'e' || text[i] == u'E')))
         return std::nullopt;
     if (digits == 0)
