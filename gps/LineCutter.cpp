@@ -29,6 +29,8 @@ LineCutter::LineCutter(std::size_t maxPendingBytes)
 
 bool LineCutter::TakeLine(std::string_view& chunk)
 {
+    if (m_pending.empty() && TakeWholeLine(chunk))
+        return true;
     while (!chunk.empty()) {
         const char c = chunk.front();
         if (c == '\0') {
@@ -57,6 +59,20 @@ bool LineCutter::TakeLine(std::string_view& chunk)
         chunk.remove_prefix(take);
     }
     return false;
+}
+
+bool LineCutter::TakeWholeLine(std::string_view& chunk)
+{
+    const void* lf = std::memchr(chunk.data(), '\n', chunk.size());
+    if (!lf)
+        return false;
+    const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data());
+    if (end == 0 || chunk[end - 1] != '\r' || end - 1 > m_maxPending || std::memchr(chunk.data(), '\0', end))
+        return false;
+    m_line.clear();
+    platform::AppendLocalToWide(chunk.substr(0, end - 1), m_line);
+    chunk.remove_prefix(end + 1);
+    return true;
 }
 
 void LineCutter::CompleteLine(std::size_t lineBytes)

@@ -31,6 +31,9 @@ private:
     // Consumes bytes from the front of chunk up to the next completed line; true when one
     // was completed (it is then in m_line).
     bool TakeLine(std::string_view& chunk);
+    // The common case, with nothing pending: a whole line and its CR LF at the front of chunk,
+    // without zero bytes, converted straight from the chunk. False leaves chunk as it was.
+    bool TakeWholeLine(std::string_view& chunk);
     void CompleteLine(std::size_t lineBytes);
 
     std::size_t m_maxPending;
