@@ -286,6 +286,10 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
     const QJsonObject codes = summary["codes"].toObject();
     const int decoded = codes["1"].toInt() + codes["2"].toInt() + codes["3"].toInt() + codes["4"].toInt();
     EXPECT_EQ(decoded, GoodSentences(capture));
+    RecordProperty("bytes", static_cast<int>(capture.size()));
+    RecordProperty("lines", lines);
+    RecordProperty("decoded", decoded);
+    RecordProperty("longest_log", static_cast<int>(longestLog));
     EXPECT_LT(decoded, lines) << "the simulator sent no broken lines";
 
     const QList<QByteArray> records = Decode(file, "--texts").trimmed().split('\n');
@@ -297,10 +301,18 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
     } fields[] = {{kDate, "date"},         {kTime, "time"},           {kSpeed, "speed"},
                   {kCourse, "course"},     {kLatitude, "latitude"},   {kLongitude, "longitude"},
                   {kAltitude, "altitude"}, {kFix, "fix"},             {kPdop, "pdop"}};
-    for (const auto& field : fields) {
+    for (const auto& field : fields)
         ASSERT_TRUE(texts.contains(field.key)) << field.key;
+    // The values of the last lines come with the reader's next batch, up to about 1.2 s after them
+    // (and well before a silence would restart the receiver).
+    const auto allShown = [&] {
+        return std::all_of(std::begin(fields), std::end(fields), [&](const auto& field) {
+            return info->GetDlgItemText(field.id) == texts[field.key].toString();
+        });
+    };
+    EXPECT_SOON(allShown(), 4000);
+    for (const auto& field : fields)
         EXPECT_EQ(info->GetDlgItemText(field.id), texts[field.key].toString()) << field.key;
-    }
 }
 
 // A settings file that cannot be parsed, one without read and write permission, or a folder where
