@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -52,15 +52,23 @@ struct Store {
 
 Store& TheStore()
 {
-    static int argc = 1;
-    static char name[] = "settings_read_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
     static Store store;
     return store;
 }
 
 } // namespace
+
+// The program reads its settings with its window application running (the Setup page does it),
+// so the store may rebuild values of GUI types here too.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static int argc = 1;
+    static char name[] = "settings_read_fuzz";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
