@@ -316,24 +316,20 @@ std::optional<double> PlainDecimal(std::u16string_view text)
     const bool negative = i < text.size() && text[i] == u'-';
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
         ++i;
-    // Digits beyond the limit are counted but not gathered: the text goes to the full conversion.
-    std::int64_t mantissa = 0;
+    // Unsigned, so that too many digits wrap harmlessly: such a text goes to the full conversion.
+    std::uint64_t mantissa = 0;
     int digits = 0;
     int fractionDigits = 0;
-    auto gather = [&](char16_t c) {
-        if (++digits <= kMaxDigits)
-            mantissa = mantissa * 10 + (c - u'0');
-    };
-    for (; i < text.size() && IsDigit(text[i]); ++i)
-        gather(text[i]);
+    for (; i < text.size() && IsDigit(text[i]); ++i, ++digits)
+        mantissa = mantissa * 10 + (text[i] - u'0');
     if (i < text.size() && text[i] == u'.')
-        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++fractionDigits)
-            gather(text[i]);
+        for (++i; i < text.size() && IsDigit(text[i]); ++i, ++digits, ++fractionDigits)
+            mantissa = mantissa * 10 + (text[i] - u'0');
     if (digits > kMaxDigits || (i < text.size() && (text[i] == u'e' || text[i] == u'E')))
         return std::nullopt;
     if (digits == 0)
         return 0.0; // no number, whatever sign stood there
-    const double value = static_cast<double>(mantissa) / kPowersOfTen[fractionDigits];
+    const double value = static_cast<double>(static_cast<std::int64_t>(mantissa)) / kPowersOfTen[fractionDigits];
     return negative ? -value : value;
 }
 
