@@ -315,48 +315,26 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
         EXPECT_EQ(info->GetDlgItemText(field.id), texts[field.key].toString()) << field.key;
 }
 
-// A settings file that cannot be parsed, one without read and write permission, or a folder where
-// the file should be: the page starts with the defaults. OK writes a corrupt file again; a file the
-// user may not write and a folder are left as they are.
-TEST_F(ReceiverFaultsTest, UnreadableSettingsGiveTheDefaultsAndOkRewritesACorruptFile)
-{
-    const QString folder = QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/Zelmor";
-    const QString conf = folder + "/Satlook.conf";
-    const struct {
-        const char* name;
-        std::function<void()> spoil;
-        bool rewritable;
-    } cases[] = {
-        {"corrupt",
-         [&] {
-             QFile file(conf);
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             // Binary noise, then a section header cut off in the middle.
-             static const char spoilt[] = "[General]\nPortName=COM6:\nBaudRate=9600\n\xff\xfe\0\x01\n[Por";
-             file.write(spoilt, sizeof spoilt - 1);
-         },
-         true},
-        {"unreadable",
-         [&] {
-             QFile file(conf);
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             file.write("[General]\nPortName=COM6:\nBaudRate=9600\n");
-             file.close();
-             ASSERT_EQ(::chmod(QFile::encodeName(conf).constData(), 0), 0);
-         },
-         false},
-        {"folder", [&] { ASSERT_TRUE(QDir().mkpath(conf + "/inside")); }, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (std::string_view(c.name) == "unreadable" && geteuid() == 0) {
-            std::printf("[  SKIPPED ] unreadable settings file: root reads it regardless of its mode\n");
-            continue;
-        }
+class SpoiltSettingsTest : public ReceiverFaultsTest {
+protected:
+    ~SpoiltSettingsTest() override { QDir(folder).removeRecursively(); }
+
+    // A fresh settings folder holding only what `spoil` leaves.
+    void Spoil(const std::function<void()>& spoil)
+    {
         QDir(folder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(folder));
-        c.spoil();
-
+        spoil();
+    }
+    void WriteConf(const QByteArray& bytes)
+    {
+        QFile file(conf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // The pages in a sheet, as start-up shows them: the defaults are selected; then OK.
+    void ExpectDefaultsAndPressOk()
+    {
         info = std::make_unique<CStatusPpg>(resources);
         page = std::make_unique<CGeneralPpg>(resources, portMap);
         page->m_pStatusPage = info.get();
@@ -372,23 +350,59 @@ TEST_F(ReceiverFaultsTest, UnreadableSettingsGiveTheDefaultsAndOkRewritesACorrup
             EXPECT_FALSE(page->HasWindow());
         }
         CloseSheet();
+    }
+
+    const QString folder = QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + "/Zelmor";
+    const QString conf = folder + "/Satlook.conf";
+};
+
+// A settings file that cannot be parsed, or a folder where the file should be: the page starts
+// with the defaults. OK writes a corrupt file again; the folder is left as it is.
+TEST_F(SpoiltSettingsTest, CorruptFileOrFolderGivesTheDefaultsAndOkRewritesACorruptFile)
+{
+    // Binary noise, then a section header cut off in the middle.
+    static const char corrupt[] = "[General]\nPortName=COM6:\nBaudRate=9600\n\xff\xfe\0\x01\n[Por";
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        bool rewritten;
+    } cases[] = {
+        {"corrupt", [&] { WriteConf(QByteArray(corrupt, sizeof corrupt - 1)); }, true},
+        {"folder", [&] { ASSERT_TRUE(QDir().mkpath(conf + "/inside")); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spoil(c.spoil);
+        ExpectDefaultsAndPressOk();
         const QSettings reread(conf, QSettings::IniFormat);
-        if (c.rewritable) {
+        if (c.rewritten) {
             EXPECT_EQ(reread.status(), QSettings::NoError);
             EXPECT_EQ(reread.value("PortName").toString(), "COM1:");
             EXPECT_EQ(reread.value("BaudRate").toString(), "4800");
             EXPECT_EQ(reread.value("DemoMode").toString(), "0");
-        } else if (QFileInfo(conf).isDir()) {
-            EXPECT_TRUE(QDir(conf + "/inside").exists());
         } else {
-            EXPECT_EQ(QFileInfo(conf).permissions(), QFile::Permissions());
-            ASSERT_EQ(::chmod(QFile::encodeName(conf).constData(), 0600), 0);
-            QFile file(conf);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), "[General]\nPortName=COM6:\nBaudRate=9600\n");
+            EXPECT_TRUE(QDir(conf + "/inside").exists());
         }
     }
-    QDir(folder).removeRecursively();
+}
+
+// A settings file without read and write permission: the page starts with the defaults, and OK
+// leaves the file as the user made it.
+TEST_F(SpoiltSettingsTest, FileWithoutPermissionsGivesTheDefaultsAndIsLeftAlone)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads and writes a file regardless of its permissions";
+    const QByteArray saved = "[General]\nPortName=COM6:\nBaudRate=9600\n";
+    Spoil([&] {
+        WriteConf(saved);
+        ASSERT_EQ(::chmod(QFile::encodeName(conf).constData(), 0), 0);
+    });
+    ExpectDefaultsAndPressOk();
+    EXPECT_EQ(QFileInfo(conf).permissions(), QFile::Permissions());
+    ASSERT_EQ(::chmod(QFile::encodeName(conf).constData(), 0600), 0);
+    QFile file(conf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved);
 }
 
 // A device directory that is missing or cannot be read: the port list holds the nine bare port
