@@ -59,15 +59,24 @@ int CGPSReadThread::Run()
     m_hFinished->Reset();
     m_hStarted->Set();
 
+    const auto readSize = static_cast<std::uint32_t>(std::max(m_nBufferSize, 0));
     std::unique_ptr<char[]> buffer;
-    if (m_nBufferSize > 0)
-        buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(m_nBufferSize) + 1]);
+    if (readSize > 0)
+        buffer.reset(new (std::nothrow) char[std::size_t{readSize} * kMaxReadsPerPoll + 1]);
     if (buffer) {
         PollState state;
         while (!m_bStop) {
-            std::uint32_t n = 0;
-            m_pCom->Read(buffer.get(), static_cast<std::uint32_t>(m_nBufferSize), &n);
-            Poll(state, std::string_view(buffer.get(), n), platform::GetTickCount32());
+            // Bytes left waiting after a read that filled its request are taken in the same poll:
+            // at high line speeds more than m_nBufferSize bytes arrive between two polls.
+            std::size_t total = 0;
+            for (int reads = 0; reads < kMaxReadsPerPoll; ++reads) {
+                std::uint32_t n = 0;
+                m_pCom->Read(buffer.get() + total, readSize, &n);
+                total += n;
+                if (n < readSize)
+                    break;
+            }
+            Poll(state, std::string_view(buffer.get(), total), platform::GetTickCount32());
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
         }
     }

@@ -25,6 +25,9 @@ public:
     static constexpr int kPollIntervalMs = 200;
     static constexpr int kBatchIntervalMs = 1000;
     static constexpr int kSilentPolls = 25;
+    // A poll reads again while each read fills its m_nBufferSize bytes, up to this many reads, so
+    // a fast line does not overflow the port's own buffer between polls.
+    static constexpr int kMaxReadsPerPoll = 8;
 
     // The owner, the port and both events must outlive the object; the port stays open while it runs.
     CGPSReadThread(platform::MessageTarget* pOwner, CSerialCom* pCom, int nBufferSize,
@@ -50,7 +53,7 @@ public:
         int emptyPolls = 0;
         bool batchCodes[4] = {};
     };
-    // One poll's work on the bytes it read, at tick count `now`: cut and decode the lines, then
+    // One poll's work on the bytes its reads brought, at tick count `now`: cut and decode the lines, then
     // either post the batch (more than 1000 ms since the last one) or report silence.
     void Poll(PollState& state, std::string_view bytes, std::uint32_t now);
 

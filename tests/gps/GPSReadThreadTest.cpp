@@ -70,6 +70,24 @@ TEST_F(ReaderThreadTest, SentenceSentInPiecesIsOneLine)
     EXPECT_EQ(reader->m_strLog, std::u16string(rmc.begin(), rmc.end()));
 }
 
+TEST_F(ReaderThreadTest, BytesBeyondOneReadAreTakenInTheSamePoll)
+{
+    // A small read size, and more lines waiting than one read takes: they must all come out of
+    // the first poll, or a fast line overflows the port's buffer before the next one.
+    reader = std::make_unique<CGPSReadThread>(&recorder, &com, 64, &started, &finished);
+    std::string lines;
+    for (int i = 0; i < 6; ++i)
+        lines += Line(kDemoRmc);
+    ASSERT_GT(lines.size(), 64u * 5);
+    ASSERT_LT(lines.size(), 64u * CGPSReadThread::kMaxReadsPerPoll);
+    ASSERT_TRUE(pty.Send(lines));
+    ASSERT_TRUE(reader->Start());
+    ASSERT_TRUE(recorder.WaitFor(N0));
+    reader->Stop(); // ends after this poll's sleep, before a second read
+    const auto messages = recorder.Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), N0), 6);
+}
+
 TEST_F(ReaderThreadTest, SilentReceiverIsReported)
 {
     ASSERT_TRUE(reader->Start());
