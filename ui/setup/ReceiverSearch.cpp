@@ -67,7 +67,7 @@ void ReceiverSearch::Probe(const Entry& entry, int baudRate)
 bool ReceiverSearch::Listen()
 {
     std::unique_lock lock(m_mutex);
-    return !m_cancelled.wait_for(lock, std::chrono::milliseconds(kListenMs), [this] { return m_bCancel; });
+    return !m_cancelled.wait_for(lock, std::chrono::milliseconds(kListenMs), [this] { return m_bCancel.load(); });
 }
 
 void ReceiverSearch::OnProbeDone(bool found)

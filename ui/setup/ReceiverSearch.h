@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -71,5 +72,5 @@ private:
     std::thread m_worker;
     std::mutex m_mutex;
     std::condition_variable m_cancelled;
-    bool m_bCancel = false;
+    std::atomic<bool> m_bCancel{false};
 };
