@@ -50,6 +50,19 @@ std::u16string_view PickDemoGsv(const DemoSentences& demo)
     return demo.gsv[k <= 0 ? 0 : k == 1 ? 1 : 2];
 }
 
+// Whether a GSA's last field (checksum suffix already cut off) is the NMEA 4.10 system id: one
+// hexadecimal digit 1 to F without a point, in a sentence of at least 8 fields.
+bool HasGsaSystemId(const NmeaFields& f)
+{
+    if (f.size() < 8)
+        return false;
+    const std::u16string_view last = f[f.size() - 1];
+    if (last.size() != 1)
+        return false;
+    const char16_t c = last[0];
+    return (c >= u'1' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
 // $GPGGA,013345,2411.1630,N,12036.6100,E,1,07,2.0,0.0,M,,,,0000*17
 // 0 id, 1 time, 2 lat, 3 N/S, 4 lon, 5 E/W, 6 quality, 7 satellites, 8 HDOP, 9 altitude, ...
 int StoreGga(std::u16string_view line, GpsData& data)
@@ -64,13 +77,14 @@ int StoreGga(std::u16string_view line, GpsData& data)
 
 // $GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3D
 // 0 id, 1 mode, 2 fix mode, 3..14 PRNs used, then PDOP, HDOP, VDOP (PDOP third from the end).
-// The checksum suffix is cut off first, so the last field is VDOP alone.
+// The checksum suffix is cut off first, so the last field is VDOP alone; a system id after VDOP
+// (NMEA 4.10: $GPGSA,A,3,07,30,19,11,15,,,,,,,,2.88,1.20,2.62,1*10) is left out of the count.
 int StoreGsa(std::u16string_view line, GpsData& data)
 {
     const std::size_t star = line.rfind(u'*');
     NmeaFields f;
     SplitFields(line.substr(0, star), u',', f);
-    const std::size_t c = f.size();
+    const std::size_t c = f.size() - (HasGsaSystemId(f) ? 1 : 0);
     if (c < 7)
         return kCodeNone;
     data.nFixMode = TextToInt(f[2]);
@@ -96,8 +110,11 @@ int StoreGsv(std::u16string_view line, GpsData& data)
     if (n < 1 || n > 3)
         return kCodeGsv;
     SatelliteInfo* group = data.satellites + 4 * (n - 1);
-    for (int e = 0; e < 4; ++e)
-        group[e] = SatelliteInfo{};
+    // The last message of its series also clears the groups after it: satellites that left the
+    // view when the series shrank must not stay in the table.
+    const int clearEnd = n == TextToInt(f[1]) ? 12 : 4 * n;
+    for (SatelliteInfo* e = group; e != data.satellites + clearEnd; ++e)
+        *e = SatelliteInfo{};
     if (c < 8)
         return kCodeGsv;
     for (std::size_t i = 4; i <= 16 && i + 3 < c; i += 4) {

@@ -262,6 +262,74 @@ TEST(DecodeSentence, GsvEdgeCases)
         EXPECT_EQ(data.satellites[i].nPrn, 0) << "no blocks still clears the group";
 }
 
+struct GsaPdopCase {
+    const char* name;
+    std::u16string body;
+    int fixMode;
+    double pdop;
+    std::vector<int> used; // the slots that are not 0, from slot 0 on
+};
+
+TEST(DecodeSentence, GsaSystemIdIsLeftOutBeforeCounting)
+{
+    std::u16string prn24 = u"$GPGSA,A,3";
+    for (int prn = 1; prn <= 24; ++prn)
+        prn24 += u"," + std::u16string(1, u'0' + prn % 10);
+    const std::vector<GsaPdopCase> cases = {
+        {"NMEA 4.10 system id", u"$GPGSA,A,3,07,30,19,11,15,,,,,,,,2.88,1.20,2.62,1", 3, 2.88, {7, 30, 19, 11, 15}},
+        {"system id F", u"$GPGSA,A,3,07,30,,,,,,,,,,,2.88,1.20,2.62,F", 3, 2.88, {7, 30}},
+        {"without system id", u"$GPGSA,A,3,07,30,19,11,15,,,,,,,,2.88,1.20,2.62", 3, 2.88, {7, 30, 19, 11, 15}},
+        {"last field 2.0 is VDOP", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0", 3, 3.5, {7, 30}},
+        {"last field 0 is no system id", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0,0", 3, 1.5, {7, 30}},
+        {"last field G is no system id", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0,G", 3, 1.5, {7, 30}},
+        {"lower-case digit is no system id", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0,a", 3, 1.5, {7, 30}},
+        {"seven fields", u"$GPGSA,A,2,05,1.5,1.0,9", 2, 1.5, {5}},
+        {"eight fields with system id", u"$GPGSA,A,2,05,1.5,1.0,0.9,1", 2, 1.5, {5}},
+        {"24 PRNs", prn24 + u",4.25,1.5,3.5", 3, 4.25, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
+        {"24 PRNs and a system id", prn24 + u",4.25,1.5,3.5,2", 3, 4.25, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
+    };
+    for (const GsaPdopCase& c : cases) {
+        GpsData data = FilledRecord();
+        ASSERT_EQ(DecodeSentence(WithChecksum(c.body), data, nullptr), kCodeGsa) << c.name;
+        EXPECT_EQ(data.nFixMode, c.fixMode) << c.name;
+        EXPECT_EQ(data.dPdop, c.pdop) << c.name;
+        for (std::size_t i = 0; i < 12; ++i)
+            EXPECT_EQ(data.nUsedPrn[i], i < c.used.size() ? c.used[i] : 0) << c.name << " slot " << i;
+    }
+}
+
+struct GsvSeriesCase {
+    const char* name;
+    std::vector<std::u16string> bodies; // decoded in order into a record of 12 satellites
+    std::vector<int> prns;              // nPrn of entries 0 to 11 afterwards
+};
+
+TEST(DecodeSentence, LastGsvOfASeriesClearsTheEntriesAfterIt)
+{
+    const std::u16string m1 = u"$GPGSV,2,1,06,01,10,100,31,02,20,200,32,03,30,300,33,04,40,40,34";
+    const std::vector<GsvSeriesCase> cases = {
+        {"three to two", {m1, u"$GPGSV,2,2,06,05,50,50,35,06,60,60,36"}, {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}},
+        {"three to one", {u"$GPGSV,1,1,02,07,10,100,31,08,20,200,32"}, {7, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"nothing in view", {u"$GPGSV,1,1,00"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"first of two keeps the rest", {m1}, {1, 2, 3, 4, 204, 205, 206, 207, 208, 209, 210, 211}},
+        {"last of three", {u"$GPGSV,3,3,09,17,39,335,02"}, {200, 201, 202, 203, 204, 205, 206, 207, 17, 0, 0, 0}},
+        {"series of four, message 3", {u"$GPGSV,4,3,16,09,1,2,3"}, {200, 201, 202, 203, 204, 205, 206, 207, 9, 0, 0, 0}},
+        {"series of four, message 4", {u"$GPGSV,4,4,16,10,1,2,3"}, {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211}},
+        {"message 2 of 3", {u"$GPGSV,3,2,09,05,50,50,35"}, {200, 201, 202, 203, 5, 0, 0, 0, 208, 209, 210, 211}},
+    };
+    for (const GsvSeriesCase& c : cases) {
+        GpsData data = FilledRecord();
+        for (const std::u16string& body : c.bodies)
+            ASSERT_EQ(DecodeSentence(WithChecksum(body), data, nullptr), kCodeGsv) << c.name;
+        for (std::size_t i = 0; i < 12; ++i)
+            EXPECT_EQ(data.satellites[i].nPrn, c.prns[i]) << c.name << " entry " << i;
+        for (std::size_t i = 0; i < 12; ++i) {
+            if (c.prns[i] == 0)
+                EXPECT_EQ(data.satellites[i].dSnr, 0.0) << c.name << " entry " << i << " cleared whole";
+        }
+    }
+}
+
 TEST(DecodeSentence, UsedFlagReflectsGsaSeenBeforeTheGsv)
 {
     GpsData data;
