@@ -39,8 +39,9 @@ int OpenRetry(const char* path)
 }
 
 // TIOCEXCL keeps other programs out (root is exempt); the lock keeps out our own second open
-// even when running as root.
-int TakeExclusive(int fd)
+// even when running as root. Sets `wasExclusive` when another opener had made the terminal
+// exclusive already, so that the release leaves that mode in place.
+int TakeExclusive(int fd, bool& wasExclusive)
 {
     int rc;
     do {
@@ -48,9 +49,21 @@ int TakeExclusive(int fd)
     } while (rc < 0 && errno == EINTR);
     if (rc < 0)
         return errno == EWOULDBLOCK ? EBUSY : errno;
+    int exclusive = 0;
+    wasExclusive = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
     if (::ioctl(fd, TIOCEXCL) < 0)
         return errno;
     return 0;
+}
+
+// A terminal whose far end stays open (a pseudo-terminal, a pty bridge) keeps its exclusive mode
+// after the last close, and then only root could open it again: clear the mode before closing.
+void ReleaseAndClose(int fd, bool wasExclusive)
+{
+    if (!wasExclusive)
+        (void)::ioctl(fd, TIOCNXCL);
+    (void)::flock(fd, LOCK_UN);
+    ::close(fd); // close is not retried on Linux
 }
 
 } // namespace
@@ -82,17 +95,19 @@ bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, std:
     const int fd = OpenRetry(path.c_str());
     if (fd < 0)
         return Fail(path, errno);
-    int err = TakeExclusive(fd);
+    bool wasExclusive = false;
+    int err = TakeExclusive(fd, wasExclusive);
     if (err == 0)
         err = serial_line::Configure(fd, baudRate, byteSize, parity, stopBits);
     if (err != 0) {
-        ::close(fd);
+        ReleaseAndClose(fd, wasExclusive);
         return Fail(path, err);
     }
 
     PurgeBuffers(fd);
     SetModemLines(fd, true);
     m_hCom = fd;
+    m_bFoundExclusive = wasExclusive;
     m_nLastErrno = 0;
     m_strLastError.clear();
     return true;
@@ -104,7 +119,7 @@ bool CSerialCom::Close()
         return true;
     SetModemLines(m_hCom, false);
     PurgeBuffers(m_hCom);
-    ::close(m_hCom); // releases the lock as well; close is not retried on Linux
+    ReleaseAndClose(m_hCom, m_bFoundExclusive);
     m_hCom = kInvalidHandle;
     return true;
 }

@@ -20,7 +20,8 @@ public:
     // closed first. On failure the object is closed.
     bool Open(std::u16string_view portName, std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
               std::uint8_t stopBits);
-    // Drops DTR and RTS, purges both buffers and releases the device. Always true.
+    // Drops DTR and RTS, purges both buffers and releases the device, leaving it free for any
+    // user to open (exclusive mode cleared, lock released). Always true.
     bool Close();
     // Returns at once with the bytes already received, possibly none.
     bool Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead);
@@ -39,4 +40,5 @@ private:
 
     std::string m_strLastError;
     int m_nLastErrno = 0;
+    bool m_bFoundExclusive = false; // another opener had made the device exclusive before us
 };

@@ -21,6 +21,7 @@ SATLOOK = SIM = LOGO = None
 DISPLAY = None
 TITLE = "Satlook 3.0"
 WAIT_S = 15
+TIOCGEXCL = 0x80045440  # _IOR('T', 0x40, int): whether a terminal is in exclusive mode
 
 
 def wait_for(what, predicate, timeout=WAIT_S, step=0.05):
@@ -292,9 +293,13 @@ class Satlook(unittest.TestCase):
     def expect_device_let_go(self, device):
         self.assertEqual(holders(device) - {self.sim.pid}, set())
         self.assertIsNone(self.sim.poll(), "the simulator outlives the program")
-        # Nothing holds the device any more: an exclusive open succeeds.
+        # Nothing holds the device any more, and it was not left in exclusive mode (which would
+        # keep every user but root out, as the simulator keeps its end open): an exclusive open
+        # succeeds.
         fd = os.open(device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         try:
+            exclusive, = struct.unpack("i", fcntl.ioctl(fd, TIOCGEXCL, bytes(4)))
+            self.assertEqual(exclusive, 0, "the device was left in exclusive mode")
             fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
         finally:
             os.close(fd)

@@ -12,7 +12,7 @@
 #   resources          setup.exe holds its icon group 128 (32x32 and 16x16, 16 colours) and its
 #                      manifest, in Chinese (Taiwan), and nothing else
 # Environment: SETUP_EXE, SETUP_INI, RECORDER_EXE, RESOURCE_LISTER_EXE, WINDOW_TEXTS_EXE (built files),
-# TEST_ROOT (a folder of the build).
+# TEST_ROOT (a folder of the build), HOME.
 # The registry cases run under their own Xvfb, so a wrongly shown box would block setup.exe and
 # be caught. Waits are bounded only to turn a hang into a failure.
 set -euo pipefail
@@ -21,7 +21,14 @@ case_name=${1:?case name}
 : "${SETUP_EXE:?}" "${SETUP_INI:?}" "${RECORDER_EXE:?}" "${RESOURCE_LISTER_EXE:?}" "${WINDOW_TEXTS_EXE:?}"
 : "${TEST_ROOT:?}"
 
-export WINEPREFIX="$TEST_ROOT/wineprefix"
+# The prefix and the scratch files live in the build folder, or, for a user who may not write
+# there (the run as an ordinary user over root's build), in that user's cache folder.
+work_root=$TEST_ROOT
+if [ ! -w "$work_root" ]; then
+  work_root="${XDG_CACHE_HOME:-$HOME/.cache}/satlook-launcher-test"
+  mkdir -p "$work_root"
+fi
+export WINEPREFIX="$work_root/wineprefix"
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -46,7 +53,7 @@ stop_wine() { timeout 60 wineserver -w || wineserver -k || true; }
 # side by side never race for a display number.
 xvfb_pid=
 start_x() {
-  local display_file="$TEST_ROOT/xvfb-display"
+  local display_file="$work_root/xvfb-display"
   rm -f "$display_file"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
@@ -95,7 +102,7 @@ register() {
 # Runs setup.exe from another folder than its own; fails if it is still running after $1 s.
 run_setup() {
   local rc=0
-  (cd "$TEST_ROOT" && timeout "$1" wine "$package_dir_win\\setup.exe" >/dev/null 2>&1) || rc=$?
+  (cd "$work_root" && timeout "$1" wine "$package_dir_win\\setup.exe" >/dev/null 2>&1) || rc=$?
   [ "$rc" -ne 124 ] || fail "setup.exe did not end by itself (is it waiting for the user?)"
 }
 
@@ -138,7 +145,7 @@ check_error_box() {
   place_files
   register "$@"
 
-  (cd "$TEST_ROOT" && LANG=zh_TW.BIG5 LC_ALL=zh_TW.BIG5 exec wine "$package_dir_win\\setup.exe") \
+  (cd "$work_root" && LANG=zh_TW.BIG5 LC_ALL=zh_TW.BIG5 exec wine "$package_dir_win\\setup.exe") \
     >/dev/null 2>&1 &
   local setup_pid=$!
   local caption='錯誤'

@@ -1,4 +1,5 @@
 // The serial port against real pseudo-terminals.
+#include "ExclusiveMode.h"
 #include "PtyPair.h"
 
 #include "gps/ColdStart.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
@@ -92,6 +95,57 @@ TEST_F(SerialComTest, OpenIsExclusive)
     EXPECT_EQ(second.LastErrorCode(), EBUSY);
     EXPECT_TRUE(first.Close());
     EXPECT_TRUE(OpenPty(second)) << second.LastError();
+}
+
+// The test holds only the master, so the terminal outlives every close and keeps what the port
+// left behind, as with a pty bridge. Each round opens again at once, which as an ordinary user
+// fails while the exclusive mode stays; as root the mode is asked for directly.
+TEST_F(SerialComTest, CloseLeavesTheDeviceFreeForAnyUser)
+{
+    const struct {
+        const char* what;
+        std::uint8_t byteSize;
+        bool opens;
+    } cases[] = {
+        {"closed after use", 8, true},
+        {"open refused for its line settings", 9, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 3; ++round) {
+            CSerialCom com;
+            ASSERT_EQ(com.Open(pty.SlaveName(), 4800, c.byteSize, 0, 0), c.opens) << round << ": " << com.LastError();
+            EXPECT_TRUE(com.Close());
+            EXPECT_FALSE(IsLeftExclusive(pty.SlavePath())) << round;
+        }
+    }
+}
+
+TEST_F(SerialComTest, CloseReleasesTheLockWhileACopyOfTheDescriptorLives)
+{
+    CSerialCom com;
+    ASSERT_TRUE(OpenPty(com));
+    // As a child process forked while the port is open holds one.
+    const int copy = ::dup(com.m_hCom);
+    ASSERT_GE(copy, 0);
+    EXPECT_TRUE(com.Close());
+    CSerialCom next;
+    EXPECT_TRUE(OpenPty(next)) << next.LastError();
+    ::close(copy);
+}
+
+TEST_F(SerialComTest, CloseKeepsTheExclusiveModeAnotherOpenerSet)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can open a terminal that another opener made exclusive";
+    const int other = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
+    CSerialCom com;
+    ASSERT_TRUE(OpenPty(com)) << com.LastError();
+    EXPECT_TRUE(com.Close());
+    EXPECT_TRUE(IsLeftExclusive(pty.SlavePath()));
+    ::close(other);
 }
 
 TEST_F(SerialComTest, ReadWithNothingWaitingSucceedsWithZero)

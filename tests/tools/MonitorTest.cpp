@@ -5,6 +5,7 @@
 #include "gps/DemoSentences.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,8 @@
 
 #include <atomic>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -198,6 +201,23 @@ TEST_F(MonitorTest, PortThatCannotBeOpenedEndsWithTheReason)
         EXPECT_EQ(err, QString("Can not open port.\n") + c.reason + "\n");
         EXPECT_TRUE(lines.empty());
     }
+}
+
+TEST_F(MonitorTest, DeniedAccessNamesTheDialoutGroup)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root opens any device";
+    const QString locked = config.filePath("locked");
+    QFile file(locked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(file.setPermissions({}));
+    Start({locked});
+    EXPECT_EQ(Finish(), 1);
+    EXPECT_EQ(monitor.readAllStandardError(),
+              "Can not open port.\n" + locked +
+                  ": Permission denied\nYou lack permission to use this port; access is usually granted by "
+                  "membership of the dialout group.\n");
 }
 
 TEST_F(MonitorTest, UsageErrors)

@@ -2,16 +2,10 @@
 #include "nmea.h"
 #include "sim_process.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -279,44 +273,6 @@ TEST(SimDevice, ConsumersCanOpenAndCloseRepeatedly)
         ASSERT_TRUE(port.isOpen()) << i;
         EXPECT_NE(port.readFor(400ms).find("$GP"), std::string::npos) << i;
     }
-}
-
-// Opens the device in a child process as an ordinary user (root ignores exclusive mode);
-// 0 when the open worked, else its errno.
-int openAsOrdinaryUser(const std::string& device)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(255);
-        const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        _exit(fd >= 0 ? 0 : errno);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(SimDevice, AnExclusiveConsumerLeavesTheDeviceReopenable)
-{
-    SimProcess sim(fastArgs({}));
-    if (geteuid() == 0) {
-        ASSERT_EQ(chmod(sim.device().c_str(), 0666), 0);
-    }
-    const int fd = ::open(sim.device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ioctl(fd, TIOCEXCL), 0);
-    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(openAsOrdinaryUser(sim.device()), EBUSY) << "exclusive while the consumer holds it";
-    ::close(fd);
-
-    int result = -1;
-    for (int attempt = 0; attempt < 40 && result != 0; ++attempt) {
-        std::this_thread::sleep_for(50ms);
-        result = openAsOrdinaryUser(sim.device());
-    }
-    EXPECT_EQ(result, 0) << "still busy after the exclusive consumer closed";
 }
 
 TEST(SimDevice, KeepsPlayingWhenNobodyReads)

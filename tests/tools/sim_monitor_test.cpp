@@ -1,5 +1,6 @@
 // The simulator watched by satlook-monitor, which opens a port by name as the Setup page does:
 // a fix arrives, a cold start is heard, and silence and unplugging look as they do with hardware.
+#include "../gps/ExclusiveMode.h"
 #include "JsonValue.h"
 #include "sim_process.h"
 
@@ -73,6 +74,18 @@ TEST_F(SimMonitor, SeesTheFixAndSendsAColdStart)
     EXPECT_TRUE(fix) << r.out;
     EXPECT_EQ(codes, (std::set<double>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(sim.waitForStderr("received: $PSRF104,0,0,0,96000,237759,1946,12,4*1D\n", 1s)) << sim.stderrText();
+}
+
+// Run after run on the same device, as a user checking a receiver does; the simulator keeps the
+// device open between them and leaves its modes alone.
+TEST_F(SimMonitor, RunsOneAfterAnotherEachOpenTheDevice)
+{
+    SimProcess sim({"--baud", "4800", "--ttff", "0"});
+    for (int run = 0; run < 2; ++run) {
+        const ProgramResult r = runToEnd(SATLOOK_MONITOR_PATH, {"--seconds", "1", sim.device()});
+        EXPECT_EQ(r.status, 0) << run << ": " << r.err;
+        EXPECT_FALSE(IsLeftExclusive(sim.device())) << run;
+    }
 }
 
 TEST_F(SimMonitor, SilenceIsReportedAndTheReopenWorks)

@@ -3,14 +3,11 @@
 #include "line_speed.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,22 +18,6 @@ namespace {
 std::string systemError(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
-}
-
-// True when /proc/locks lists a flock on the file open as fd ("... FLOCK ... maj:min:inode ...").
-bool hasFileLock(int fd)
-{
-    struct stat st{};
-    if (fstat(fd, &st) != 0)
-        return false;
-    char id[64];
-    std::snprintf(id, sizeof id, " %02x:%02x:%lu ", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long>(st.st_ino));
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);)
-        if (line.find(" FLOCK ") != std::string::npos && (line + ' ').find(id) != std::string::npos)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -100,14 +81,6 @@ bool PtyDevice::makeLink(const std::string& path, std::string& error)
     }
     m_link = path;
     return true;
-}
-
-void PtyDevice::releaseStaleExclusivity()
-{
-    int exclusive = 0;
-    if (ioctl(m_slave, TIOCGEXCL, &exclusive) != 0 || !exclusive || hasFileLock(m_slave))
-        return;
-    ioctl(m_slave, TIOCNXCL);
 }
 
 void PtyDevice::dropUnread()

@@ -22,11 +22,6 @@ public:
     // Removes the link (if it still points to this device) and closes the device, which disappears.
     void close();
 
-    // A consumer that opened the device exclusively leaves the flag behind when it closes, because
-    // the simulator still holds the device; a later non-root open would then fail as busy. Clears the
-    // flag once no consumer holds a lock on the device any more.
-    void releaseStaleExclusivity();
-
     // Discards what waits unread on the consumer's side, as bytes garbled on the wire are lost.
     void dropUnread();
 

@@ -26,7 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kTick = std::chrono::milliseconds(10);
-constexpr auto kExclusivityCheck = std::chrono::milliseconds(100);
 
 Clock::duration seconds(double s)
 {
@@ -130,7 +129,6 @@ int runSimulator(const Options& options, const std::vector<Epoch>& capture)
     const Clock::time_point start = Clock::now();
     const Clock::duration period = seconds(1.0 / options.rate);
     Clock::time_point nextEpoch = start;
-    Clock::time_point nextExclusivityCheck = start;
 
     while (!g_stopRequested) {
         const Clock::time_point now = Clock::now();
@@ -168,11 +166,6 @@ int runSimulator(const Options& options, const std::vector<Epoch>& capture)
         // A silent receiver keeps its clock and model running but sends nothing.
         if (silent)
             outgoingSent = outgoing.size();
-
-        if (now >= nextExclusivityCheck) {
-            device.releaseStaleExclusivity();
-            nextExclusivityCheck = now + kExclusivityCheck;
-        }
 
         if (outgoingSent == outgoing.size())
             pacer.idle(now);

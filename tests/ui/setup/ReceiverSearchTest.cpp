@@ -76,6 +76,8 @@ private:
 
 class ReceiverSearchTest : public SetupPageTest {};
 
+// Every rate opens the receiver's port again right after the last probe closed it; the simulator
+// keeps its end open and leaves the port's modes alone, as pty bridges do.
 TEST_F(ReceiverSearchTest, ReceiverAt9600IsFoundAfterEveryPortAt4800And57600)
 {
     SimReceiver sim({"--baud", "9600"});
@@ -91,6 +93,7 @@ TEST_F(ReceiverSearchTest, ReceiverAt9600IsFoundAfterEveryPortAt4800And57600)
     EXPECT_EQ(outcome.entryText, "COM1: (receiver)");
     EXPECT_EQ(outcome.baudRate, 9600);
     EXPECT_GT(run.ticksDuringSearch, 0) << "the event loop stood still during the search";
+    EXPECT_TRUE(PortIsFree(sim.Path()));
 }
 
 TEST_F(ReceiverSearchTest, ProprietaryOnlyReceiverIsFound)

@@ -12,6 +12,7 @@
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
+#include "../../gps/ExclusiveMode.h"
 #include "QtPrinters.h"
 
 #include <QComboBox>
@@ -137,11 +138,12 @@ private:
     QString m_path;
 };
 
-// Whether a port is free: a fresh port object can open it (the page holds its ports exclusively).
+// Whether a port is free for any user: not left in exclusive mode, and a fresh port object can
+// open it (the page holds its ports exclusively).
 inline bool PortIsFree(const QString& path)
 {
     CSerialCom com;
-    return com.Open(path.toStdU16String(), 4800, 8, 0, 0);
+    return !IsLeftExclusive(path.toStdString()) && com.Open(path.toStdU16String(), 4800, 8, 0, 0);
 }
 
 class SetupPageTest : public ::testing::Test {
