@@ -22,9 +22,13 @@ CSatlookCommandLine::CSatlookCommandLine()
     });
 }
 
-std::optional<int> CSatlookCommandLine::AnswerHelpOrVersion(const QStringList& arguments)
+std::optional<int> CSatlookCommandLine::AnswerEarly(const QStringList& arguments)
 {
-    m_parser.parse(arguments);
+    const bool parsed = m_parser.parse(arguments);
+    // Unknown options may be Qt's own (such as -platform), which the QApplication takes later.
+    const bool mayHoldQtOptions = !m_parser.unknownOptionNames().isEmpty();
+    if (!parsed && !mayHoldQtOptions)
+        return Check(arguments);
     if (m_parser.isSet(QStringLiteral("help"))) {
         // Without an application object the parser does not know the program's name.
         Print(stdout, m_parser.helpText().replace(QStringLiteral("<executable_name>"), kName));
@@ -34,7 +38,7 @@ std::optional<int> CSatlookCommandLine::AnswerHelpOrVersion(const QStringList& a
         Print(stdout, kName + QStringLiteral(" " SATLOOK_VERSION "\n"));
         return 0;
     }
-    return std::nullopt;
+    return mayHoldQtOptions ? std::nullopt : Check(arguments);
 }
 
 std::optional<int> CSatlookCommandLine::Check(const QStringList& arguments)

@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (const auto status = commandLine.AnswerHelpOrVersion(arguments))
+    if (const auto status = commandLine.AnswerEarly(arguments))
         return *status;
 
     QApplication application(argc, argv);

@@ -1,11 +1,11 @@
 # The Debian package: `cpack -G DEB` in the build folder makes satlook_<version>_<arch>.deb from
 # what `cmake --install` installs, under /usr. Its dependencies come from dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME satlook)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Zelmor Technology")
 set(CPACK_PACKAGE_CONTACT "Zelmor Technology <satlook@zelmor.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "field test utility for serial GPS receivers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "field test utility for serial GPS receivers
-Satlook opens a serial port at a chosen baud rate, or finds the receiver's
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Satlook opens a serial port at a chosen baud rate, or finds the receiver's
 port and rate by itself, reads the NMEA 0183 text the receiver sends and shows
 the decoded fix: date, time, speed, course, position, altitude, PDOP, a sky
 plot and signal bars.

@@ -8,6 +8,7 @@ Usage: command_line_test.py VERSION PROGRAM... [-- unittest arguments]
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 VERSION = None
@@ -15,12 +16,15 @@ PROGRAMS = []
 
 
 def run(program, *args, display=False):
+    """Runs without a display, or with Qt's offscreen one (and a runtime folder, so that Qt has
+    nothing to warn about)."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     env["LANG"] = "C.UTF-8"
-    if display:
-        env["QT_QPA_PLATFORM"] = "offscreen"
-    return subprocess.run([program, *args], env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                          text=True, timeout=60)
+    with tempfile.TemporaryDirectory(prefix="satlook-runtime-") as runtime:
+        if display:
+            env.update(QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime)
+        return subprocess.run([program, *args], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=60)
 
 
 class CommandLine(unittest.TestCase):
@@ -52,6 +56,13 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
                     self.assertTrue(r.stderr.startswith(f"{name}: "), r.stderr)
                     self.assertIn(args[0].lstrip("-").split("=")[0], r.stderr)
+
+    def test_satlook_needs_no_display_for_its_own_usage_errors(self):
+        satlook = next(p for p in PROGRAMS if os.path.basename(p) == "Satlook")
+        for args in (("--version=3",), ("stray",)):
+            with self.subTest(args=args):
+                r = run(satlook, *args)
+                self.assertEqual((r.returncode, r.stderr.count("\n")), (2, 1), r.stderr)
 
 
 if __name__ == "__main__":

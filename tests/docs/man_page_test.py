@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Renders a manual page with man -l and checks that it renders without warnings, has the
-sections a reader looks for, and names every option the program's --help lists.
+"""Renders a manual page with man -l, in lines long enough that nothing is hyphenated, and checks
+that it renders without warnings, has the sections a reader looks for, and names every option
+the program's --help lists.
 
 Usage: man_page_test.py PAGE PROGRAM [unittest arguments]
 """
@@ -23,7 +24,7 @@ class ManPage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        env.update(LANG="C.UTF-8", MANWIDTH="100", MANPAGER="cat", PAGER="cat")
+        env.update(LANG="C.UTF-8", MANWIDTH="1000", MANPAGER="cat", PAGER="cat")
         cls.rendered = subprocess.run(["man", "--warnings", "-l", PAGE], env=env, capture_output=True,
                                       text=True, timeout=60)
         cls.help = subprocess.run([PROGRAM, "--help"], env=env, capture_output=True, text=True,
