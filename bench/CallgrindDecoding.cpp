@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "CaptureFolder.h"
 #include "gps/LineCutter.h"
 #include "gps/NmeaDecoder.h"
 
@@ -31,10 +32,10 @@ constexpr std::size_t kReadSize = 1024;
 
 int main(int argc, char** argv)
 {
-    const char* path = argc > 1 ? argv[1] : SATLOOK_NMEA_DIR "/corpus.nmea";
+    const std::string path = argc > 1 ? argv[1] : (CaptureFolder() / "corpus.nmea").string();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", path);
+        std::fprintf(stderr, "cannot read %s\n%s\n", path.c_str(), MissingCapturesReason().c_str());
         return 1;
     }
     const std::string bytes(std::istreambuf_iterator<char>(in), {});

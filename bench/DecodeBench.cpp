@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "CaptureFolder.h"
 #include "gps/DemoSentences.h"
 #include "gps/LineCutter.h"
 #include "gps/NmeaDecoder.h"
@@ -17,7 +18,7 @@ namespace {
 const std::string& Corpus()
 {
     static const std::string bytes = [] {
-        std::ifstream in(SATLOOK_NMEA_DIR "/corpus.nmea", std::ios::binary);
+        std::ifstream in(CaptureFolder() / "corpus.nmea", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
     return bytes;
@@ -34,6 +35,15 @@ const std::vector<std::u16string>& CorpusLines()
     return lines;
 }
 
+// Skips a benchmark that found no corpus, saying where it looked.
+void SkipWithoutCorpus(benchmark::State& state)
+{
+    std::string reason = MissingCapturesReason();
+    if (reason.empty())
+        reason = "no corpus.nmea in " + CaptureFolder().string();
+    state.SkipWithError(reason.c_str());
+}
+
 void ReportPerSentence(benchmark::State& state, std::size_t sentencesPerIteration, long long allocations)
 {
     const double sentences = static_cast<double>(state.iterations()) * static_cast<double>(sentencesPerIteration);
@@ -46,7 +56,7 @@ void BM_DecodeCorpus(benchmark::State& state)
 {
     const std::vector<std::u16string>& lines = CorpusLines();
     if (lines.empty()) {
-        state.SkipWithError("corpus not found in " SATLOOK_NMEA_DIR);
+        SkipWithoutCorpus(state);
         return;
     }
     GpsData data;
@@ -67,7 +77,7 @@ void BM_CutAndDecodeCorpus(benchmark::State& state)
     const std::string& bytes = Corpus();
     const std::size_t lines = CorpusLines().size();
     if (lines == 0) {
-        state.SkipWithError("corpus not found in " SATLOOK_NMEA_DIR);
+        SkipWithoutCorpus(state);
         return;
     }
     const auto readSize = static_cast<std::size_t>(state.range(0));

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-corpus=${2:-$PWD/../shared/nmea/corpus.nmea}
+corpus=${2:-${SATLOOK_NMEA_DIR:-$PWD/../shared/nmea}/corpus.nmea}
 
 cmake --build "$build" --target callgrind_decoding -j2 > /dev/null
 out=$(mktemp "${TMPDIR:-/tmp}/callgrind_decoding.XXXXXX")

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "CaptureFolder.h"
 #include "gps/LineCutter.h"
 #include "gps/NmeaDecoder.h"
 
@@ -20,7 +21,7 @@ std::string ReadFile(const std::filesystem::path& path)
 
 std::string ReadCorpus()
 {
-    return ReadFile(SATLOOK_NMEA_DIR "/corpus.nmea");
+    return ReadFile(CaptureFolder() / "corpus.nmea");
 }
 
 struct RunResult {
@@ -48,8 +49,9 @@ RunResult DecodeInReads(const std::string& bytes, std::size_t readSize)
 
 TEST(CorpusDecode, RealReceiverOutput)
 {
+    SKIP_WITHOUT_CAPTURES();
     const std::string corpus = ReadCorpus();
-    ASSERT_GT(corpus.size(), 100000u) << "corpus not found in " SATLOOK_NMEA_DIR;
+    ASSERT_GT(corpus.size(), 100000u) << "corpus not found in " << CaptureFolder();
     std::size_t crlf = 0;
     for (std::size_t p = corpus.find("\r\n"); p != std::string::npos; p = corpus.find("\r\n", p + 2))
         ++crlf;
@@ -76,8 +78,9 @@ TEST(CorpusDecode, RealReceiverOutput)
 
 TEST(CorpusDecode, EveryReceiverCaptureInSmallReads)
 {
+    SKIP_WITHOUT_CAPTURES();
     std::size_t captures = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(SATLOOK_NMEA_DIR "/receivers")) {
+    for (const auto& entry : std::filesystem::directory_iterator(CaptureFolder() / "receivers")) {
         const std::string bytes = ReadFile(entry.path());
         const RunResult r = DecodeInReads(bytes, 24);
         const RunResult whole = DecodeInReads(bytes, bytes.size());

@@ -11,18 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "CaptureFolder.h"
 #include "gps/NmeaDecoder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kReceivers = SATLOOK_NMEA_DIR "/receivers";
-
 std::vector<fs::path> Captures()
 {
     std::vector<fs::path> paths;
-    for (const auto& entry : fs::directory_iterator(kReceivers))
+    for (const auto& entry : fs::directory_iterator(CaptureFolder() / "receivers"))
         if (entry.path().extension() == ".nmea")
             paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
@@ -73,10 +72,6 @@ bool IsHexDigitOneToF(const std::string& field)
 {
     return field.size() == 1 && ((field[0] >= '1' && field[0] <= '9') || (field[0] >= 'A' && field[0] <= 'F'));
 }
-
-#define SKIP_WITHOUT_CAPTURES()                                                                            \
-    if (!fs::is_directory(kReceivers))                                                                     \
-    GTEST_SKIP() << "no receiver captures in " << kReceivers
 
 TEST(ReceiverCaptures, Nmea410GsaShowsThePdopItCarries)
 {

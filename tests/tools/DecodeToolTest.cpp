@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CaptureFolder.h"
 #include "JsonValue.h"
 #include "gps/DemoSentences.h"
 #include "gps/NmeaDecoder.h"
@@ -271,7 +272,8 @@ TEST(SatlookDecode, DemonstrationMode)
 
 TEST(SatlookDecode, QuietSummaryOverTheCorpus)
 {
-    const std::string corpus = SATLOOK_NMEA_DIR "/corpus.nmea";
+    SKIP_WITHOUT_CAPTURES();
+    const std::string corpus = CaptureFolder() / "corpus.nmea";
     const RunResult r = RunDecode({"--quiet", "--chunk", "24", corpus});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<JsonValue> out = ParseLines(r.out);

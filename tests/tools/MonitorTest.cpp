@@ -228,7 +228,9 @@ TEST_F(MonitorTest, UsageErrors)
         SCOPED_TRACE(args.join(' ').toStdString());
         Start(args);
         EXPECT_EQ(Finish(), 2);
-        EXPECT_TRUE(monitor.readAllStandardError().contains("usage: satlook-monitor"));
+        const QString err = monitor.readAllStandardError();
+        EXPECT_TRUE(err.startsWith("satlook-monitor: ")) << err.toStdString();
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
     }
 }
 

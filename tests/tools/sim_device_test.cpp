@@ -1,4 +1,5 @@
 // The simulator as a consumer meets it: a real pseudo-terminal read at a chosen line speed.
+#include "CaptureFolder.h"
 #include "nmea.h"
 #include "sim_process.h"
 
@@ -330,7 +331,8 @@ TEST(SimDevice, ProprietaryOnly)
 
 TEST(SimDevice, ReplaysACapture)
 {
-    const std::string capture = SATLOOK_NMEA_DIR "/receivers/bt451.nmea";
+    SKIP_WITHOUT_CAPTURES();
+    const std::string capture = CaptureFolder() / "receivers/bt451.nmea";
     std::set<std::string> captured;
     std::ifstream in(capture);
     for (std::string line; std::getline(in, line);)

@@ -1,5 +1,6 @@
 // The simulator's pieces on their own: checksums, commands, capture epochs, pacing, damage, options,
 // and the receiver model with the sentences it sends.
+#include "CaptureFolder.h"
 #include "command_listener.h"
 #include "epoch_sentences.h"
 #include "line_breaker.h"
@@ -151,8 +152,9 @@ TEST(SimReplay, EpochSplitTable)
 
 TEST(SimReplay, RealCaptureHasOneRmcPerEpoch)
 {
+    SKIP_WITHOUT_CAPTURES();
     std::string error;
-    const auto epochs = sim::loadCapture(SATLOOK_NMEA_DIR "/receivers/bt451.nmea", error);
+    const auto epochs = sim::loadCapture(CaptureFolder() / "receivers/bt451.nmea", error);
     ASSERT_TRUE(epochs) << error;
     EXPECT_GT(epochs->size(), 5u);
     for (const auto& epoch : *epochs) {

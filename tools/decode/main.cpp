@@ -27,6 +27,8 @@ struct Options {
     bool demo = false;
     bool texts = false;
     bool quiet = false;
+    bool help = false;
+    bool version = false;
     std::vector<std::string> files; // "-" is standard input
 };
 
@@ -35,7 +37,16 @@ const char kUsage[] = "usage: satlook-decode [--chunk N] [--demo] [--texts] [--q
                       "  --demo     store the built-in demonstration sentences, as demonstration mode does\n"
                       "  --texts    add the GPS Info page's texts for the record (local zone)\n"
                       "  --quiet    print only a summary of lines and decoded sentences per code\n"
+                      "  --help     show this text\n"
+                      "  --version  show the version\n"
                       "Without FILE, or with -, standard input is read.\n";
+
+// One line on standard error for a bad command line.
+bool UsageError(const std::string& error)
+{
+    std::fprintf(stderr, "satlook-decode: %s (satlook-decode --help lists the options)\n", error.c_str());
+    return false;
+}
 
 bool ParseSize(std::string_view text, std::size_t& value)
 {
@@ -55,8 +66,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
             onlyFiles = true;
         } else if (arg == "--chunk") {
             if (i + 1 >= argc || !ParseSize(argv[i + 1], options.chunk)) {
-                std::fprintf(stderr, "satlook-decode: --chunk needs a byte count from 1 to 16777216\n%s", kUsage);
-                return false;
+                return UsageError("--chunk needs a byte count from 1 to 16777216");
             }
             ++i;
         } else if (arg == "--demo") {
@@ -65,9 +75,12 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.texts = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--help") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else {
-            std::fprintf(stderr, "satlook-decode: unknown option %s\n%s", argv[i], kUsage);
-            return false;
+            return UsageError("unknown option " + std::string(arg));
         }
     }
     if (options.files.empty())
@@ -166,6 +179,10 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options))
         return kExitError;
+    if (options.help || options.version) {
+        std::fputs(options.help ? kUsage : "satlook-decode " SATLOOK_VERSION "\n", stdout);
+        return 0;
+    }
     std::vector<Input> inputs;
     if (!OpenInputs(options.files, inputs))
         return kExitError;

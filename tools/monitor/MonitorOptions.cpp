@@ -54,6 +54,10 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
             options.demo = true;
         } else if (arg == "--cold-start") {
             options.coldStart = true;
+        } else if (arg == "--help") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
             return std::nullopt;
@@ -65,7 +69,7 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
             havePort = true;
         }
     }
-    if (!havePort) {
+    if (!havePort && !options.help && !options.version) {
         error = "no port given";
         return std::nullopt;
     }

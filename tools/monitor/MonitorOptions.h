@@ -11,6 +11,8 @@ struct MonitorOptions {
     std::uint32_t baud = 4800;
     bool demo = false;
     bool coldStart = false;
+    bool help = false;
+    bool version = false;
     std::optional<double> seconds; // run until a signal when absent
     std::vector<std::pair<int, std::string>> pins; // --map COMn:=PATH as (n, PATH)
     std::string port;
@@ -18,7 +20,15 @@ struct MonitorOptions {
 
 inline constexpr const char* kMonitorUsage =
     "usage: satlook-monitor [--baud N] [--demo] [--cold-start] [--seconds S] [--map COMn:=PATH]... PORT\n"
-    "  PORT is a port name (COM1: to COM9:) or a device path.\n";
+    "Opens PORT as the Setup page does, runs the reader and prints every message it posts as one JSON\n"
+    "object per line. PORT is a port name (COM1: to COM9:) or a device path.\n"
+    "  --baud N          line speed in bit/s (default 4800)\n"
+    "  --demo            store the built-in demonstration sentences, as demonstration mode does\n"
+    "  --cold-start      send the cold-start command once the port is open\n"
+    "  --seconds S       end after S seconds (default: run until SIGINT or SIGTERM)\n"
+    "  --map COMn:=PATH  pin a port name to a path for this run; may be repeated\n"
+    "  --help            show this text\n"
+    "  --version         show the version\n";
 
 // Parses the arguments after the program name; on a usage error returns nothing and sets error.
 std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>& args, std::string& error);

@@ -179,8 +179,12 @@ int main(int argc, char** argv)
     std::string error;
     const auto options = ParseMonitorOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::cerr << "satlook-monitor: " << error << '\n' << kMonitorUsage;
+        std::cerr << "satlook-monitor: " << error << " (satlook-monitor --help lists the options)\n";
         return 2;
+    }
+    if (options->help || options->version) {
+        std::cout << (options->help ? kMonitorUsage : "satlook-monitor " SATLOOK_VERSION "\n");
+        return 0;
     }
 
     // Port names resolve as in the program: the user's pins, then this run's --map pins.

@@ -22,11 +22,11 @@ int main(int argc, char** argv)
     std::string error;
     const auto options = sim::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr, "satlook-sim: %s\n\n%s", error.c_str(), sim::kUsage);
+        std::fprintf(stderr, "satlook-sim: %s (satlook-sim --help lists the options)\n", error.c_str());
         return 2;
     }
-    if (options->help) {
-        std::fputs(sim::kUsage, stdout);
+    if (options->help || options->version) {
+        std::fputs(options->help ? sim::kUsage : "satlook-sim " SATLOOK_VERSION "\n", stdout);
         return 0;
     }
     std::vector<sim::Epoch> capture;

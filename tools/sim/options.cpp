@@ -36,6 +36,7 @@ const char* const kUsage =
     "                      of day in RMC/GGA) per 1/rate seconds, from the start again at its end.\n"
     "                      Cold starts are reported but do not change the capture.\n"
     "  --help              show this text.\n"
+    "  --version           show the version.\n"
     "\n"
     "Bad options and unreadable files end the program with status 2.\n";
 
@@ -64,6 +65,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         const std::string& name = args[i];
         if (name == "--help") {
             o.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            o.version = true;
             continue;
         }
         if (name == "--proprietary-only") {

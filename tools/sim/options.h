@@ -20,6 +20,7 @@ struct Options {
     bool proprietaryOnly = false;
     std::string replay;             // capture to play instead of the generated receiver
     bool help = false;
+    bool version = false;
 };
 
 // Parses the command line (without the program name). On failure returns nullopt and sets error.
