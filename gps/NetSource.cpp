@@ -1,12 +1,14 @@
 #include "gps/NetSource.h"
 
+#include "gps/GpsdControl.h"
+#include "gps/SocketWait.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,31 +22,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using socket_wait::Clock;
+using socket_wait::MsLeft;
+using socket_wait::PollUntil;
+using socket_wait::SendAll;
 
 constexpr int kWriteTimeoutConstantMs = 1000;
 constexpr int kWriteTimeoutPerByteMs = 10;
 // Reads in a row that may bring nothing but the daemon's replies before Read returns empty-handed.
 constexpr int kMaxReplyOnlyReads = 8;
-
-int MsLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Waits for the events on fd until the deadline; the revents, 0 when time ran out.
-short PollUntil(int fd, short events, Clock::time_point deadline)
-{
-    for (;;) {
-        pollfd pfd{fd, events, 0};
-        const int rc = ::poll(&pfd, 1, MsLeft(deadline));
-        if (rc > 0)
-            return pfd.revents;
-        if (rc == 0 || errno != EINTR)
-            return 0;
-    }
-}
 
 // A name lookup that the caller stops waiting for at the deadline; a lookup still running then
 // finishes on its own thread and frees its result itself.
@@ -145,54 +131,12 @@ bool IsLoopbackPeer(int fd)
     return false;
 }
 
-// Sends all bytes by the deadline; the count sent, with err set when not all went.
-std::size_t SendAll(int fd, const char* data, std::size_t count, Clock::time_point deadline, int& err)
-{
-    std::size_t done = 0;
-    err = 0;
-    while (done < count) {
-        const ssize_t n = ::send(fd, data + done, count - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            err = errno;
-            break;
-        }
-        if (MsLeft(deadline) == 0 || PollUntil(fd, POLLOUT, deadline) == 0) {
-            err = ETIMEDOUT;
-            break;
-        }
-    }
-    return done;
-}
-
 std::string WatchRequest(const NetAddress& address)
 {
     std::string request = R"(?WATCH={"enable":true,"nmea":true)";
     if (!address.device.empty())
         request += R"(,"device":")" + address.device + '"';
     return request + "}\n";
-}
-
-std::string HexDigits(const char* data, std::size_t count)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 0x0f];
-    }
-    return hex;
-}
-
-std::string ControlSocketPath()
-{
-    const char* path = std::getenv("GPSD_SOCKET");
-    return path && *path ? path : NetSource::kDefaultControlSocket;
 }
 
 } // namespace
@@ -308,8 +252,6 @@ bool NetSource::WriteToConnection(const char* data, std::uint32_t count, std::ui
 bool NetSource::WriteThroughDaemon(const char* data, std::uint32_t count, std::uint32_t* bytesWritten,
                                    std::string& error, int& errorCode)
 {
-    // The daemon takes bytes for a device only on its control socket, a local socket of its own
-    // machine, as "&DEVICE=HEX" answered by a line beginning "OK" or "ERROR".
     if (m_address.device.empty()) {
         error = "gpsd passes bytes on to a receiver only when the pin names its device, as in "
                 "gpsd://localhost:2947/dev/ttyACM0";
@@ -322,57 +264,8 @@ bool NetSource::WriteThroughDaemon(const char* data, std::uint32_t count, std::u
         errorCode = EREMOTE;
         return false;
     }
-    const std::string path = ControlSocketPath();
-    const auto fail = [&](const std::string& why, int code) {
-        error = "gpsd's control socket " + path + ": " + why;
-        errorCode = code;
+    if (!gpsd_control::SendToDevice(m_address.device, std::string_view(data, count), error, errorCode))
         return false;
-    };
-    sockaddr_un socketAddress{};
-    socketAddress.sun_family = AF_UNIX;
-    if (path.size() >= sizeof socketAddress.sun_path)
-        return fail(std::strerror(ENAMETOOLONG), ENAMETOOLONG);
-    std::memcpy(socketAddress.sun_path, path.c_str(), path.size() + 1);
-
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return fail(std::strerror(errno), errno);
-    const struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&socketAddress), sizeof socketAddress);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0)
-        return fail(std::strerror(errno) + std::string(" (set GPSD_SOCKET when the daemon's socket is elsewhere)"),
-                    errno);
-
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kControlTimeoutMs);
-    const std::string command = "&" + m_address.device + "=" + HexDigits(data, count) + "\n";
-    int err = 0;
-    if (SendAll(fd, command.data(), command.size(), deadline, err) != command.size())
-        return fail(std::strerror(err), err);
-
-    std::string answer;
-    while (answer.find('\n') == std::string::npos && answer.size() < 64) {
-        if (PollUntil(fd, POLLIN, deadline) == 0)
-            return fail("no answer", ETIMEDOUT);
-        char chunk[64];
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (n == 0)
-            break;
-        if (n > 0)
-            answer.append(chunk, static_cast<std::size_t>(n));
-        else if (errno != EINTR && errno != EAGAIN)
-            return fail(std::strerror(errno), errno);
-    }
-    if (answer.starts_with("OK")) {
-        *bytesWritten = count;
-        return true;
-    }
-    if (answer.starts_with("ERROR"))
-        return fail("the daemon refused to send to " + m_address.device + " (it does not serve that device)", EIO);
-    return fail("no answer", EPROTO);
+    *bytesWritten = count;
+    return true;
 }

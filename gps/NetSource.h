@@ -13,10 +13,6 @@ class NetSource {
 public:
     // A connection attempt, name lookup aside, gives up after this long.
     static constexpr int kConnectTimeoutMs = 3000;
-    // How long a write to the daemon's control socket waits for its answer.
-    static constexpr int kControlTimeoutMs = 2000;
-    // Where the daemon's control socket is when GPSD_SOCKET does not say.
-    static constexpr const char* kDefaultControlSocket = "/run/gpsd.sock";
 
     NetSource() = default;
     NetSource(const NetSource&) = delete;
