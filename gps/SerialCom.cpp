@@ -1,5 +1,6 @@
 #include "gps/SerialCom.h"
 
+#include "gps/NetSource.h"
 #include "gps/SerialLine.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/PortResolver.h"
@@ -68,6 +69,8 @@ void ReleaseAndClose(int fd, bool wasExclusive)
 
 } // namespace
 
+CSerialCom::CSerialCom() = default;
+
 CSerialCom::~CSerialCom() { Close(); }
 
 bool CSerialCom::Fail(const std::string& subject, int err)
@@ -89,6 +92,8 @@ bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, std:
         m_strLastError = platform::WideToLocal(portName) + " no device is assigned to this port name";
         return false;
     }
+    if (IsNetAddress(path))
+        return OpenNetSource(path);
     if (baudRate == 0)
         return Fail(path, EINVAL);
 
@@ -117,6 +122,8 @@ bool CSerialCom::Close()
 {
     if (m_hCom == kInvalidHandle)
         return true;
+    if (m_pNetSource)
+        return CloseNetSource();
     SetModemLines(m_hCom, false);
     PurgeBuffers(m_hCom);
     ReleaseAndClose(m_hCom, m_bFoundExclusive);
@@ -129,6 +136,8 @@ bool CSerialCom::Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytes
     *bytesRead = 0;
     if (m_hCom == kInvalidHandle)
         return false;
+    if (m_pNetSource)
+        return m_pNetSource->Read(buffer, maxBytes, bytesRead);
     ssize_t n;
     do {
         n = ::read(m_hCom, buffer, maxBytes);
@@ -144,6 +153,15 @@ bool CSerialCom::Write(const void* data, std::uint32_t count, std::uint32_t* byt
     *bytesWritten = 0;
     if (m_hCom == kInvalidHandle)
         return false;
+    if (m_pNetSource) {
+        std::string error;
+        int err = 0;
+        if (m_pNetSource->Write(data, count, bytesWritten, error, err))
+            return true;
+        m_nLastErrno = err;
+        m_strLastError = error;
+        return false;
+    }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutConstantMs) +
                           std::chrono::milliseconds(std::int64_t{kWriteTimeoutPerByteMs} * count);
@@ -169,5 +187,35 @@ bool CSerialCom::Write(const void* data, std::uint32_t count, std::uint32_t* byt
         }
     }
     *bytesWritten = done;
+    return true;
+}
+
+bool CSerialCom::OpenNetSource(const std::string& address)
+{
+    std::string error;
+    const auto parsed = ParseNetAddress(address, error);
+    if (!parsed) {
+        m_nLastErrno = EINVAL;
+        m_strLastError = address + ": " + error;
+        return false;
+    }
+    auto source = std::make_unique<NetSource>();
+    int err = 0;
+    if (!source->Open(*parsed, error, err)) {
+        m_nLastErrno = err;
+        m_strLastError = address + ": " + error;
+        return false;
+    }
+    m_pNetSource = std::move(source);
+    m_hCom = m_pNetSource->Handle();
+    m_nLastErrno = 0;
+    m_strLastError.clear();
+    return true;
+}
+
+bool CSerialCom::CloseNetSource()
+{
+    m_pNetSource.reset(); // closes the connection
+    m_hCom = kInvalidHandle;
     return true;
 }

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+class NetSource;
+
 // One serial device, opened exclusively with fixed line settings and non-blocking reads.
 // Operations report success as true and failure as false; LastError says why an open failed.
+// A port may also stand for a network source (tcp://HOST:PORT, gpsd://HOST[:PORT][/DEVICE]),
+// which reads and writes like a device; its baud rate and line settings are not used.
 class CSerialCom {
 public:
     static constexpr int kInvalidHandle = -1;
 
-    CSerialCom() = default;
+    CSerialCom();
     CSerialCom(const CSerialCom&) = delete;
     CSerialCom& operator=(const CSerialCom&) = delete;
     virtual ~CSerialCom();
@@ -28,8 +33,11 @@ public:
     // Writes for at most 1000 ms plus 10 ms per byte; a short count tells that time ran out.
     bool Write(const void* data, std::uint32_t count, std::uint32_t* bytesWritten);
 
+    // Whether the open port is a network source, whose failed writes have a reason worth telling.
+    bool IsNetworkSource() const { return m_pNetSource != nullptr; }
+
     // Text and errno value of the last failure ("/dev/ttyUSB0: Permission denied"), empty and 0
-    // after a success of Open.
+    // after a success of Open. A network source's failed Write sets them as well.
     const std::string& LastError() const { return m_strLastError; }
     int LastErrorCode() const { return m_nLastErrno; }
 
@@ -37,8 +45,11 @@ public:
 
 private:
     bool Fail(const std::string& subject, int err);
+    bool OpenNetSource(const std::string& address);
+    bool CloseNetSource();
 
     std::string m_strLastError;
     int m_nLastErrno = 0;
     bool m_bFoundExclusive = false; // another opener had made the device exclusive before us
+    std::unique_ptr<NetSource> m_pNetSource; // set while a network source is open
 };

@@ -67,7 +67,10 @@ public:
             return 1;
         if (m_options.coldStart) {
             std::uint32_t written = 0;
-            m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()), &written);
+            if (!m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()),
+                             &written) &&
+                m_com.IsNetworkSource())
+                std::cerr << "The cold-start command could not be sent.\n" << m_com.LastError() << '\n';
         }
         while (!TimeToEnd()) {
             const auto message = m_queue.Take(kWaitStep);

@@ -286,7 +286,13 @@ void CGeneralPpg::OnColdStart()
     if (m_com.m_hCom == CSerialCom::kInvalidHandle)
         return;
     std::uint32_t written = 0;
-    m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()), &written);
+    const bool sent =
+        m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()), &written);
+    // A serial write that fails goes unreported; a network source says why it could not pass the
+    // command on (a daemon without the device, or out of reach of its control socket).
+    if (!sent && m_com.IsNetworkSource())
+        ShowMessageBox(this, QStringLiteral("The cold-start command could not be sent."), MessageIcon::Exclamation,
+                       MessageButtons::Ok, QString::fromLocal8Bit(m_com.LastError()));
 }
 
 void CGeneralPpg::OnGpsNotify(std::uintptr_t code)

@@ -1,8 +1,11 @@
 #include "ui/setup/PortDirectory.h"
 
+#include "gps/NetAddress.h"
 #include "platform/ports/PortMap.h"
 
 #include <QStringList>
+
+#include <optional>
 
 namespace {
 
@@ -16,6 +19,14 @@ QString DeviceNode(const QString& devicePath)
     return devicePath.startsWith(dev) ? devicePath.mid(dev.size()) : devicePath;
 }
 
+// The network source a pin names, if it names one that can be used.
+std::optional<NetAddress> PinnedNetSource(const QString& devicePath)
+{
+    const std::string path = devicePath.toStdString();
+    std::string error;
+    return IsNetAddress(path) ? ParseNetAddress(path, error) : std::nullopt;
+}
+
 } // namespace
 
 QString GetActiveDriverValue(const platform::PortMap& map, QStringView portName, QStringView valueName)
@@ -26,13 +37,17 @@ QString GetActiveDriverValue(const platform::PortMap& map, QStringView portName,
     const platform::PortEntry entry = map.Entry(*number);
     if (entry.devicePath.isEmpty())
         return {};
+    // A network source is a GPS driver of its own: "Drivers\GPS\gpsd", "gpsd localhost:2947".
+    const auto net = PinnedNetSource(entry.devicePath);
     QString value;
     if (valueName.compare(u"Name", Qt::CaseInsensitive) == 0)
         value = entry.portName;
     else if (valueName.compare(u"Key", Qt::CaseInsensitive) == 0)
-        value = entry.DriverKey();
+        value = net ? QStringLiteral("Drivers\\GPS\\") +
+                          QLatin1String(net->kind == NetAddress::Kind::Gpsd ? "gpsd" : "tcp")
+                    : entry.DriverKey();
     else if (valueName.compare(u"PnpId", Qt::CaseInsensitive) == 0)
-        value = entry.identifier;
+        value = net ? QString::fromStdString(net->Description()) : entry.identifier;
     return value.size() > kMaxValueLength ? QString() : value;
 }
 
@@ -44,8 +59,11 @@ QString MakePortEntry(const platform::PortMap& map, int n)
     const QString pnpId = GetActiveDriverValue(map, portName, u"PnpId");
     QStringList description{pnpId.isEmpty() ? leaf : pnpId};
     const QString devicePath = map.Entry(n).devicePath;
-    if (!devicePath.isEmpty())
-        description << QLatin1Char('(') + DeviceNode(devicePath) + QLatin1Char(')');
+    // A network source shows the daemon's device it watches, if any, rather than its address again.
+    const auto net = PinnedNetSource(devicePath);
+    const QString node = net ? QString::fromStdString(net->device) : devicePath;
+    if (!node.isEmpty())
+        description << QLatin1Char('(') + DeviceNode(node) + QLatin1Char(')');
     description.removeAll(QString());
     return (portName + QLatin1Char(' ') + description.join(QLatin1Char(' '))).trimmed();
 }

@@ -55,6 +55,36 @@ TEST(PortDirectory, EntriesNameTheDeviceAndItsNode)
                             }));
 }
 
+// Pins naming network sources: a GPS driver of their own, named with the address (the daemon's
+// port filled in), a search candidate; a malformed one is a pinned path like any other.
+TEST(PortDirectory, NetworkSourcesAreNamedAndAreCandidates)
+{
+    FakeSysfs fs;
+    PortMap map(fs.Root());
+    const struct {
+        int n;
+        const char* pin;
+        const char* entry;
+        const char* key;
+    } cases[] = {
+        {5, "gpsd://localhost", "COM5: gpsd localhost:2947", "Drivers\\GPS\\gpsd"},
+        {6, "gpsd://localhost:2947/dev/ttyACM0", "COM6: gpsd localhost:2947 (ttyACM0)", "Drivers\\GPS\\gpsd"},
+        {7, "tcp://192.168.1.20:10110", "COM7: tcp 192.168.1.20:10110", "Drivers\\GPS\\tcp"},
+        {8, "tcp://[::1]:10110", "COM8: tcp [::1]:10110", "Drivers\\GPS\\tcp"},
+        {9, "tcp://no-port", "COM9: (tcp://no-port)", ""},
+    };
+    for (const auto& c : cases)
+        map.Pin(c.n, c.pin);
+    map.Refresh();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pin);
+        const QString port = PortMap::PortName(c.n);
+        EXPECT_EQ(MakePortEntry(map, c.n), c.entry);
+        EXPECT_EQ(GetActiveDriverValue(map, port, u"Key"), c.key);
+        EXPECT_TRUE(IsCandidatePort(map, port));
+    }
+}
+
 TEST(PortDirectory, DriverValuesByPortName)
 {
     FakeSysfs fs;

@@ -1,0 +1,112 @@
+#pragma once
+
+// A small TCP server of the test's own on a loopback port: it takes connections one after the
+// other, hands each to a function of the test on its own thread, and keeps what clients wrote.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class LoopbackServer {
+public:
+    // Serves one accepted connection; returns when done with it (the server then closes it).
+    using Session = std::function<void(LoopbackServer& server, int client)>;
+
+    explicit LoopbackServer(Session session) : m_session(std::move(session))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(m_listener, 4) == 0 &&
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~LoopbackServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int Port() const { return m_port; }
+    bool Stopping() const { return m_stop; }
+    int Connections() const { return m_connections; }
+
+    // Sends all bytes unless the server is stopping or the client has gone; false then.
+    bool Send(int client, std::string_view bytes)
+    {
+        while (!bytes.empty() && !m_stop) {
+            pollfd pfd{client, POLLOUT, 0};
+            if (::poll(&pfd, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            if (n > 0)
+                bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return bytes.empty();
+    }
+    // Keeps what the client writes, until the server stops, the client closes or the time is up.
+    void Listen(int client, std::chrono::milliseconds limit = std::chrono::hours(1))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!m_stop && std::chrono::steady_clock::now() < end) {
+            pollfd pfd{client, POLLIN, 0};
+            if (::poll(&pfd, 1, 50) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0)
+                return;
+            if (n > 0) {
+                std::lock_guard lock(m_mutex);
+                m_received.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    std::string Received() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+
+private:
+    void Serve()
+    {
+        while (!m_stop) {
+            pollfd pfd{m_listener, POLLIN, 0};
+            if (::poll(&pfd, 1, 50) <= 0)
+                continue;
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            ++m_connections;
+            m_session(*this, client);
+            ::close(client);
+        }
+    }
+
+    Session m_session;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    mutable std::mutex m_mutex;
+    std::string m_received;
+    std::thread m_thread;
+};

@@ -1,0 +1,244 @@
+// The Setup page on receivers behind network sources: Debian's gpsd reading the simulator's
+// pseudo-terminal, and a TCP server of the test's own sending a capture. Values, log and cold
+// start as with a serial receiver; a daemon that goes away, refused and unresolvable sources.
+#include "SetupPageFixture.h"
+
+#include "../../gps/GpsdDaemon.h"
+#include "../../gps/LoopbackServer.h"
+#include "gps/ColdStart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::ui::MessageAnswer;
+using platform::ui::MessageButtons;
+using platform::ui::MessageRequest;
+
+constexpr int kStartLimitMs = 15000;
+
+// One epoch of a real receiver (GGA, GSA, GSV, RMC), for runs without the shared captures.
+constexpr char kFixtureEpoch[] =
+    "$GPGGA,030721.000,3747.0876,S,17518.8934,E,1,08,1.1,60.1,M,23.7,M,,0000*7D\r\n"
+    "$GPGSA,A,3,17,28,06,01,30,20,26,13,,,,,1.8,1.1,1.5*33\r\n"
+    "$GPGSV,3,1,12,17,72,207,32,28,59,095,31,06,35,347,25,01,29,132,23*7B\r\n"
+    "$GPGSV,3,2,12,30,23,011,29,20,17,069,20,26,09,293,23,13,07,304,10*7C\r\n"
+    "$GPGSV,3,3,12,11,12,132,04,08,38,008,,02,35,348,,03,14,091,*73\r\n"
+    "$GPRMC,030721.000,A,3747.0876,S,17518.8934,E,0.89,181.39,311214,,,A*71\r\n";
+
+// A real receiver's capture from the shared folder, else the fixture epoch.
+QByteArray Capture()
+{
+    QFile file(QStringLiteral(SATLOOK_NMEA_DIR "/receivers/bu353s4.nmea"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(kFixtureEpoch);
+}
+
+const struct {
+    int id;
+    const char* key;
+} kFields[] = {{kDate, "date"},         {kTime, "time"},         {kSpeed, "speed"},
+               {kCourse, "course"},     {kLatitude, "latitude"}, {kLongitude, "longitude"},
+               {kAltitude, "altitude"}, {kFix, "fix"},           {kPdop, "pdop"}};
+
+class NetworkSourcesTest : public SetupPageTest {
+protected:
+    NetworkSourcesTest() { ::setenv("GPSD_SOCKET", QFile::encodeName(folder.filePath("gpsd.sock")).constData(), 1); }
+    ~NetworkSourcesTest() override { ::unsetenv("GPSD_SOCKET"); }
+
+    void SetUp() override
+    {
+        if (!GpsdDaemon::Installed())
+            GTEST_SKIP() << "gpsd is not installed (scripts/install-deps installs it)";
+    }
+
+    // The GPS Info texts satlook-decode gives for the last record of the bytes.
+    QJsonObject DecodedTexts(const QByteArray& bytes)
+    {
+        const QString file = folder.filePath("sent.nmea");
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QProcess decode;
+        decode.start(QStringLiteral(SATLOOK_DECODE_PATH), {"--texts", file});
+        EXPECT_TRUE(decode.waitForFinished(30000));
+        const QList<QByteArray> records = decode.readAllStandardOutput().trimmed().split('\n');
+        return QJsonDocument::fromJson(records.last()).object()["texts"].toObject();
+    }
+    bool InfoShows(const QJsonObject& texts) const
+    {
+        return std::all_of(std::begin(kFields), std::end(kFields),
+                           [&](const auto& f) { return info->GetDlgItemText(f.id) == texts[f.key].toString(); });
+    }
+    void ExpectInfoShows(const QJsonObject& texts) const
+    {
+        for (const auto& f : kFields) {
+            EXPECT_FALSE(texts[f.key].toString().isEmpty()) << f.key;
+            EXPECT_EQ(info->GetDlgItemText(f.id), texts[f.key].toString()) << f.key;
+        }
+    }
+    QString Entry(int n) const { return page->ComboBox(kPortList)->itemText(n - 1); }
+    QString Time() const { return info->GetDlgItemText(kTime); }
+
+    QTemporaryDir folder;
+};
+
+// Through gpsd: the port list names the daemon, the simulator's sentences reach the log (none of
+// the daemon's JSON does), the GPS Info texts are those of what the simulator sent, and Cold
+// Start reaches the simulator through the daemon's control socket. Pinned without its device,
+// the daemon cannot be asked to pass bytes on, and Cold Start says so.
+TEST_F(NetworkSourcesTest, ThroughGpsdTheSimulatorIsShownAndColdStartReachesIt)
+{
+    const QString epochFile = folder.filePath("epoch.nmea");
+    {
+        QFile out(epochFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(kFixtureEpoch);
+    }
+    SimReceiver sim({"--baud", "4800", "--rate", "2", "--replay", epochFile});
+    GpsdDaemon daemon(sim.Path().toStdString(), folder.path().toStdString());
+    ASSERT_GT(daemon.Port(), 0);
+    const QString base = QStringLiteral("gpsd://localhost:%1").arg(daemon.Port());
+    portMap->Pin(5, base + sim.Path());
+    SaveSettings("COM5:", 4800);
+    OpenPages();
+    EXPECT_EQ(Entry(5), QStringLiteral("COM5: gpsd localhost:%1 (%2)").arg(daemon.Port()).arg(QString(sim.Path()).remove("/dev/")));
+
+    Click(kStartStop);
+    const QJsonObject texts = DecodedTexts(kFixtureEpoch);
+    EXPECT_SOON(InfoShows(texts), kStartLimitMs);
+    ExpectInfoShows(texts);
+    ExpectRunningLook();
+    EXPECT_TRUE(Log().contains("$GPRMC,030721.000,A,3747.0876,S")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("$GPGSV,3,3,12,11,12,132,04")) << Log().toStdString();
+    EXPECT_FALSE(Log().contains('{')) << Log().toStdString();
+
+    // The daemon's identification probes, some binary without a line end, may go before it on the
+    // line the simulator reports; the sentence itself arrives whole.
+    const QString coldStart = QString::fromLatin1(ColdStartSentence.data(), 40);
+    const auto heard = [&] {
+        const QStringList lines = sim.Received().split('\n');
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString& line) { return line.startsWith("received: ") && line.endsWith(coldStart); });
+    };
+    Click(kColdStart);
+    EXPECT_SOON(heard(), 10000);
+    EXPECT_TRUE(boxes.empty());
+
+    Click(kStartStop);
+    portMap->Pin(5, base);
+    Click(kStartStop);
+    EXPECT_SOON(Running() && !Time().isEmpty(), kStartLimitMs);
+    Click(kColdStart);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The cold-start command could not be sent.");
+    EXPECT_TRUE(boxes[0].detail.contains("only when the pin names its device")) << boxes[0].detail.toStdString();
+    ExpectRunningLook();
+}
+
+// Through TCP: a capture sent by the test's server is shown as satlook-decode reads it, the
+// search finds the source like any port, and Cold Start writes its 42 bytes to the connection.
+TEST_F(NetworkSourcesTest, ThroughTcpACaptureIsShownAndColdStartGoesToTheServer)
+{
+    const QByteArray capture = Capture();
+    std::atomic<int> sessions{0};
+    LoopbackServer server([&](LoopbackServer& s, int client) {
+        // The search's probes get the capture as well; only the page's own session listens.
+        if (s.Send(client, std::string_view(capture.constData(), std::size_t(capture.size()))) && ++sessions)
+            s.Listen(client);
+    });
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(server.Port());
+    portMap->Pin(7, address);
+    SaveSettings("COM1:", 9600);
+    OpenPages();
+    EXPECT_EQ(Entry(7), QStringLiteral("COM7: tcp 127.0.0.1:%1").arg(server.Port()));
+
+    Click(kScan);
+    EXPECT_SOON(page->ComboBox(kPortList)->currentIndex() == 6 && Enabled(kScan), 20000);
+    EXPECT_EQ(page->ComboBox(kBaudList)->currentText(), "4800");
+    EXPECT_TRUE(boxes.empty());
+
+    Click(kStartStop);
+    const QJsonObject texts = DecodedTexts(capture);
+    EXPECT_SOON(InfoShows(texts), kStartLimitMs);
+    ExpectInfoShows(texts);
+    const QList<QByteArray> lines = capture.trimmed().split('\n');
+    EXPECT_TRUE(Log().trimmed().endsWith(QString::fromLatin1(lines.last().trimmed()))) << Log().toStdString();
+
+    const std::size_t before = server.Received().size();
+    Click(kColdStart);
+    EXPECT_SOON(server.Received().size() >= before + ColdStartSentence.size(), 5000);
+    EXPECT_EQ(server.Received().substr(before), ColdStartSentence);
+    EXPECT_TRUE(boxes.empty());
+    ExpectRunningLook();
+}
+
+// The daemon stops while the page runs: the closed connection is a silent receiver, the restart
+// finds nobody listening and says why; Yes once the daemon is back brings the values again.
+TEST_F(NetworkSourcesTest, DaemonStoppedWhileRunningIsReportedAndYesBringsItBack)
+{
+    SimReceiver sim({"--baud", "4800", "--ttff", "0"});
+    GpsdDaemon daemon(sim.Path().toStdString(), folder.path().toStdString());
+    portMap->Pin(5, QStringLiteral("gpsd://127.0.0.1:%1").arg(daemon.Port()));
+    SaveSettings("COM5:", 4800);
+    bool daemonBack = false;
+    platform::ui::SetMessageBoxHook([&](const MessageRequest& request) {
+        boxes.push_back(request);
+        if (request.buttons != MessageButtons::YesNo)
+            return MessageAnswer::Ok;
+        daemonBack = daemon.Start();
+        return MessageAnswer::Yes;
+    });
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_SOON(Running() && !Time().isEmpty(), kStartLimitMs);
+
+    daemon.Stop();
+    EXPECT_SOON(boxes.size() == 2, 20000);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Can not open port.");
+    EXPECT_TRUE(boxes[0].detail.contains("Connection refused")) << boxes[0].detail.toStdString();
+    EXPECT_EQ(boxes[1].text, "Do you want to try again?");
+    ASSERT_TRUE(daemonBack) << daemon.Log();
+
+    EXPECT_SOON(Running() && info->m_pGpsThread && !Time().isEmpty() && Log().contains("$GPRMC"), kStartLimitMs);
+    ExpectRunningLook();
+    EXPECT_EQ(boxes.size(), 2u);
+}
+
+// A port nobody listens on and a name that does not resolve: "Can not open port." with the
+// reason; No leaves the page stopped.
+TEST_F(NetworkSourcesTest, RefusedAndUnresolvableSourcesSayWhy)
+{
+    const struct {
+        QString address;
+        const char* reason;
+    } cases[] = {
+        {QStringLiteral("tcp://127.0.0.1:%1").arg(GpsdDaemon::FreeLoopbackPort()), "Connection refused"},
+        {QStringLiteral("gpsd://satlook-no-such-host.invalid"), "\"satlook-no-such-host.invalid\" does not resolve"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        boxes.clear();
+        portMap->Pin(3, c.address);
+        SaveSettings("COM3:", 4800);
+        OpenPages();
+        Click(kStartStop);
+        EXPECT_SOON(boxes.size() == 2, 10000);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].text, "Can not open port.");
+        EXPECT_TRUE(boxes[0].detail.startsWith(c.address + ": ")) << boxes[0].detail.toStdString();
+        EXPECT_TRUE(boxes[0].detail.contains(c.reason)) << boxes[0].detail.toStdString();
+        ExpectStoppedLook();
+        CloseSheet();
+    }
+}
+
+} // namespace
