@@ -345,7 +345,7 @@ class Satlook(unittest.TestCase):
 
     def test_handheld_screen_filled_and_every_control_reached_with_tab(self):
         # On the 240 x 320 screen the sheet fills the screen. From the port list Tab walks the
-        # Setup page's controls in template order, then OK and Cancel; Return is OK from anywhere.
+        # Setup page's controls in template order, then the tabs, OK and Cancel; Return is OK.
         # The receiver answers at 9600 on the second name, so the port and baud lists are proven
         # reached when Start GPS opens it, Cold Start when the receiver gets the command.
         endings = {
