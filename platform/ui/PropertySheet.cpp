@@ -4,6 +4,7 @@
 #include "platform/ui/ScreenMetrics.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,11 +22,14 @@ CPropertySheet::CPropertySheet(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(m_buttons);
+    // Screen readers name the buttons by their task, whatever their text shows.
+    m_buttons->button(QDialogButtonBox::Ok)->setAccessibleName(tr("OK"));
+    m_buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("Cancel"));
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CPropertySheet::OnOK);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_tabs, &QTabWidget::currentChanged, this, &CPropertySheet::OnCurrentChanged);
     // The pages take their new minimum sizes first; the sheet then fits around them.
-    connect(&ScreenMetrics::Instance(), &ScreenMetrics::Changed, this, &CPropertySheet::FitPageArea,
+    connect(&ScreenMetrics::Instance(), &ScreenMetrics::Changed, this, &CPropertySheet::OnScreenChanged,
             Qt::QueuedConnection);
 }
 
@@ -97,6 +101,14 @@ int CPropertySheet::DoModal()
     return exec();
 }
 
+void CPropertySheet::setVisible(bool visible)
+{
+    // The frame is chosen before the window exists: a platform window takes its frame when made.
+    if (visible && !isVisible())
+        setWindowFlag(Qt::FramelessWindowHint, IsSmallScreen(ScreenSize()));
+    QDialog::setVisible(visible);
+}
+
 void CPropertySheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -107,6 +119,7 @@ void CPropertySheet::showEvent(QShowEvent* event)
     }
     m_current = -1;
     OnCurrentChanged(m_tabs->currentIndex());
+    FitToScreen();
 }
 
 void CPropertySheet::OnCurrentChanged(int index)
@@ -143,10 +156,82 @@ void CPropertySheet::done(int result)
     QDialog::done(result);
 }
 
-void CPropertySheet::FitPageArea()
+void CPropertySheet::OnScreenChanged()
 {
-    if (isVisible())
+    if (!isVisible())
+        return;
+    if (!m_fillsScreen)
         adjustSize();
+    FitToScreen();
+}
+
+void CPropertySheet::FitToScreen()
+{
+    const QRect available = AvailableGeometry();
+    bool fills = IsSmallScreen(ScreenSize());
+    if (!fills) {
+        if (m_fillsScreen) {
+            SetFillsScreen(false);
+            adjustSize();
+        }
+        layout()->activate();
+        fills = !FrameFits(size(), available);
+    }
+    SetFillsScreen(fills);
+    layout()->activate();
+    if (!fills) {
+        // A normal dialog stays wholly inside the available area.
+        QRect frame = frameGeometry();
+        frame.moveRight(std::min(frame.right(), available.right()));
+        frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+        frame.moveLeft(std::max(frame.left(), available.left()));
+        frame.moveTop(std::max(frame.top(), available.top()));
+        if (frame.topLeft() != frameGeometry().topLeft())
+            move(frame.topLeft());
+        return;
+    }
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const QMargins frameMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    setGeometry(available.marginsRemoved(frameMargins));
+    // On the real screen the window manager is told as well, so it keeps the window maximised
+    // (a fixed screen size stands for a screen the window is not on).
+    if (!HasScreenSizeOverride())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CPropertySheet::SetFillsScreen(bool fills)
+{
+    if (fills == m_fillsScreen)
+        return;
+    m_fillsScreen = fills;
+    // On a small screen the page area is exactly as wide as the screen: a window frame would cut
+    // the pages' edges, so the filled sheet goes without one.
+    const bool frameless = fills && IsSmallScreen(ScreenSize());
+    if (QWindow* window = windowHandle(); window && frameless != window->flags().testFlag(Qt::FramelessWindowHint)) {
+        window->setFlag(Qt::FramelessWindowHint, frameless);
+        overrideWindowFlags(window->flags());
+    }
+    auto* box = static_cast<QBoxLayout*>(layout());
+    m_tabs->setDocumentMode(fills);
+    if (fills) {
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        // The page area takes what the screen leaves: the page layouts were made for these screens.
+        m_tabs->setMinimumSize(1, 1);
+    } else {
+        box->unsetContentsMargins();
+        box->setSpacing(-1);
+        m_tabs->setMinimumSize(0, 0);
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    }
+}
+
+bool CPropertySheet::FrameFits(QSize size, const QRect& available) const
+{
+    const QSize frame = size + (frameGeometry().size() - geometry().size());
+    return frame.width() <= available.width() && frame.height() <= available.height();
 }
 
 } // namespace platform::ui

@@ -131,22 +131,31 @@ def find_scaled(picture, screen, factor):
     return None
 
 
-def setUpModule():
-    global DISPLAY, XVFB
+def start_xvfb(size):
+    """An Xvfb screen of this size ("640x480"): the server process and its display name."""
     read_end, write_end = os.pipe()
-    XVFB = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
                              "-nolisten", "tcp", "-noreset"],
                             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
         number = pipe.readline().strip()
     assert number, "Xvfb did not start"
-    DISPLAY = ":" + number
+    return xvfb, ":" + number
+
+
+def stop_xvfb(xvfb):
+    xvfb.terminate()
+    xvfb.wait(timeout=WAIT_S)
+
+
+def setUpModule():
+    global DISPLAY, XVFB
+    XVFB, DISPLAY = start_xvfb("640x480")
 
 
 def tearDownModule():
-    XVFB.terminate()
-    XVFB.wait(timeout=WAIT_S)
+    stop_xvfb(XVFB)
 
 
 class Satlook(unittest.TestCase):
@@ -179,8 +188,8 @@ class Satlook(unittest.TestCase):
         except FileNotFoundError:
             return None
 
-    def start_simulator(self):
-        sim = subprocess.Popen([SIM, "--baud", "4800", "--seed", "7"], stdout=subprocess.PIPE,
+    def start_simulator(self, baud=4800):
+        sim = subprocess.Popen([SIM, "--baud", str(baud), "--seed", "7"], stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True)
         self.addCleanup(self.stop_simulator, sim)
         device = sim.stdout.readline().strip()
@@ -230,6 +239,22 @@ class Satlook(unittest.TestCase):
         self.assertEqual(self.program.returncode, 0)
         self.assertEqual(out, "")
         self.assertEqual(err, "")
+
+    def on_screen(self, size):
+        """The rest of the case runs on an Xvfb screen of its own of this size."""
+        global DISPLAY
+        xvfb, display = start_xvfb(size)
+        previous, DISPLAY = DISPLAY, display
+
+        def restore():
+            global DISPLAY
+            DISPLAY = previous
+            stop_xvfb(xvfb)
+        self.addCleanup(restore)
+
+    def window_geometry(self, window):
+        shell = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", str(window)))
+        return int(shell["X"]), int(shell["Y"]), int(shell["WIDTH"]), int(shell["HEIGHT"])
 
     # --- the cases ---
 
@@ -322,6 +347,41 @@ class Satlook(unittest.TestCase):
         close_window(window)
         self.expect_ended_quietly()
         self.expect_device_let_go(device)
+
+    def test_handheld_screen_filled_and_every_control_reached_with_tab(self):
+        # On the 240 x 320 screen the sheet fills the screen. From the port list Tab walks the
+        # Setup page's controls in template order, then the tabs, OK and Cancel; Return is OK.
+        # The receiver answers at 9600 on the second name, so the port and baud lists are proven
+        # reached when Start GPS opens it, Cold Start when the receiver gets the command.
+        endings = {
+            "Return": (["Return"], True),
+            "Tab to OK": (["Tab", "Tab", "space"], True),
+            "Tab to Cancel": (["Tab", "Tab", "Tab", "space"], False),
+        }
+        for name, (ending, writes) in endings.items():
+            with self.subTest(ending=name):
+                self.on_screen("240x320")
+                device = self.start_simulator(baud=9600)
+                self.pin({"COM1": os.path.join(self.home, "none"), "COM2": device})
+                before = self.settings_bytes()
+                window = self.start_satlook()
+                self.assertEqual(self.window_geometry(window), (0, 0, 240, 320))
+                # Port list: COM2; Tab, baud list: 9600; Tab Scan, Tab Start GPS.
+                self.keys("Down", "Tab", "Down", "Tab", "Tab", "space")
+                wait_for("the port opened by Satlook", lambda: self.program.pid in holders(device))
+                time.sleep(1.0)  # the start runs 100 ms after the click; Cold Start is then enabled
+                self.keys("Tab", "space")
+                wait_for("the cold start at the receiver", lambda: self.simulator_received("received: $PSRF104,"))
+                # Tab on to the raw log, then the ending.
+                self.keys("Tab", *ending)
+                self.expect_ended_quietly()
+                if writes:
+                    self.assertEqual(self.settings(), {"PortName": "COM2:", "BaudRate": "9600", "DemoMode": "0"})
+                else:
+                    self.assertEqual(self.settings_bytes(), before)
+            # The next ending starts afresh: its own screen, receiver and settings folder.
+            self.doCleanups()
+            self.setUp()
 
     def test_high_density_screen_draws_the_logo_in_sharp_blocks(self):
         # At a device pixel ratio of 2 the 640 x 480 screen is 320 x 240 to the program: the logo

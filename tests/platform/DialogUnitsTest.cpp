@@ -54,7 +54,6 @@ TEST(ScreenRules, ShapeScaleAndTemplateOfTheSixHandheldScreens)
         {{480, 640}, ScreenShape::Portrait, 2, 102, 113, 107},
         {{640, 480}, ScreenShape::Landscape, 2, 103, 111, 105},
         {{480, 480}, ScreenShape::Square, 2, 104, 112, 106},
-        {{321, 240}, ScreenShape::Landscape, 2, 103, 111, 105},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ShapeOf(c.screen), c.shape) << c.screen.width() << "x" << c.screen.height();
@@ -62,6 +61,28 @@ TEST(ScreenRules, ShapeScaleAndTemplateOfTheSixHandheldScreens)
         EXPECT_EQ(TemplateFor(kSetupTemplates, c.screen), c.setup);
         EXPECT_EQ(TemplateFor(kGpsInfoTemplates, c.screen), c.info);
         EXPECT_EQ(TemplateFor(kAboutTemplates, c.screen), c.about);
+    }
+}
+
+TEST(ScreenRules, OtherScreensTakeScaleTwoWhereTheDoubledPageFitsAndSmallOnesAreFilled)
+{
+    struct Case {
+        QSize screen;
+        bool small;
+        int scale;
+    };
+    const Case cases[] = {
+        {{240, 320}, true, 1},   {{320, 240}, true, 1},    {{240, 240}, true, 1},
+        {{480, 640}, true, 2},   {{640, 480}, true, 2},    {{480, 480}, true, 2},
+        {{321, 240}, true, 1},   {{600, 400}, true, 1},    {{360, 720}, true, 1}, // a phone
+        {{720, 360}, true, 1},   {{480, 800}, true, 2},    {{800, 480}, true, 2},
+        {{1280, 400}, true, 2},  {{700, 480}, false, 2},   {{800, 600}, false, 2},
+        {{1920, 1080}, false, 2}, {{1080, 1920}, false, 2}, {{600, 1024}, false, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string where = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height());
+        EXPECT_EQ(IsSmallScreen(c.screen), c.small) << where;
+        EXPECT_EQ(DrawingScale(c.screen), c.scale) << where;
     }
 }
 

@@ -3,7 +3,9 @@
 #include "platform/ui/PropertySheet.h"
 
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QDialogButtonBox>
+#include <QTabBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -155,6 +157,61 @@ TEST_F(Sheet, RemovePageDestroysItsWindowAndGivesThePageBack)
     EXPECT_EQ(sheet.GetPageCount(), 2);
     EXPECT_EQ(sheet.GetPage(0), &info);
     EXPECT_TRUE(info.HasWindow()) << "the page now in front is shown";
+}
+
+TEST_F(Sheet, OnASmallScreenTheSheetFillsItAndATapWorksOnEveryControl)
+{
+    // The fixture's screen is the 240 x 320 handheld screen.
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.frameGeometry(), AvailableGeometry());
+    EXPECT_EQ(setup.parentWidget()->mapTo(&sheet, QPoint(0, 0)).x(), 0) << "the page area starts at the edge";
+    EXPECT_EQ(setup.parentWidget()->width(), sheet.width()) << "and ends at the other";
+
+    QPointingDevice* touchScreen = QTest::createTouchDevice();
+    const auto tap = [&](QWidget* widget, QPoint at) {
+        QTest::touchEvent(&sheet, touchScreen).press(0, at, widget);
+        QTest::touchEvent(&sheet, touchScreen).release(0, at, widget);
+        QCoreApplication::processEvents();
+    };
+    QComboBox* combo = setup.ComboBox(10);
+    tap(combo, combo->rect().center());
+    EXPECT_TRUE(combo->view()->isVisible()) << "the list opens";
+    combo->hidePopup();
+
+    tap(setup.Button(12), setup.Button(12)->rect().center());
+    EXPECT_EQ(setup.commands, std::vector<int>{12});
+    tap(setup.Button(13), setup.Button(13)->rect().center());
+    EXPECT_EQ(setup.commands, std::vector<int>{12}) << "a disabled button stays silent";
+
+    auto* tabs = sheet.findChild<QTabBar*>();
+    tap(tabs, tabs->tabRect(2).center());
+    EXPECT_EQ(sheet.GetActivePage(), &about);
+
+    QPushButton* ok = SheetButton(sheet, QDialogButtonBox::Ok);
+    tap(ok, ok->rect().center());
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(Sheet, ANormalDialogTooLargeForTheScreenFillsItInstead)
+{
+    // 700 x 480 is no small screen, but a page 300 units high cannot stand in a normal dialog on it.
+    module.templates[9] = TestTemplate("Tall", {TestItem(10, kClassComboBox, kDropList, {4, 280, 91, 89})});
+    module.templates[9].frame = {0, 0, 137, 300};
+    SetScreenSizeOverride(QSize(700, 480));
+    RecordingPage tall(module, 9);
+    CPropertySheet tallSheet;
+    tallSheet.AddPage(&tall);
+    tallSheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tallSheet.frameGeometry(), AvailableGeometry());
+
+    SetScreenSizeOverride(QSize(1920, 1080));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(AvailableGeometry().contains(tallSheet.frameGeometry()));
+    EXPECT_LT(tallSheet.width(), 1920) << "a normal dialog again";
+    EXPECT_GT(tall.parentWidget()->mapTo(&tallSheet, QPoint(0, 0)).x(), 0) << "with its margins back";
 }
 
 TEST(SheetOwnership, PagesAndSheetMayGoInEitherOrder)
