@@ -11,14 +11,21 @@ struct MonitorOptions {
     std::uint32_t baud = 4800;
     bool demo = false;
     bool coldStart = false;
+    std::optional<double> coldStartAfter; // seconds after the port opened
+    bool report = false;
+    std::string record; // file for the received bytes, none when empty
     std::optional<double> seconds; // run until a signal when absent
     std::vector<std::pair<int, std::string>> pins; // --map COMn:=PATH as (n, PATH)
     std::string port;
 };
 
 inline constexpr const char* kMonitorUsage =
-    "usage: satlook-monitor [--baud N] [--demo] [--cold-start] [--seconds S] [--map COMn:=PATH]... PORT\n"
-    "  PORT is a port name (COM1: to COM9:) or a device path.\n";
+    "usage: satlook-monitor [--baud N] [--demo] [--cold-start] [--cold-start-after S] [--report] [--record FILE]\n"
+    "                       [--seconds S] [--map COMn:=PATH]... PORT\n"
+    "  PORT is a port name (COM1: to COM9:) or a device path.\n"
+    "  --cold-start sends the cold-start command when the port opens, --cold-start-after S that many\n"
+    "  seconds later; --report adds the time to first fix and a summary at the end; --record FILE keeps\n"
+    "  every received byte in FILE.\n";
 
 // Parses the arguments after the program name; on a usage error returns nothing and sets error.
 std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>& args, std::string& error);
