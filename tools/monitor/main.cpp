@@ -50,6 +50,8 @@ void InstallStopSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // Past a file size limit a recording's write then fails like one to a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void PrintLine(const std::string& json)
