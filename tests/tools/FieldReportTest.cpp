@@ -114,8 +114,8 @@ TEST(FieldReport, SummaryOfTheRun)
                   {Step::Line, 3300, WithChecksum(u"$GPRMC,120002,A,4807.038,N,01131.000,E,0.1,0.0,150624,,")}, // 25
                   {Step::Line, 3400, Gsv(u"44", u"42", u"40", u"38")},
                   {Step::Line, 3500, WithChecksum(u"$GPRMC,120003,A,4807.038,N,01131.000,E,0.1,0.0,150624,,")}, // 41
-                  {Step::Line, 4000, u"$GPGSA,A,3,01,02,03,04,,,,,,,,,2.0,1.0,1.7*00"},                      // wrong sum
-                  {Step::Line, 4100, u"$PSRF,noise"},                                                       // no sum
+                  {Step::Line, 4000, u"$GPGSA,A,3,01,02,03,04,,,,,,,,,2.0,1.0,1.7*00"}, // wrong sum
+                  {Step::Line, 4100, u"$PSRF,noise"},                                    // no sum
                   {Step::Line, 4200, u""},
                   {Step::Line, 4300, u"noise"},
                   {Step::Line, 5000, kRmcNoFix}, // fix lost after 2000 ms; 41 again
@@ -144,7 +144,8 @@ TEST(FieldReport, SummaryOfARunWithoutSignals)
 
 TEST(FieldReport, FixLineAsPrinted)
 {
-    EXPECT_EQ(FieldReport::FixJson({2811, FieldReport::After::Start}), R"({"msg":"fix","ttff_ms":2811,"after":"start"})");
+    EXPECT_EQ(FieldReport::FixJson({2811, FieldReport::After::Start}),
+              R"({"msg":"fix","ttff_ms":2811,"after":"start"})");
     EXPECT_EQ(FieldReport::FixJson({3212, FieldReport::After::ColdStart}),
               R"({"msg":"fix","ttff_ms":3212,"after":"cold-start"})");
 }

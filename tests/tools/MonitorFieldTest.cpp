@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,18 +99,65 @@ protected:
     fs::path m_dir;
 };
 
+// A program run to its end, with the moments it was launched and its first output came.
+struct TimedRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::chrono::steady_clock::time_point launched;
+    std::optional<std::chrono::steady_clock::time_point> firstOutput;
+};
+
+TimedRun RunTimed(const std::vector<std::string>& command)
+{
+    QStringList args;
+    for (auto arg = command.begin() + 1; arg != command.end(); ++arg)
+        args << QString::fromStdString(*arg);
+    QProcess process;
+    TimedRun r;
+    r.launched = std::chrono::steady_clock::now();
+    process.start(QString::fromStdString(command.front()), args);
+    if (!process.waitForStarted())
+        return r;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (process.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
+        process.waitForReadyRead(20);
+        const QByteArray chunk = process.readAllStandardOutput();
+        if (!chunk.isEmpty() && !r.firstOutput)
+            r.firstOutput = std::chrono::steady_clock::now();
+        r.out += chunk.toStdString();
+    }
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(20000))
+        return r;
+    r.out += process.readAllStandardOutput().toStdString();
+    r.err = process.readAllStandardError().toStdString();
+    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return r;
+}
+
 TEST_F(MonitorField, TimeToFirstFixAfterTheStartAndAfterAColdStart)
 {
     SimProcess sim({"--baud", "115200", "--rate", "10", "--ttff", "3", "--seed", "1", "--link", link()});
     ASSERT_EQ(sim.device(), link());
-    const ProgramResult r = Monitor({"--report", "--seconds", "8", "--cold-start-after", "4"});
+    // The simulator's clock starts as it announces its device; its fix comes 3 s later.
+    const auto simStarted = std::chrono::steady_clock::now();
+    const TimedRun r = RunTimed(MonitorArgs({"--report", "--seconds", "8", "--cold-start-after", "4"}));
     ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(r.firstOutput);
     EXPECT_TRUE(sim.waitForStderr("received: $PSRF104,0,0,0,96000,237759,1946,12,4*1D\n", 1s)) << sim.stderrText();
 
+    // The monitor opened the port after it was launched and before its first output; from the
+    // opening, the simulator's fix was 3 s less that moment away.
+    const auto since = [&](auto moment) {
+        return std::chrono::duration<double, std::milli>(moment - simStarted).count();
+    };
+    const double earliest = 3000 - since(*r.firstOutput), latest = 3000 - since(r.launched);
     const auto fixes = Messages(r.out, u"fix");
     ASSERT_EQ(fixes.size(), 2u) << r.out;
     EXPECT_EQ(fixes[0]["after"].string, u"start");
-    EXPECT_NEAR(fixes[0]["ttff_ms"].number, 3000, 500);
+    EXPECT_GE(fixes[0]["ttff_ms"].number, earliest - 500);
+    EXPECT_LE(fixes[0]["ttff_ms"].number, latest + 500);
+    // The simulator starts again from the next epoch after the command (10 a second).
     EXPECT_EQ(fixes[1]["after"].string, u"cold-start");
     EXPECT_NEAR(fixes[1]["ttff_ms"].number, 3000, 500);
 
