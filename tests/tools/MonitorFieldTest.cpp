@@ -263,6 +263,26 @@ TEST_F(MonitorField, RecordingIntoAFolderWithoutWritePermissionIsRefused)
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST_F(MonitorField, OptionsWithoutTheirValuesAreUsageErrors)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--record"}, "--record needs a value"},
+        {{"--record", "", "COM1:"}, "--record takes a file"},
+        {{"--cold-start-after", "soon", "COM1:"}, "--cold-start-after takes a number of seconds"},
+        {{"--cold-start-after", "-1", "COM1:"}, "--cold-start-after takes a number of seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const ProgramResult r = runToEnd(SATLOOK_MONITOR_PATH, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind(std::string("satlook-monitor: ") + c.error + "\nusage: satlook-monitor", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 // The summary's figures worked out from a capture's own lines, as the README defines them.
 struct Figures {
     int lines = 0;
