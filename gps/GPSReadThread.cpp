@@ -1,5 +1,6 @@
 #include "gps/GPSReadThread.h"
 
+#include "gps/GPSReadObserver.h"
 #include "gps/GpsMessages.h"
 #include "gps/NmeaDecoder.h"
 #include "gps/SerialCom.h"
@@ -90,7 +91,9 @@ void CGPSReadThread::Poll(PollState& state, std::string_view bytes, std::uint32_
     if (bytes.empty()) {
         ++state.emptyPolls;
     } else {
-        state.cutter.Feed(bytes, [&](std::u16string_view line) { HandleLine(state, line); });
+        if (m_pObserver)
+            m_pObserver->OnBytes(bytes);
+        state.cutter.Feed(bytes, [&](std::u16string_view line) { HandleLine(state, line, now); });
         state.emptyPolls = 0;
     }
 
@@ -110,7 +113,7 @@ void CGPSReadThread::Poll(PollState& state, std::string_view bytes, std::uint32_
     }
 }
 
-void CGPSReadThread::HandleLine(PollState& state, std::u16string_view line)
+void CGPSReadThread::HandleLine(PollState& state, std::u16string_view line, std::uint32_t now)
 {
     {
         std::lock_guard lock(m_csData);
@@ -137,6 +140,9 @@ void CGPSReadThread::HandleLine(PollState& state, std::u16string_view line)
     }
     if (code >= 1 && code <= 4)
         state.batchCodes[code - 1] = true;
+    // Only this thread writes the record, so reading it here needs no lock.
+    if (m_pObserver)
+        m_pObserver->OnLine(line, code, m_gpsData, now);
 }
 
 void CGPSReadThread::Post(std::uint32_t message, std::uintptr_t wParam)

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+class CGPSReadObserver;
 class CSerialCom;
 
 namespace platform {
@@ -71,9 +72,11 @@ public:
     platform::AutoResetEvent* m_hFinished;
     std::atomic<bool> m_bStop{false};
     std::mutex m_csData;
+    // Sees every poll's bytes and every decoded line when set before Start; not owned.
+    CGPSReadObserver* m_pObserver = nullptr;
 
 private:
-    void HandleLine(PollState& state, std::u16string_view line);
+    void HandleLine(PollState& state, std::u16string_view line, std::uint32_t now);
     void Post(std::uint32_t message, std::uintptr_t wParam);
 
     std::thread m_thread;

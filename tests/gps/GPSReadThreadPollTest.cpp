@@ -2,6 +2,7 @@
 #include "MessageRecorder.h"
 
 #include "gps/DemoSentences.h"
+#include "gps/GPSReadObserver.h"
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
 #include "platform/core/AutoResetEvent.h"
@@ -175,6 +176,63 @@ TEST_F(ReaderPollTest, DemonstrationModeStoresTheBuiltInSentences)
     EXPECT_EQ(reader.m_gpsData.dAltitude, 0.0);
     // The log shows what was received.
     EXPECT_EQ(reader.m_strLog, std::u16string(kRmc.begin(), kRmc.end()));
+}
+
+// Keeps what an observer is shown, and checks that the data lock is free while it looks.
+class WatchingObserver : public CGPSReadObserver {
+public:
+    explicit WatchingObserver(CGPSReadThread& reader) : m_reader(reader) {}
+
+    void OnBytes(std::string_view bytes) override
+    {
+        EXPECT_TRUE(LockIsFree());
+        bytesSeen += bytes;
+        ++polls;
+    }
+    void OnLine(std::u16string_view line, int code, const GpsData& data, std::uint32_t tick) override
+    {
+        EXPECT_TRUE(LockIsFree());
+        EXPECT_EQ(&data, &m_reader.m_gpsData);
+        lines.push_back({std::u16string(line), code, data.nDate, tick});
+    }
+
+    struct Seen {
+        std::u16string line;
+        int code;
+        int nDate; // the record as the line left it
+        std::uint32_t tick;
+        bool operator==(const Seen&) const = default;
+    };
+    std::string bytesSeen;
+    int polls = 0;
+    std::vector<Seen> lines;
+
+private:
+    bool LockIsFree()
+    {
+        if (!m_reader.m_csData.try_lock())
+            return false;
+        m_reader.m_csData.unlock();
+        return true;
+    }
+    CGPSReadThread& m_reader;
+};
+
+TEST_F(ReaderPollTest, ObserverSeesEveryPollsBytesAndEveryLineWithItsTick)
+{
+    WatchingObserver observer(reader);
+    reader.m_pObserver = &observer;
+    const std::string noisy = std::string("\0no", 3) + "ise\r\n" + kRmc.substr(0, 10);
+    Run({{noisy, 5000}, {"", 5200}, {kRmc.substr(10) + kGga, 5400}, {"", 6100}});
+
+    // The bytes exactly as read, zero byte and all; empty polls show nothing.
+    EXPECT_EQ(observer.bytesSeen, noisy + kRmc.substr(10) + kGga);
+    EXPECT_EQ(observer.polls, 2);
+    const std::u16string rmc(kRmc.begin(), kRmc.end() - 2), gga(kGga.begin(), kGga.end() - 2);
+    EXPECT_EQ(observer.lines, (std::vector<WatchingObserver::Seen>{
+                                  {u"noise", 0, 0, 5000}, {rmc, 4, 150624, 5400}, {gga, 1, 150624, 5400}}));
+    // The reader's own messages are those of a reader without an observer.
+    EXPECT_EQ(recorder.Messages(), (std::vector<Msg>{N0, N0, N0, N1, N4}));
 }
 
 } // namespace

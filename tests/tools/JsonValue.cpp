@@ -245,3 +245,18 @@ std::optional<JsonValue> ParseJson(std::string_view text)
         return std::nullopt;
     }
 }
+
+std::optional<std::vector<JsonValue>> ParseJsonLines(std::string_view text)
+{
+    std::vector<JsonValue> values;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string_view::npos; start = nl + 1) {
+        auto value = ParseJson(text.substr(start, nl - start));
+        if (!value)
+            return std::nullopt;
+        values.push_back(std::move(*value));
+    }
+    if (start != text.size())
+        return std::nullopt;
+    return values;
+}

@@ -23,3 +23,6 @@ struct JsonValue {
 
 // The document, or nullopt when the text is not exactly one JSON value.
 std::optional<JsonValue> ParseJson(std::string_view text);
+
+// One document per line, every line ended by a newline; nullopt when any line is not one.
+std::optional<std::vector<JsonValue>> ParseJsonLines(std::string_view text);

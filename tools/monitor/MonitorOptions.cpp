@@ -22,7 +22,8 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     bool havePort = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool takesValue = arg == "--baud" || arg == "--seconds" || arg == "--map";
+        const bool takesValue = arg == "--baud" || arg == "--seconds" || arg == "--map" ||
+                                arg == "--cold-start-after" || arg == "--record";
         if (takesValue && i + 1 >= args.size()) {
             error = arg + " needs a value";
             return std::nullopt;
@@ -50,6 +51,21 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
                 return std::nullopt;
             }
             options.pins.emplace_back(*number, map.substr(eq + 2));
+        } else if (arg == "--cold-start-after") {
+            double seconds = 0;
+            if (!ParseNumber(args[++i], seconds) || !(seconds >= 0) || seconds > 1e9) {
+                error = "--cold-start-after takes a number of seconds";
+                return std::nullopt;
+            }
+            options.coldStartAfter = seconds;
+        } else if (arg == "--record") {
+            options.record = args[++i];
+            if (options.record.empty()) {
+                error = "--record takes a file";
+                return std::nullopt;
+            }
+        } else if (arg == "--report") {
+            options.report = true;
         } else if (arg == "--demo") {
             options.demo = true;
         } else if (arg == "--cold-start") {

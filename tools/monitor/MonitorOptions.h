@@ -13,23 +13,31 @@ struct MonitorOptions {
     bool coldStart = false;
     bool help = false;
     bool version = false;
+    std::optional<double> coldStartAfter; // seconds after the port opened
+    bool report = false;
+    std::string record; // file for the received bytes, none when empty
     std::optional<double> seconds; // run until a signal when absent
     std::vector<std::pair<int, std::string>> pins; // --map COMn:=PATH as (n, PATH); PATH may be a network source
     std::string port;
 };
 
 inline constexpr const char* kMonitorUsage =
-    "usage: satlook-monitor [--baud N] [--demo] [--cold-start] [--seconds S] [--map COMn:=PATH]... PORT\n"
+    "usage: satlook-monitor [--baud N] [--demo] [--cold-start] [--cold-start-after S] [--report]\n"
+    "                       [--record FILE] [--seconds S] [--map COMn:=PATH]... PORT\n"
     "Opens PORT as the Setup page does, runs the reader and prints every message it posts as one JSON\n"
     "object per line. PORT is a port name (COM1: to COM9:), a device path or a network source:\n"
     "tcp://HOST:PORT or gpsd://HOST[:PORT][/DEVICE].\n"
-    "  --baud N          line speed in bit/s (default 4800)\n"
-    "  --demo            store the built-in demonstration sentences, as demonstration mode does\n"
-    "  --cold-start      send the cold-start command once the port is open\n"
-    "  --seconds S       end after S seconds (default: run until SIGINT or SIGTERM)\n"
-    "  --map COMn:=PATH  pin a port name to a path or network source for this run; may be repeated\n"
-    "  --help            show this text\n"
-    "  --version         show the version\n";
+    "  --baud N              line speed in bit/s (default 4800)\n"
+    "  --demo                store the built-in demonstration sentences, as demonstration mode does\n"
+    "  --cold-start          send the cold-start command once the port is open\n"
+    "  --cold-start-after S  send the cold-start command S seconds after the port opened\n"
+    "  --report              add the time to first fix after the start and each cold start, and a\n"
+    "                        summary of the run at the end\n"
+    "  --record FILE         keep every received byte in FILE, as it arrived\n"
+    "  --seconds S           end after S seconds (default: run until SIGINT or SIGTERM)\n"
+    "  --map COMn:=PATH      pin a port name to a path or network source for this run; may be repeated\n"
+    "  --help                show this text\n"
+    "  --version             show the version\n";
 
 // Parses the arguments after the program name; on a usage error returns nothing and sets error.
 std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>& args, std::string& error);

@@ -1,16 +1,21 @@
 // satlook-monitor: opens a port as the Setup page does, runs the reader thread and prints every
 // message it posts as one JSON object per line. A silent receiver is stopped and reopened after
-// 1500 ms, as the Setup page does.
+// 1500 ms, as the Setup page does. On request it also reports the time to first fix and a summary
+// of the run, and records the received bytes to a file.
+#include "FieldReport.h"
 #include "MessageQueue.h"
 #include "MonitorOptions.h"
+#include "Recording.h"
 
 #include "gps/ColdStart.h"
 #include "gps/DemoSentences.h"
+#include "gps/GPSReadObserver.h"
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
 #include "gps/SerialCom.h"
 #include "platform/core/AutoResetEvent.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/Tick.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
 #include "tools/RecordJson.h"
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -30,6 +36,9 @@ namespace {
 constexpr int kBufferSize = 1024;
 constexpr auto kRestartDelay = std::chrono::milliseconds(1500);
 constexpr auto kWaitStep = std::chrono::milliseconds(100);
+// The monitor's own message, queued behind the reader's: a first fix (wParam the time to it in
+// milliseconds, lParam the FieldReport::After it followed).
+constexpr std::uint32_t kMsgFix = 0x8000;
 
 std::atomic<bool> g_stopRequested{false};
 
@@ -42,6 +51,8 @@ void InstallStopSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // Past a file size limit a recording's write then fails like one to a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void PrintLine(const std::string& json)
@@ -51,7 +62,7 @@ void PrintLine(const std::string& json)
     std::fflush(stdout);
 }
 
-class Monitor {
+class Monitor : private CGPSReadObserver {
 public:
     explicit Monitor(const MonitorOptions& options)
         : m_options(options), m_port(platform::Utf8ToWide(options.port)),
@@ -63,16 +74,42 @@ public:
 
     int Run()
     {
+        if (!m_options.record.empty() && !m_recording.Open(m_options.record)) {
+            std::cerr << "satlook-monitor: " << m_recording.Error() << '\n';
+            return 1;
+        }
+        int status = Watch();
+        StopAndClose();
+        if (!m_options.record.empty() && !m_recording.Close()) {
+            std::cerr << "satlook-monitor: " << m_recording.Error() << '\n';
+            status = 1;
+        }
+        if (m_options.report && m_opened)
+            PrintLine(m_report.SummaryJson(platform::GetTickCount32()));
+        return status;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Prints the messages until the end of the run; 1 when the run ended by a failure.
+    int Watch()
+    {
         if (!OpenAndStart())
             return 1;
-        if (m_options.coldStart) {
-            std::uint32_t written = 0;
-            if (!m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()),
-                             &written) &&
-                m_com.IsNetworkSource())
-                std::cerr << "The cold-start command could not be sent.\n" << m_com.LastError() << '\n';
-        }
+        std::optional<Clock::time_point> coldStartAt;
+        if (m_options.coldStartAfter)
+            coldStartAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(*m_options.coldStartAfter));
+        if (m_options.coldStart)
+            SendColdStart();
         while (!TimeToEnd()) {
+            if (m_recording.Failed())
+                return 1;
+            if (coldStartAt && Clock::now() >= *coldStartAt) {
+                SendColdStart();
+                coldStartAt.reset();
+            }
             const auto message = m_queue.Take(kWaitStep);
             if (!message)
                 continue;
@@ -80,12 +117,33 @@ public:
             if (message->message == WM_GPS_SILENT && !Restart())
                 return 1;
         }
-        StopAndClose();
         return 0;
     }
 
-private:
-    using Clock = std::chrono::steady_clock;
+    void SendColdStart()
+    {
+        std::uint32_t written = 0;
+        if (!m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()), &written) &&
+            m_com.IsNetworkSource())
+            std::cerr << "The cold-start command could not be sent.\n" << m_com.LastError() << '\n';
+        m_report.ColdStartSent(platform::GetTickCount32());
+    }
+
+    // On the reader thread.
+    void OnBytes(std::string_view bytes) override
+    {
+        if (!m_options.record.empty())
+            m_recording.Append(bytes);
+    }
+
+    // On the reader thread.
+    void OnLine(std::u16string_view line, int code, const GpsData& data, std::uint32_t tick) override
+    {
+        if (!m_options.report)
+            return;
+        if (const auto fix = m_report.Line(line, code, data, tick))
+            m_queue.Post(kMsgFix, fix->ttffMs, static_cast<std::intptr_t>(fix->after));
+    }
 
     bool TimeToEnd() const { return g_stopRequested || Clock::now() >= m_deadline; }
 
@@ -98,7 +156,11 @@ private:
                              "of the dialout group.\n";
             return false;
         }
+        m_opened = true;
+        m_report.PortOpened(platform::GetTickCount32());
         m_reader = std::make_unique<CGPSReadThread>(&m_queue, &m_com, kBufferSize, &m_started, &m_finished);
+        if (m_options.report || !m_options.record.empty())
+            m_reader->m_pObserver = this;
         if (m_options.demo) {
             const DemoSentences demo = BuiltInDemoSentences();
             m_reader->m_bDemo = true;
@@ -126,6 +188,7 @@ private:
                 Print(*message);
             m_reader.reset();
         }
+        m_report.PortClosed(platform::GetTickCount32());
         m_com.Close();
     }
 
@@ -150,6 +213,11 @@ private:
             PrintLine(R"({"msg":"silent"})");
             return;
         }
+        if (message.message == kMsgFix) {
+            PrintLine(FieldReport::FixJson(
+                {static_cast<std::uint32_t>(message.wParam), static_cast<FieldReport::After>(message.lParam)}));
+            return;
+        }
         if (message.message != WM_GPS_NOTIFY)
             return;
         std::string json = R"({"msg":"notify","code":)" + std::to_string(message.wParam);
@@ -172,6 +240,9 @@ private:
     CSerialCom m_com;
     platform::AutoResetEvent m_started{true};
     platform::AutoResetEvent m_finished{true};
+    FieldReport m_report;
+    Recording m_recording;
+    bool m_opened = false; // the port opened at least once
     std::unique_ptr<CGPSReadThread> m_reader;
 };
 
