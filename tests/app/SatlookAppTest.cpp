@@ -1,3 +1,4 @@
+#include "RunProgramSheet.h"
 #include "app/SatlookApp.h"
 #include "app/Sheet.h"
 #include "app/resources/SatlookResources.h"
@@ -42,22 +43,6 @@ protected:
     }
     ~Program() override { SetScreenSizeOverride(std::nullopt); }
 
-    void RunWithSheet(const std::function<void(CSheet&)>& check)
-    {
-        bool checked = false;
-        QTimer::singleShot(0, [&] {
-            auto* sheet = qobject_cast<CSheet*>(QApplication::activeModalWidget());
-            EXPECT_NE(sheet, nullptr);
-            if (!sheet)
-                return;
-            check(*sheet);
-            checked = true;
-            sheet->reject();
-        });
-        CSatlookApp program;
-        EXPECT_FALSE(program.InitInstance());
-        EXPECT_TRUE(checked);
-    }
 
     // Every control of the page stands where the template puts it.
     static void ExpectLaidOutOn(const CPropertyPage& page, int templateId)
@@ -81,7 +66,7 @@ protected:
 
 TEST_F(Program, ShowsTheTitledSheetWithThreeTabsAndTheKeyboardOnThePortList)
 {
-    RunWithSheet([](CSheet& sheet) {
+    RunProgramSheet([](CSheet& sheet) {
         EXPECT_EQ(sheet.windowTitle(), "Satlook 3.0");
         ASSERT_NE(sheet.parentWidget(), nullptr);
         EXPECT_EQ(sheet.parentWidget()->windowTitle(), "Satlook 3.0");
@@ -104,7 +89,7 @@ TEST_F(Program, ShowsTheTitledSheetWithThreeTabsAndTheKeyboardOnThePortList)
 
 TEST_F(Program, ARotatedScreenRelaysOutEveryPage)
 {
-    RunWithSheet([](CSheet& sheet) {
+    RunProgramSheet([](CSheet& sheet) {
         // Each page gets its window the first time it is shown.
         for (int index : {1, 2, 0})
             sheet.SetActivePage(index);
@@ -124,7 +109,7 @@ TEST_F(Program, ARotatedScreenRelaysOutEveryPage)
 
 TEST_F(Program, EndsWithThePagesOutOfTheSheetAndTheirWindowsGone)
 {
-    RunWithSheet([](CSheet& sheet) {
+    RunProgramSheet([](CSheet& sheet) {
         for (int index = 0; index < 3; ++index)
             sheet.SetActivePage(index);
     });

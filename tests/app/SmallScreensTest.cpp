@@ -2,6 +2,7 @@
 // and a desktop. On the offscreen platform every screen of the table is set through the screen
 // metrics; on a real display (run by small_screens_xvfb.py on an Xvfb screen of each size) the
 // one row of the display's size is checked against the real screen.
+#include "RunProgramSheet.h"
 #include "app/AboutPpg.h"
 #include "app/SatlookApp.h"
 #include "app/Sheet.h"
@@ -91,27 +92,12 @@ protected:
         return rows;
     }
 
-    // Runs the program's start-up on the screen; while its sheet runs, hands the sheet to the
-    // check once the window has settled, then closes it with Cancel.
+    // Runs the program's start-up on the screen and hands its sheet to the check.
     void RunWithSheet(const ScreenCase& screen, const std::function<void(CSheet&)>& check)
     {
         if (!OnRealScreen())
             SetScreenSizeOverride(screen.size);
-        bool checked = false;
-        QTimer::singleShot(0, [&] {
-            auto* sheet = qobject_cast<CSheet*>(QApplication::activeModalWidget());
-            EXPECT_NE(sheet, nullptr);
-            if (!sheet)
-                return;
-            // The fit runs queued after every change of the screen; let the window settle.
-            QApplication::processEvents();
-            check(*sheet);
-            checked = true;
-            sheet->reject();
-        });
-        CSatlookApp program;
-        EXPECT_FALSE(program.InitInstance());
-        EXPECT_TRUE(checked);
+        RunProgramSheet(check);
     }
 
     // Wholly visible: inside the window (and, for what the page shows, inside its page area),

@@ -10,26 +10,13 @@ import subprocess
 import sys
 import tempfile
 
+from satlook_program_test import start_xvfb
+
 # Xvfb screen, Qt scale factor: the program sees the screen divided by the factor.
 SCREENS = [
     ("240x320", 1), ("320x240", 1), ("240x240", 1), ("480x640", 1), ("640x480", 1), ("480x480", 1),
     ("720x1440", 2), ("1920x1080", 1),
 ]
-
-
-def start_xvfb(size):
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
-                             "-nolisten", "tcp", "-noreset"],
-                            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        xvfb.kill()
-        xvfb.wait()
-        raise RuntimeError(f"Xvfb did not start at {size}")
-    return xvfb, ":" + number
 
 
 def main():

@@ -1,0 +1,32 @@
+#pragma once
+// Runs the program's start-up; while its sheet runs, hands the sheet to a check once the window has
+// settled, then closes it with Cancel.
+
+#include "app/SatlookApp.h"
+#include "app/Sheet.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+inline void RunProgramSheet(const std::function<void(CSheet&)>& check)
+{
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<CSheet*>(QApplication::activeModalWidget());
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet)
+            return;
+        // The sheet fits itself to the screen queued after every change of the screen.
+        QApplication::processEvents();
+        check(*sheet);
+        checked = true;
+        sheet->reject();
+    });
+    CSatlookApp program;
+    EXPECT_FALSE(program.InitInstance());
+    EXPECT_TRUE(checked);
+}
