@@ -60,6 +60,9 @@ public:
     GpsData m_gpsData{};
     std::u16string m_strLog;
     bool m_bDemo = false;
+    // All-systems mode: GGA, GSA, GSV and RMC of every standard talker, the satellites of every
+    // system in m_gpsData.gnssSatellites. Set before Start, like m_bDemo.
+    bool m_bAllSystems = false;
     std::u16string m_strDemoGGA;
     std::u16string m_strDemoGSA;
     std::u16string m_strDemoGSV[3];
