@@ -8,6 +8,7 @@ int main(int argc, char** argv)
     InstallQuietMessageHandler();
     QApplication application(argc, argv);
     CSatlookApp satlook;
+    satlook.m_bAllSystems = application.arguments().contains(QStringLiteral("--all-systems"));
     satlook.InitInstance();
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gps/AllSystemsDecoder.h"
 #include "gps/GpsData.h"
 #include "gps/LineCutter.h"
 
@@ -52,6 +53,7 @@ public:
         std::uint32_t batchTime = 0;
         int emptyPolls = 0;
         bool batchCodes[4] = {};
+        AllSystemsDecoder allSystems; // the series and used satellites seen so far, in that mode
     };
     // One poll's work on the bytes its reads brought, at tick count `now`: cut and decode the lines, then
     // either post the batch (more than 1000 ms since the last one) or report silence.

@@ -50,8 +50,8 @@ std::u16string_view PickDemoGsv(const DemoSentences& demo)
     return demo.gsv[k <= 0 ? 0 : k == 1 ? 1 : 2];
 }
 
-// Whether a GSA's last field (checksum suffix already cut off) is the NMEA 4.10 system id: one
-// hexadecimal digit 1 to F without a point, in a sentence of at least 8 fields.
+} // namespace
+
 bool HasGsaSystemId(const NmeaFields& f)
 {
     if (f.size() < 8)
@@ -74,6 +74,8 @@ int StoreGga(std::u16string_view line, GpsData& data)
     data.dAltitude = TextToDouble(f[9]);
     return kCodeGga;
 }
+
+namespace {
 
 // $GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3D
 // 0 id, 1 mode, 2 fix mode, 3..14 PRNs used, then PDOP, HDOP, VDOP (PDOP third from the end).
@@ -133,6 +135,8 @@ int StoreGsv(std::u16string_view line, GpsData& data)
     return kCodeGsv;
 }
 
+} // namespace
+
 // $GPRMC,013348,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,*1C
 // 0 id, 1 time, 2 status (not read), 3 lat, 4 N/S, 5 lon, 6 E/W, 7 knots, 8 course, 9 date.
 int StoreRmc(std::u16string_view line, GpsData& data)
@@ -151,6 +155,8 @@ int StoreRmc(std::u16string_view line, GpsData& data)
     data.nTime = TextToInt(f[1]);
     return kCodeRmc;
 }
+
+namespace {
 
 struct SentenceType {
     std::u16string_view id;
@@ -187,8 +193,13 @@ int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences*
 
 bool IsValidSentence(std::u16string_view line)
 {
+    return line.substr(0, 3) == u"$GP" && HasValidChecksum(line);
+}
+
+bool HasValidChecksum(std::u16string_view line)
+{
     const std::size_t len = line.size();
-    if (len < 9 || line.substr(0, 3) != u"$GP" || line[len - 3] != u'*')
+    if (len < 9 || line[len - 3] != u'*')
         return false;
     // Four characters at a time: XOR the 16-bit units as lanes of a word, then fold the lanes
     // together; the low 8 bits of the result are the XOR of the characters' low 8 bits.

@@ -34,6 +34,9 @@ int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences*
 // between "$" and "*".
 bool IsValidSentence(std::u16string_view line);
 
+// The checksum test of IsValidSentence for any identifier: "$...*hh", at least 9 characters.
+bool HasValidChecksum(std::u16string_view line);
+
 // The comma-separated fields of a line, as views into it (no allocation). The first
 // kStoredFields field positions are kept; a field beyond them is found again by scanning
 // the text, so every index below size() is valid whatever the count.
@@ -56,6 +59,14 @@ private:
 
 // n separators give n+1 fields; empty fields stay in place and nothing is trimmed.
 void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& fields);
+
+// What a checked GGA and RMC store, whatever their talker: code 1 or 4, 0 with too few fields.
+int StoreGga(std::u16string_view line, GpsData& data);
+int StoreRmc(std::u16string_view line, GpsData& data);
+
+// Whether a GSA's fields (checksum suffix cut off) end with an NMEA 4.10 system id: one digit 1
+// to 9 or A to F, in a sentence of at least 8 fields. The id is left out before fields are counted.
+bool HasGsaSystemId(const NmeaFields& fields);
 
 // The number at the start of the text after leading white space: an optional sign, digits
 // with an optional "." and an optional exponent. No number gives 0. Independent of the locale;

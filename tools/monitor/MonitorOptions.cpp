@@ -54,6 +54,8 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
             options.demo = true;
         } else if (arg == "--cold-start") {
             options.coldStart = true;
+        } else if (arg == "--all-systems") {
+            options.allSystems = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
             return std::nullopt;
