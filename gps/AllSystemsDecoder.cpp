@@ -23,11 +23,6 @@ Type Identify(std::u16string_view line, Talker& talker)
     return Type::None;
 }
 
-bool IsEmptyOrSpace(std::u16string_view field)
-{
-    return std::all_of(field.begin(), field.end(), [](char16_t c) { return c == u' '; });
-}
-
 // The value of a field of one hexadecimal digit 0 to F (a GSV signal id, a GSA system id); -1
 // for any other field.
 int HexDigit(std::u16string_view field)
@@ -105,7 +100,8 @@ int AllSystemsDecoder::StoreGsa(Talker talker, std::u16string_view line, GpsData
     if (!m_bAfterGsa)
         m_views.BeginUsedEpoch();
     for (std::size_t i = 3; i < c - 3; ++i)
-        m_views.AddUsed(ClassifySatellite(context, TextToInt(f[i])));
+        if (!f[i].empty())
+            m_views.AddUsed(ClassifySatellite(context, TextToInt(f[i])));
     return kCodeGsa;
 }
 
@@ -136,10 +132,10 @@ int AllSystemsDecoder::StoreGsv(Talker talker, std::u16string_view line, GpsData
         block.dElevation = TextToDouble(f[i + 1]);
         block.dAzimuth = TextToDouble(f[i + 2]);
         block.dSnr = TextToDouble(f[i + 3]);
-        block.bHasPosition = !IsEmptyOrSpace(f[i + 1]) && !IsEmptyOrSpace(f[i + 2]);
+        block.bHasPosition = !f[i + 1].empty() && !f[i + 2].empty();
         ++message.blockCount;
     }
     if (m_views.AddGsv(message))
-        m_views.Merge(data.gnssSatellites);
+        m_views.Refresh(data.gnssSatellites);
     return kCodeGsv;
 }

@@ -97,15 +97,18 @@ GnssSystem GsaSystem(int systemId)
 
 SatelliteId ClassifySatellite(GnssSystem context, int number)
 {
-    SatelliteId id;
     if (number <= 0)
-        return id;
+        return {};
+    if (number <= 32 && context == GnssSystem::Gps)
+        return {GnssSystem::Gps, number}; // the common case first
+    SatelliteId id;
     const bool ownSentence = context != GnssSystem::Gps && context != GnssSystem::Unknown;
     if (ownSentence && number <= 64)
         return {context, number};
-    for (const Range& r : kOwnRanges)
-        if (r.system == context && InRange(r, number, id))
-            return id;
+    if (ownSentence)
+        for (const Range& r : kOwnRanges)
+            if (r.system == context && InRange(r, number, id))
+                return id;
     for (const Range& r : kSharedRanges)
         if (InRange(r, number, id))
             return id;

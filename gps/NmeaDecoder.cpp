@@ -1,6 +1,7 @@
 #include "gps/NmeaDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -219,15 +220,13 @@ bool HasValidChecksum(std::u16string_view line)
     return line[len - 2] == kHex[x >> 4] && line[len - 1] == kHex[x & 0xF];
 }
 
-std::u16string_view NmeaFields::operator[](std::size_t i) const
+std::u16string_view NmeaFields::Unstored(std::size_t i) const
 {
     if (i >= m_count)
         return {};
-    if (i < kStoredFields)
-        return m_stored[i];
     // Beyond the stored positions: walk on from the last stored field.
-    const std::u16string_view& last = m_stored[kStoredFields - 1];
-    std::size_t start = static_cast<std::size_t>(last.data() - m_text.data()) + last.size() + 1;
+    const Span& last = m_stored[kStoredFields - 1];
+    std::size_t start = static_cast<std::size_t>(last.data - m_text.data()) + last.size + 1;
     for (std::size_t k = kStoredFields; k < i; ++k)
         start = m_text.find(m_separator, start) + 1;
     const std::size_t end = m_text.find(m_separator, start);
@@ -238,20 +237,36 @@ void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& field
 {
     fields.m_text = text;
     fields.m_separator = separator;
-    fields.m_count = 0;
     // One pass over the text; a field is stored when the separator after it (or the end) is met.
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != separator)
-            continue;
-        if (fields.m_count < NmeaFields::kStoredFields)
-            fields.m_stored[fields.m_count] = std::u16string_view(text.data() + start, i - start);
-        ++fields.m_count;
-        start = i + 1;
+    // The count stays local so that storing a field does not make the compiler reload it.
+    const char16_t* const end = text.data() + text.size();
+    const char16_t* start = text.data();
+    std::size_t count = 0;
+    auto separatorAt = [&](const char16_t* p) {
+        if (count < NmeaFields::kStoredFields)
+            fields.m_stored[count] = {start, static_cast<std::size_t>(p - start)};
+        ++count;
+        start = p + 1;
+    };
+    // Four characters at a time: the lanes equal to the separator get their top bit set (exactly,
+    // no carry crosses a lane), and only those are visited.
+    constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
+    const std::uint64_t pattern = 0x0001000100010001ull * separator;
+    const char16_t* p = text.data();
+    for (std::uint64_t word; end - p >= 4; p += 4) {
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t t = word ^ pattern;
+        for (std::uint64_t hits = ~(((t & kLow15) + kLow15) | t | kLow15); hits != 0; hits &= hits - 1) {
+            const int lane = std::countr_zero(hits) / 16;
+            separatorAt(p + (std::endian::native == std::endian::little ? lane : 3 - lane));
+        }
     }
-    if (fields.m_count < NmeaFields::kStoredFields)
-        fields.m_stored[fields.m_count] = text.substr(start);
-    ++fields.m_count;
+    for (; p != end; ++p)
+        if (*p == separator)
+            separatorAt(p);
+    if (count < NmeaFields::kStoredFields)
+        fields.m_stored[count] = {start, static_cast<std::size_t>(end - start)};
+    fields.m_count = count + 1;
 }
 
 namespace {
@@ -362,7 +377,7 @@ std::optional<double> PlainDecimal(std::u16string_view text)
 }
 
 // Any number text, leading white space already skipped.
-double FullTextToDouble(std::u16string_view text)
+double AnyTextToDouble(std::u16string_view text)
 {
     const std::size_t len = NumberPrefixLength(text);
     if (len == 0)
@@ -383,15 +398,15 @@ double FullTextToDouble(std::u16string_view text)
 
 } // namespace
 
-double TextToDouble(std::u16string_view text)
+double FullTextToDouble(std::u16string_view text)
 {
     text = SkipSpace(text);
     if (const std::optional<double> plain = PlainDecimal(text))
         return *plain;
-    return FullTextToDouble(text);
+    return AnyTextToDouble(text);
 }
 
-std::int32_t TextToInt(std::u16string_view text)
+std::int32_t FullTextToInt(std::u16string_view text)
 {
     text = SkipSpace(text);
     std::size_t i = 0;

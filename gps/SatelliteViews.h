@@ -25,13 +25,13 @@ public:
     static constexpr int kMaxNumber = 128;   // numbers within a system kept track of: 1 to 127
     static constexpr int kNoSignal = -1;
 
-    // One satellite of a GSV message.
+    // One satellite of a GSV message. Plain data: a message sets each block it counts.
     struct Block {
         SatelliteId id;
-        double dElevation = 0.0;
-        double dAzimuth = 0.0;
-        double dSnr = 0.0;
-        bool bHasPosition = false;
+        double dElevation;
+        double dAzimuth;
+        double dSnr;
+        bool bHasPosition;
     };
 
     // One GSV message: its series (talker, signal id or kNoSignal), the series' message count,
@@ -42,12 +42,15 @@ public:
         int count = 0;
         int number = 0;
         int blockCount = 0;
-        Block blocks[4] = {};
+        Block blocks[4]; // the first blockCount are set
     };
 
-    // Takes one GSV message. True when it completed its series: the series' view was replaced
-    // (and others may have dropped out), so the merged list is due.
+    // Takes one GSV message. True when it completed its series and the merged list is due: the
+    // series' view changed, another series dropped out, or the used satellites changed.
     bool AddGsv(const GsvMessage& message);
+    // Brings a list that only this object writes up to date after AddGsv said so: when just one
+    // series' signals and positions changed, in place; otherwise by Merge.
+    void Refresh(GnssSatelliteList& list);
 
     // Starts the used satellites of a new epoch: the union is emptied.
     void BeginUsedEpoch();
@@ -74,11 +77,27 @@ private:
         std::uint32_t lastRound = 0;      // the round of its last completion
     };
 
+    enum class Due { Nothing, Values, All };
+
     Series& SeriesFor(Talker talker, int signal);
-    void Complete(Series& series);
+    // What the list needs after the series completed: nothing when its view is the one it had,
+    // values when only its signals or positions changed, all when satellites came, went, dropped
+    // out or changed their used flags.
+    Due Complete(Series& series);
+    // Merge; with index and sources, also each listed satellite's place and how many views hold it.
+    void MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber], std::uint8_t (*sources)[kMaxNumber]) const;
+    // The one series' new values into its satellites' entries; false when one of them is not its own.
+    bool UpdateValues(const Series& series, GnssSatelliteList& list) const;
 
     Series m_series[kMaxSeries];
+    Series* m_lastSeries = nullptr; // the series SeriesFor found last
     std::uint32_t m_round = 0;
     std::uint32_t m_completedThisRound = 0; // one bit per series
     std::uint64_t m_used[kGnssSystemCount][kMaxNumber / 64] = {};
+    std::uint64_t m_usedListed[kGnssSystemCount][kMaxNumber / 64] = {}; // the union the list shows
+    Due m_due = Due::Nothing;         // what the list needs since the last Refresh
+    const Series* m_changedSeries = nullptr; // with Due::Values, the series whose values changed
+    bool m_bIndexed = false;          // the tables below describe the list last refreshed
+    std::uint8_t m_listIndex[kGnssSystemCount][kMaxNumber] = {};
+    std::uint8_t m_sources[kGnssSystemCount][kMaxNumber] = {};
 };

@@ -234,8 +234,9 @@ void ExpectLastValues(const GpsData& data, const Expectations& e, const std::str
         EXPECT_NEAR(data.dLatitude, Degrees(e.rmc[3]), 1e-9) << name;
         EXPECT_NEAR(data.dLongitude, Degrees(e.rmc[5]), 1e-9) << name;
     }
-    if (!e.gga.empty())
+    if (!e.gga.empty()) {
         EXPECT_EQ(data.dAltitude, std::strtod(e.gga[9].c_str(), nullptr)) << name;
+    }
     if (e.haveGsa) {
         EXPECT_EQ(data.nFixMode, e.fixMode) << name;
         EXPECT_EQ(data.dPdop, e.pdop) << name;
@@ -262,8 +263,9 @@ TEST(ReceiverCaptures, DefaultModeShowsOnlyTheGpsTalker)
         const Expectations e = ReadCapture(lines, false);
         ExpectLastValues(data, e, capture.stem());
         EXPECT_EQ(data.gnssSatellites.nCount, 0) << capture;
-        if (IsMultiGnssReceiver(capture))
+        if (IsMultiGnssReceiver(capture)) {
             EXPECT_TRUE(data.nFixMode != 2 && data.nFixMode != 3) << capture << ": its GSA is not the GPS talker's";
+        }
     }
 }
 
