@@ -69,8 +69,9 @@ TEST(ClassifySatellite, TalkersAndGsaSystemIds)
     for (const auto& t : talkers) {
         Talker talker{};
         ASSERT_EQ(TalkerOf(t.a, t.b, talker), t.standard) << char(t.a) << char(t.b);
-        if (t.standard)
+        if (t.standard) {
             EXPECT_EQ(TalkerSystem(talker), t.system) << char(t.a) << char(t.b);
+        }
     }
     const GnssSystem ids[] = {GnssSystem::Unknown, GnssSystem::Gps,  GnssSystem::Glonass, GnssSystem::Galileo,
                               GnssSystem::BeiDou,  GnssSystem::Qzss, GnssSystem::NavIC,   GnssSystem::Unknown};
@@ -211,6 +212,45 @@ TEST(SatelliteViews, UsedIsTheUnionOfTheEpochsGsaSentences)
     views.AddUsed(ClassifySatellite(GnssSystem::Glonass, 6));
     EXPECT_EQ(Merged(views), (Texts{"G7:31", "G8:32", "R6:22*", "R16:21", "S46:33"}));
     EXPECT_FALSE(views.IsUsed(ClassifySatellite(GnssSystem::Gps, 6))) << "G6 is not R6";
+}
+
+TEST(SatelliteViews, RefreshKeepsTheListAsMergeWouldWriteIt)
+{
+    // Signals that move, a satellite on two signals, a series that grows and shrinks, used
+    // satellites that change: after every message the refreshed list is the merged one.
+    SatelliteViews views;
+    GnssSatelliteList refreshed;
+    std::string trace;
+    for (int epoch = 0; epoch < 40; ++epoch) {
+        if (epoch % 7 == 0) {
+            views.BeginUsedEpoch();
+            views.AddUsed({GnssSystem::Gps, 1 + epoch % 5});
+        }
+        const int snr = 20 + epoch % 9;
+        std::vector<std::vector<int>> gps = {{1, 10, 10, snr}, {2, 20, 20, 30}, {3, -1, -1, snr + 1}};
+        if (epoch % 11 > 6)
+            gps.push_back({4, 40, 40, 25});
+        const std::vector<SatelliteViews::GsvMessage> messages = {
+            Gsv(Talker::GP, 1, 1, gps, 1),
+            Gsv(Talker::GP, 1, 1, {{3, 30, 30, 28}, {5, 50, 50, 40 - epoch % 4}}, 8),
+            Gsv(Talker::GL, 1, 1, {{65, 5, 5, snr - 5}}),
+        };
+        for (const SatelliteViews::GsvMessage& m : messages) {
+            if (views.AddGsv(m))
+                views.Refresh(refreshed);
+            GnssSatelliteList merged;
+            views.Merge(merged);
+            ASSERT_EQ(refreshed.nCount, merged.nCount) << "epoch " << epoch;
+            for (int i = 0; i < merged.nCount; ++i) {
+                const GnssSatellite& a = refreshed.entries[i];
+                const GnssSatellite& b = merged.entries[i];
+                EXPECT_TRUE(a.system == b.system && a.nNumber == b.nNumber && a.dElevation == b.dElevation &&
+                            a.dAzimuth == b.dAzimuth && a.dSnr == b.dSnr && a.bUsed == b.bUsed &&
+                            a.bHasPosition == b.bHasPosition)
+                    << "epoch " << epoch << " entry " << i << " " << Label(a);
+            }
+        }
+    }
 }
 
 } // namespace
