@@ -19,6 +19,7 @@ CSatlookCommandLine::CSatlookCommandLine()
     m_parser.addVersionOption();
     // The program's own options, one line each.
     m_parser.addOptions({
+        {QStringLiteral("all-systems"), QStringLiteral("Decode every satellite system's talkers for this run.")},
     });
 }
 

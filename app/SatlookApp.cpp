@@ -48,6 +48,7 @@ bool CSatlookApp::InitInstance()
     CStatusPpg infoPage(resources);
     CAboutPpg aboutPage(resources);
     setupPage.m_pStatusPage = &infoPage;
+    setupPage.m_bAllSystemsForRun = m_bAllSystems;
 
     sheet.AddPage(&setupPage);
     sheet.AddPage(&infoPage);

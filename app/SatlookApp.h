@@ -7,4 +7,7 @@ public:
     // Runs the whole program on the calling (user-interface) thread; a QApplication must exist.
     // Returns false: the program ends as soon as the sheet closes.
     bool InitInstance();
+
+    // Every satellite system's sentences for this run (--all-systems), whatever the setting says.
+    bool m_bAllSystems = false;
 };

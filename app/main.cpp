@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     if (const auto status = commandLine.Check(QApplication::arguments()))
         return *status;
     CSatlookApp satlook;
+    satlook.m_bAllSystems = commandLine.IsSet(QStringLiteral("all-systems"));
     satlook.InitInstance();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Driver for counting instructions per line under callgrind: loads the corpus into memory, then
-// cuts it in reads of 1024 bytes and decodes every line into one record. Only DecodeCorpus is
-// meant to be measured (callgrind --toggle-collect); it prints the line count on stdout.
+// cuts it in reads of 1024 bytes and decodes every line into one record, by default or, with
+// --all-systems after the corpus path, in the all-systems mode. Only DecodeCorpus is meant to be
+// measured (callgrind --toggle-collect); it prints the line count on stdout.
 
 #include <cstdio>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "CaptureFolder.h"
+#include "gps/AllSystemsDecoder.h"
 #include "gps/LineCutter.h"
 #include "gps/NmeaDecoder.h"
 
@@ -16,13 +18,16 @@ namespace {
 
 constexpr std::size_t kReadSize = 1024;
 
-[[gnu::noinline]] std::size_t DecodeCorpus(std::string_view bytes, GpsData& data)
+[[gnu::noinline]] std::size_t DecodeCorpus(std::string_view bytes, GpsData& data, AllSystemsDecoder* allSystems)
 {
     LineCutter cutter;
     std::size_t lines = 0;
     for (std::size_t i = 0; i < bytes.size(); i += kReadSize)
         cutter.Feed(bytes.substr(i, kReadSize), [&](std::u16string_view line) {
-            DecodeSentence(line, data, nullptr);
+            if (allSystems)
+                allSystems->Decode(line, data, nullptr);
+            else
+                DecodeSentence(line, data, nullptr);
             ++lines;
         });
     return lines;
@@ -40,6 +45,8 @@ int main(int argc, char** argv)
     }
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     GpsData data{};
-    std::printf("%zu\n", DecodeCorpus(bytes, data));
+    const bool allSystems = argc > 2 && std::string_view(argv[2]) == "--all-systems";
+    static AllSystemsDecoder decoder;
+    std::printf("%zu\n", DecodeCorpus(bytes, data, allSystems ? &decoder : nullptr));
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "AllocationCounter.h"
 #include "CaptureFolder.h"
+#include "gps/AllSystemsDecoder.h"
 #include "gps/DemoSentences.h"
 #include "gps/LineCutter.h"
 #include "gps/NmeaDecoder.h"
@@ -95,6 +96,33 @@ void BM_CutAndDecodeCorpus(benchmark::State& state)
     ReportPerSentence(state, lines, AllocationCount() - before);
 }
 BENCHMARK(BM_CutAndDecodeCorpus)->Arg(24)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Cutting and decoding in the all-systems mode, reads of 1024 bytes: about three times as many
+// sentences are decoded, and the satellite list is rebuilt after every complete GSV series.
+void BM_CutAndDecodeCorpusAllSystems(benchmark::State& state)
+{
+    const std::string& bytes = Corpus();
+    const std::size_t lines = CorpusLines().size();
+    if (lines == 0) {
+        state.SkipWithError("corpus not found in " SATLOOK_NMEA_DIR);
+        return;
+    }
+    constexpr std::size_t kReadSize = 1024;
+    LineCutter cutter;
+    GpsData data;
+    static AllSystemsDecoder decoder;
+    auto run = [&] {
+        for (std::size_t i = 0; i < bytes.size(); i += kReadSize)
+            cutter.Feed(std::string_view(bytes).substr(i, kReadSize),
+                        [&](std::u16string_view line) { benchmark::DoNotOptimize(decoder.Decode(line, data, nullptr)); });
+    };
+    run();
+    const long long before = AllocationCount();
+    for (auto _ : state)
+        run();
+    ReportPerSentence(state, lines, AllocationCount() - before);
+}
+BENCHMARK(BM_CutAndDecodeCorpusAllSystems)->Unit(benchmark::kMillisecond);
 
 // One sentence of each decoded type, and the demonstration substitution.
 void BM_DecodeSentence(benchmark::State& state)

@@ -136,7 +136,9 @@ void CGPSReadThread::HandleLine(PollState& state, std::u16string_view line, std:
     int code;
     {
         std::lock_guard lock(m_csData);
-        code = DecodeSentence(line, m_gpsData, m_bDemo ? &demo : nullptr);
+        const DemoSentences* demoArg = m_bDemo ? &demo : nullptr;
+        code = m_bAllSystems ? state.allSystems.Decode(line, m_gpsData, demoArg)
+                             : DecodeSentence(line, m_gpsData, demoArg);
     }
     if (code >= 1 && code <= 4)
         state.batchCodes[code - 1] = true;

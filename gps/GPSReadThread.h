@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gps/AllSystemsDecoder.h"
 #include "gps/GpsData.h"
 #include "gps/LineCutter.h"
 
@@ -53,6 +54,7 @@ public:
         std::uint32_t batchTime = 0;
         int emptyPolls = 0;
         bool batchCodes[4] = {};
+        AllSystemsDecoder allSystems; // the series and used satellites seen so far, in that mode
     };
     // One poll's work on the bytes its reads brought, at tick count `now`: cut and decode the lines, then
     // either post the batch (more than 1000 ms since the last one) or report silence.
@@ -61,6 +63,9 @@ public:
     GpsData m_gpsData{};
     std::u16string m_strLog;
     bool m_bDemo = false;
+    // All-systems mode: GGA, GSA, GSV and RMC of every standard talker, the satellites of every
+    // system in m_gpsData.gnssSatellites. Set before Start, like m_bDemo.
+    bool m_bAllSystems = false;
     std::u16string m_strDemoGGA;
     std::u16string m_strDemoGSA;
     std::u16string m_strDemoGSV[3];

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "gps/SatelliteList.h"
+
 // The decoded receiver state: the latest values from the GGA, GSA, GSV and RMC sentences.
 // Every field is zero (texts empty) when value-initialised.
 
@@ -27,4 +29,5 @@ struct GpsData {
     SatelliteInfo satellites[12] = {}; // GSV, groups of four by message number
     int nFixMode = 0;                  // GSA: 1 none, 2 2D, 3 3D
     double dPdop = 0.0;                // GSA
+    GnssSatelliteList gnssSatellites;  // all-systems mode only: every system's satellites in view
 };

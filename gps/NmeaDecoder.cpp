@@ -1,6 +1,7 @@
 #include "gps/NmeaDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -50,8 +51,8 @@ std::u16string_view PickDemoGsv(const DemoSentences& demo)
     return demo.gsv[k <= 0 ? 0 : k == 1 ? 1 : 2];
 }
 
-// Whether a GSA's last field (checksum suffix already cut off) is the NMEA 4.10 system id: one
-// hexadecimal digit 1 to F without a point, in a sentence of at least 8 fields.
+} // namespace
+
 bool HasGsaSystemId(const NmeaFields& f)
 {
     if (f.size() < 8)
@@ -74,6 +75,8 @@ int StoreGga(std::u16string_view line, GpsData& data)
     data.dAltitude = TextToDouble(f[9]);
     return kCodeGga;
 }
+
+namespace {
 
 // $GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3D
 // 0 id, 1 mode, 2 fix mode, 3..14 PRNs used, then PDOP, HDOP, VDOP (PDOP third from the end).
@@ -133,6 +136,8 @@ int StoreGsv(std::u16string_view line, GpsData& data)
     return kCodeGsv;
 }
 
+} // namespace
+
 // $GPRMC,013348,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,*1C
 // 0 id, 1 time, 2 status (not read), 3 lat, 4 N/S, 5 lon, 6 E/W, 7 knots, 8 course, 9 date.
 int StoreRmc(std::u16string_view line, GpsData& data)
@@ -151,6 +156,8 @@ int StoreRmc(std::u16string_view line, GpsData& data)
     data.nTime = TextToInt(f[1]);
     return kCodeRmc;
 }
+
+namespace {
 
 struct SentenceType {
     std::u16string_view id;
@@ -187,8 +194,13 @@ int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences*
 
 bool IsValidSentence(std::u16string_view line)
 {
+    return line.substr(0, 3) == u"$GP" && HasValidChecksum(line);
+}
+
+bool HasValidChecksum(std::u16string_view line)
+{
     const std::size_t len = line.size();
-    if (len < 9 || line.substr(0, 3) != u"$GP" || line[len - 3] != u'*')
+    if (len < 9 || line[len - 3] != u'*')
         return false;
     // Four characters at a time: XOR the 16-bit units as lanes of a word, then fold the lanes
     // together; the low 8 bits of the result are the XOR of the characters' low 8 bits.
@@ -208,15 +220,13 @@ bool IsValidSentence(std::u16string_view line)
     return line[len - 2] == kHex[x >> 4] && line[len - 1] == kHex[x & 0xF];
 }
 
-std::u16string_view NmeaFields::operator[](std::size_t i) const
+std::u16string_view NmeaFields::Unstored(std::size_t i) const
 {
     if (i >= m_count)
         return {};
-    if (i < kStoredFields)
-        return m_stored[i];
     // Beyond the stored positions: walk on from the last stored field.
-    const std::u16string_view& last = m_stored[kStoredFields - 1];
-    std::size_t start = static_cast<std::size_t>(last.data() - m_text.data()) + last.size() + 1;
+    const Span& last = m_stored[kStoredFields - 1];
+    std::size_t start = static_cast<std::size_t>(last.data - m_text.data()) + last.size + 1;
     for (std::size_t k = kStoredFields; k < i; ++k)
         start = m_text.find(m_separator, start) + 1;
     const std::size_t end = m_text.find(m_separator, start);
@@ -227,20 +237,36 @@ void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& field
 {
     fields.m_text = text;
     fields.m_separator = separator;
-    fields.m_count = 0;
     // One pass over the text; a field is stored when the separator after it (or the end) is met.
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != separator)
-            continue;
-        if (fields.m_count < NmeaFields::kStoredFields)
-            fields.m_stored[fields.m_count] = std::u16string_view(text.data() + start, i - start);
-        ++fields.m_count;
-        start = i + 1;
+    // The count stays local so that storing a field does not make the compiler reload it.
+    const char16_t* const end = text.data() + text.size();
+    const char16_t* start = text.data();
+    std::size_t count = 0;
+    auto separatorAt = [&](const char16_t* p) {
+        if (count < NmeaFields::kStoredFields)
+            fields.m_stored[count] = {start, static_cast<std::size_t>(p - start)};
+        ++count;
+        start = p + 1;
+    };
+    // Four characters at a time: the lanes equal to the separator get their top bit set (exactly,
+    // no carry crosses a lane), and only those are visited.
+    constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
+    const std::uint64_t pattern = 0x0001000100010001ull * separator;
+    const char16_t* p = text.data();
+    for (std::uint64_t word; end - p >= 4; p += 4) {
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t t = word ^ pattern;
+        for (std::uint64_t hits = ~(((t & kLow15) + kLow15) | t | kLow15); hits != 0; hits &= hits - 1) {
+            const int lane = std::countr_zero(hits) / 16;
+            separatorAt(p + (std::endian::native == std::endian::little ? lane : 3 - lane));
+        }
     }
-    if (fields.m_count < NmeaFields::kStoredFields)
-        fields.m_stored[fields.m_count] = text.substr(start);
-    ++fields.m_count;
+    for (; p != end; ++p)
+        if (*p == separator)
+            separatorAt(p);
+    if (count < NmeaFields::kStoredFields)
+        fields.m_stored[count] = {start, static_cast<std::size_t>(end - start)};
+    fields.m_count = count + 1;
 }
 
 namespace {
@@ -351,7 +377,7 @@ std::optional<double> PlainDecimal(std::u16string_view text)
 }
 
 // Any number text, leading white space already skipped.
-double FullTextToDouble(std::u16string_view text)
+double AnyTextToDouble(std::u16string_view text)
 {
     const std::size_t len = NumberPrefixLength(text);
     if (len == 0)
@@ -372,15 +398,15 @@ double FullTextToDouble(std::u16string_view text)
 
 } // namespace
 
-double TextToDouble(std::u16string_view text)
+double FullTextToDouble(std::u16string_view text)
 {
     text = SkipSpace(text);
     if (const std::optional<double> plain = PlainDecimal(text))
         return *plain;
-    return FullTextToDouble(text);
+    return AnyTextToDouble(text);
 }
 
-std::int32_t TextToInt(std::u16string_view text)
+std::int32_t FullTextToInt(std::u16string_view text)
 {
     text = SkipSpace(text);
     std::size_t i = 0;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -34,6 +33,9 @@ int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences*
 // between "$" and "*".
 bool IsValidSentence(std::u16string_view line);
 
+// The checksum test of IsValidSentence for any identifier: "$...*hh", at least 9 characters.
+bool HasValidChecksum(std::u16string_view line);
+
 // The comma-separated fields of a line, as views into it (no allocation). The first
 // kStoredFields field positions are kept; a field beyond them is found again by scanning
 // the text, so every index below size() is valid whatever the count.
@@ -43,28 +45,77 @@ public:
 
     std::size_t size() const { return m_count; }
     // Field i, or an empty view when i >= size().
-    std::u16string_view operator[](std::size_t i) const;
+    std::u16string_view operator[](std::size_t i) const
+    {
+        return i < m_count && i < kStoredFields ? std::u16string_view(m_stored[i].data, m_stored[i].size)
+                                                : Unstored(i);
+    }
 
 private:
+    std::u16string_view Unstored(std::size_t i) const;
+
     friend void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& fields);
 
     std::u16string_view m_text;
     char16_t m_separator = u',';
     std::size_t m_count = 0;
-    std::array<std::u16string_view, kStoredFields> m_stored{};
+    // Where each field starts and its length; only the first m_count entries are ever set or read,
+    // so a split touches no more of it than the line has fields.
+    struct Span {
+        const char16_t* data;
+        std::size_t size;
+    };
+    Span m_stored[kStoredFields];
 };
 
 // n separators give n+1 fields; empty fields stay in place and nothing is trimmed.
 void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& fields);
 
+// What a checked GGA and RMC store, whatever their talker: code 1 or 4, 0 with too few fields.
+int StoreGga(std::u16string_view line, GpsData& data);
+int StoreRmc(std::u16string_view line, GpsData& data);
+
+// Whether a GSA's fields (checksum suffix cut off) end with an NMEA 4.10 system id: one digit 1
+// to 9 or A to F, in a sentence of at least 8 fields. The id is left out before fields are counted.
+bool HasGsaSystemId(const NmeaFields& fields);
+
+// The whole number of a text of one to nine decimal digits and nothing else, or -1. Most fields
+// receivers send are such ("335", "07"), so the two conversions below try this first, in line.
+inline std::int32_t PlainDigits(std::u16string_view text)
+{
+    const std::size_t n = text.size();
+    if (n == 0 || n > 9)
+        return -1;
+    std::int32_t whole = 0;
+    for (char16_t c : text) {
+        const unsigned digit = static_cast<unsigned>(c) - u'0';
+        if (digit > 9)
+            return -1;
+        whole = whole * 10 + static_cast<std::int32_t>(digit);
+    }
+    return whole;
+}
+
+// The conversions below for every other text.
+double FullTextToDouble(std::u16string_view text);
+std::int32_t FullTextToInt(std::u16string_view text);
+
 // The number at the start of the text after leading white space: an optional sign, digits
 // with an optional "." and an optional exponent. No number gives 0. Independent of the locale;
 // the result is the correctly rounded double (overflow gives an infinity as strtod does).
-double TextToDouble(std::u16string_view text);
+inline double TextToDouble(std::u16string_view text)
+{
+    const std::int32_t whole = PlainDigits(text);
+    return whole >= 0 ? whole : FullTextToDouble(text);
+}
 
 // An optional sign and decimal digits after leading white space; no number gives 0.
 // Values beyond the 32-bit range saturate at its ends.
-std::int32_t TextToInt(std::u16string_view text);
+inline std::int32_t TextToInt(std::u16string_view text)
+{
+    const std::int32_t whole = PlainDigits(text);
+    return whole >= 0 ? whole : text.empty() ? 0 : FullTextToInt(text);
+}
 
 // ddmm.mmmm (or dddmm.mmmm) to decimal degrees: whole degrees plus minutes times the
 // double nearest 1/60.

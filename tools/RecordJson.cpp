@@ -64,7 +64,7 @@ void AppendJsonNumber(std::string& out, double value)
     out.append(buf, res.ptr);
 }
 
-void AppendRecordJson(std::string& out, const GpsData& data)
+void AppendRecordJson(std::string& out, const GpsData& data, bool allSystems)
 {
     out += '{';
     AppendKey(out, "nDate");
@@ -129,6 +129,37 @@ void AppendRecordJson(std::string& out, const GpsData& data)
     out += ',';
     AppendKey(out, "dPdop");
     AppendJsonNumber(out, data.dPdop);
+    if (allSystems) {
+        out += ',';
+        AppendKey(out, "gnssSatellites");
+        out += '[';
+        for (const GnssSatellite& s : data.gnssSatellites) {
+            out += &s == data.gnssSatellites.begin() ? "{" : ",{";
+            AppendKey(out, "system");
+            out += '"';
+            out += SystemLetter(s.system);
+            out += "\",";
+            AppendKey(out, "nNumber");
+            AppendInt(out, s.nNumber);
+            out += ',';
+            AppendKey(out, "dElevation");
+            AppendJsonNumber(out, s.dElevation);
+            out += ',';
+            AppendKey(out, "dAzimuth");
+            AppendJsonNumber(out, s.dAzimuth);
+            out += ',';
+            AppendKey(out, "dSnr");
+            AppendJsonNumber(out, s.dSnr);
+            out += ',';
+            AppendKey(out, "bUsed");
+            AppendInt(out, s.bUsed);
+            out += ',';
+            AppendKey(out, "bHasPosition");
+            out += s.bHasPosition ? "true" : "false";
+            out += '}';
+        }
+        out += ']';
+    }
     out += '}';
 }
 

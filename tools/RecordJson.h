@@ -15,8 +15,10 @@ void AppendJsonString(std::string& out, std::u16string_view text);
 // express) is written as null.
 void AppendJsonNumber(std::string& out, double value);
 
-// Every field of the record by its own name, satellites as an array of twelve objects.
-void AppendRecordJson(std::string& out, const GpsData& data);
+// Every field of the record by its own name, satellites as an array of twelve objects. With
+// allSystems, also gnssSatellites: the list of every system's satellites, each as an object of
+// "system" (its letter), "nNumber", "dElevation", "dAzimuth", "dSnr", "bUsed" and "bHasPosition".
+void AppendRecordJson(std::string& out, const GpsData& data, bool allSystems = false);
 
 // The nine texts the GPS Info page shows for the record, in the local zone given by the bias.
 void AppendInfoTextsJson(std::string& out, const GpsData& data, int biasMinutes);

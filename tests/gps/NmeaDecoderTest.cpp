@@ -324,8 +324,9 @@ TEST(DecodeSentence, LastGsvOfASeriesClearsTheEntriesAfterIt)
         for (std::size_t i = 0; i < 12; ++i)
             EXPECT_EQ(data.satellites[i].nPrn, c.prns[i]) << c.name << " entry " << i;
         for (std::size_t i = 0; i < 12; ++i) {
-            if (c.prns[i] == 0)
+            if (c.prns[i] == 0) {
                 EXPECT_EQ(data.satellites[i].dSnr, 0.0) << c.name << " entry " << i << " cleared whole";
+            }
         }
     }
 }

@@ -59,4 +59,54 @@ TEST(SimThroughDecode, RecordHoldsTheFixTheSimulatorSent)
         EXPECT_EQ(summary.out.find(code), std::string::npos) << summary.out;
 }
 
+bool isFixedCombinedRmc(const std::string& line)
+{
+    return line.starts_with("$GNRMC,") && splitFields(line)[2] == "A";
+}
+
+TEST(SimThroughDecode, MultiSystemReceiverInTheAllSystemsMode)
+{
+    SimProcess sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--seed", "8", "--systems",
+                    "gps,glonass,galileo,beidou"});
+    PortReader port(sim.device(), 115200);
+    ASSERT_TRUE(isFixedCombinedRmc(port.readLinesUntil(isFixedCombinedRmc, 5s).back()));
+    std::vector<std::string> lines = port.readLinesUntil(isFixedCombinedRmc, 2s);
+    ASSERT_TRUE(isFixedCombinedRmc(lines.back()));
+    int inView = 0;
+    for (const std::string& line : lines) {
+        const auto f = splitFields(line);
+        if (f[0].ends_with("GSV") && f[2] == "1")
+            inView += std::stoi(f[3]);
+    }
+
+    std::string tmpl = (fs::temp_directory_path() / "satlook-sim-decode-XXXXXX").string();
+    const fs::path dir = mkdtemp(tmpl.data());
+    const fs::path capture = dir / "sim.nmea";
+    {
+        std::ofstream out(capture, std::ios::binary);
+        for (const auto& line : lines)
+            out << line << "\r\n";
+    }
+    const ProgramResult decoded = runToEnd(SATLOOK_DECODE_PATH, {"--all-systems", capture.string()});
+    const ProgramResult byDefault = runToEnd(SATLOOK_DECODE_PATH, {"--quiet", capture.string()});
+    fs::remove_all(dir);
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+
+    std::string last = decoded.out.substr(0, decoded.out.size() - 1);
+    last = last.substr(last.rfind('\n') + 1);
+    EXPECT_NE(last.find("\"nFixMode\":3"), std::string::npos) << last;
+    std::size_t listed = 0, used = 0;
+    for (std::size_t p = last.find("\"system\":"); p != std::string::npos; p = last.find("\"system\":", p + 1))
+        ++listed;
+    for (std::size_t p = last.find("\"bUsed\":1"); p != std::string::npos; p = last.find("\"bUsed\":1", p + 1))
+        ++used;
+    EXPECT_EQ(listed, static_cast<std::size_t>(inView)) << last;
+    EXPECT_GE(listed, 20u);
+    EXPECT_GE(used, 4u);
+    for (const char* letter : {"\"G\"", "\"R\"", "\"E\"", "\"C\""})
+        EXPECT_NE(last.find(std::string("\"system\":") + letter), std::string::npos) << letter;
+    // By default the same stream shows only the GPS talker's satellites: every fix sentence is "$GN".
+    EXPECT_NE(byDefault.out.find("\"4\":0}"), std::string::npos) << byDefault.out;
+}
+
 }  // namespace

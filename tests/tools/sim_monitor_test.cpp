@@ -88,6 +88,33 @@ TEST_F(SimMonitor, RunsOneAfterAnotherEachOpenTheDevice)
     }
 }
 
+TEST_F(SimMonitor, AllSystemsModeSeesTheCombinedFixAndEverySystem)
+{
+    SimProcess sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--link", link(), "--systems",
+                    "gps,glonass,galileo,beidou"});
+    ASSERT_EQ(sim.device(), link());
+    const ProgramResult r = monitor({"--seconds", "2.5", "--all-systems"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    bool fix = false;
+    std::set<std::u16string> systems;
+    for (const JsonValue& line : jsonLines(r.out)) {
+        if (line["code"].number == 4)
+            fix = fix || line["record"]["nDate"].number != 0;
+        if (line["code"].number == 3)
+            for (const JsonValue& s : line["record"]["gnssSatellites"].array)
+                systems.insert(s["system"].string);
+    }
+    EXPECT_TRUE(fix) << r.out;
+    EXPECT_EQ(systems, (std::set<std::u16string>{u"G", u"R", u"E", u"C"})) << r.out;
+
+    const ProgramResult plain = monitor({"--seconds", "1.5"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const JsonValue& line : jsonLines(plain.out)) {
+        EXPECT_NE(line["code"].number, 4) << "no GPS talker RMC by default";
+        EXPECT_EQ(line["record"].object.count("gnssSatellites"), 0u);
+    }
+}
+
 TEST_F(SimMonitor, SilenceIsReportedAndTheReopenWorks)
 {
     SimProcess sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--link", link(), "--silent-after", "0.5"});

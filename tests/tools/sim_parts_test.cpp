@@ -8,6 +8,7 @@
 #include "nmea.h"
 #include "options.h"
 #include "replay.h"
+#include "sim_process.h"
 #include "sky_model.h"
 
 #include <cmath>
@@ -258,6 +259,12 @@ TEST(SimOptions, Table)
         {{"--silent-after", "soon"}, false},
         {{"--link", ""}, false},
         {{"--frobnicate"}, false},
+        {{"--systems", "gps,glonass,galileo,beidou"}, true},
+        {{"--systems", "beidou,glonass"}, true},
+        {{"--systems", ""}, false},
+        {{"--systems", "gps,,glonass"}, false},
+        {{"--systems", "gps,sbas"}, false},
+        {{"--systems", "GPS"}, false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -275,6 +282,10 @@ TEST(SimOptions, Table)
     EXPECT_FALSE(o->silentAfter);
     EXPECT_TRUE(o->seedGiven);
     EXPECT_EQ(o->seed, 9u);
+    EXPECT_EQ(o->systems, std::vector{sim::Constellation::Gps});
+    const auto chosen = sim::parseOptions({"--systems", "beidou,gps,beidou"}, error);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->systems, (std::vector{sim::Constellation::Gps, sim::Constellation::BeiDou}));
 }
 
 double bearing(double lat1, double lon1, double lat2, double lon2)
@@ -368,6 +379,62 @@ TEST(SimSentences, EveryEpochIsWellFormed)
     }
     for (const std::string& s : sim::epochSentences(sky, utc, 1, true))
         EXPECT_TRUE(s.starts_with("$PS"));
+}
+
+TEST(SimSentences, GpsAloneIsTheSameReceiverAsWithoutSystems)
+{
+    const auto utc = std::chrono::system_clock::time_point{} + std::chrono::seconds(1'700'000'000);
+    sim::SkyModel plain(77, 3, 1.0);
+    sim::SkyModel gps(77, 3, 1.0, {sim::Constellation::Gps});
+    for (int epoch = 0; epoch < 6; ++epoch) {
+        EXPECT_EQ(sim::epochSentences(plain, utc, epoch, false), sim::epochSentences(gps, utc, epoch, false));
+        plain.step();
+        gps.step();
+    }
+}
+
+TEST(SimSentences, MultiSystemReceiverSpeaksNmea410)
+{
+    const std::vector<sim::Constellation> all = {sim::Constellation::Gps, sim::Constellation::Glonass,
+                                                 sim::Constellation::Galileo, sim::Constellation::BeiDou};
+    const auto utc = std::chrono::system_clock::time_point{} + std::chrono::seconds(1'700'000'000);
+    for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        sim::SkyModel sky(seed, 3, 1.0, all);
+        for (int epoch = 0; epoch < 4; ++epoch)
+            sky.step();
+        ASSERT_TRUE(sky.hasFix()) << seed;
+        const auto lines = sim::epochSentences(sky, utc, 1, false);
+        std::vector<std::string> gsaIds, gsvTalkers;
+        int inView = 0;
+        for (const std::string& s : lines) {
+            const std::string line = s.substr(0, s.size() - 2);
+            ASSERT_TRUE(sim::hasValidChecksum(line)) << line;
+            const auto f = splitFields(line.substr(0, line.size() - 3));
+            if (f[0] == "$GNGSA") {
+                gsaIds.push_back(f.back());
+                EXPECT_EQ(f.size(), 19u) << line;
+            } else if (f[0].ends_with("GSV")) {
+                if (f[2] == "1") {
+                    gsvTalkers.push_back(f[0].substr(1, 2));
+                    inView += std::stoi(f[3]);
+                }
+                for (std::size_t i = 4; i + 3 < f.size(); i += 4) {
+                    const int n = std::stoi(f[i]);
+                    if (f[0] == "$GLGSV")
+                        EXPECT_TRUE(n >= 65 && n <= 88) << line;
+                    else
+                        EXPECT_TRUE(n >= 1 && n <= 37) << line;
+                }
+            } else {
+                EXPECT_TRUE(f[0] == "$GNGGA" || f[0] == "$GNRMC" || f[0] == "$GNVTG" || f[0] == "$PSLKST") << line;
+            }
+        }
+        EXPECT_EQ(gsaIds, (std::vector<std::string>{"1", "2", "3", "4"})) << seed;
+        EXPECT_EQ(gsvTalkers, (std::vector<std::string>{"GP", "GL", "GA", "GB"})) << seed;
+        EXPECT_EQ(inView, static_cast<int>(sky.satellites().size())) << seed;
+        EXPECT_GE(inView, 20) << seed;
+        EXPECT_LE(inView, 35) << seed;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "gps/AllSystemsDecoder.h"
 #include "gps/DemoSentences.h"
 #include "gps/LineCutter.h"
 #include "gps/NmeaDecoder.h"
@@ -29,16 +30,18 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    bool allSystems = false;
     std::vector<std::string> files; // "-" is standard input
 };
 
-const char kUsage[] = "usage: satlook-decode [--chunk N] [--demo] [--texts] [--quiet] [FILE...]\n"
-                      "  --chunk N  read at most N bytes at a time (default 1024)\n"
-                      "  --demo     store the built-in demonstration sentences, as demonstration mode does\n"
-                      "  --texts    add the GPS Info page's texts for the record (local zone)\n"
-                      "  --quiet    print only a summary of lines and decoded sentences per code\n"
-                      "  --help     show this text\n"
-                      "  --version  show the version\n"
+const char kUsage[] = "usage: satlook-decode [--chunk N] [--demo] [--texts] [--quiet] [--all-systems] [FILE...]\n"
+                      "  --chunk N      read at most N bytes at a time (default 1024)\n"
+                      "  --demo         store the built-in demonstration sentences, as demonstration mode does\n"
+                      "  --texts        add the GPS Info page's texts for the record (local zone)\n"
+                      "  --quiet        print only a summary of lines and decoded sentences per code\n"
+                      "  --all-systems  decode every satellite system's talkers; the record adds gnssSatellites\n"
+                      "  --help         show this text\n"
+                      "  --version      show the version\n"
                       "Without FILE, or with -, standard input is read.\n";
 
 // One line on standard error for a bad command line.
@@ -79,6 +82,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--all-systems") {
+            options.allSystems = true;
         } else {
             return UsageError("unknown option " + std::string(arg));
         }
@@ -117,7 +122,9 @@ public:
     void Line(std::u16string_view line)
     {
         ++m_lines;
-        const int code = DecodeSentence(line, m_record, m_options.demo ? &m_demo : nullptr);
+        const DemoSentences* demo = m_options.demo ? &m_demo : nullptr;
+        const int code = m_options.allSystems ? m_allSystems.Decode(line, m_record, demo)
+                                              : DecodeSentence(line, m_record, demo);
         ++m_codes[code];
         if (m_options.quiet)
             return;
@@ -127,7 +134,7 @@ public:
         m_out += ",\"code\":";
         m_out += static_cast<char>('0' + code);
         m_out += ",\"record\":";
-        AppendRecordJson(m_out, m_record);
+        AppendRecordJson(m_out, m_record, m_options.allSystems);
         if (m_options.texts) {
             m_out += ",\"texts\":";
             AppendInfoTextsJson(m_out, m_record, CurrentTimeZoneBias());
@@ -145,6 +152,7 @@ public:
 private:
     const Options& m_options;
     const DemoSentences m_demo;
+    AllSystemsDecoder m_allSystems;
     GpsData m_record;
     std::size_t m_lines = 0;
     std::size_t m_codes[5] = {};

@@ -74,6 +74,8 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
+        } else if (arg == "--all-systems") {
+            options.allSystems = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
             return std::nullopt;

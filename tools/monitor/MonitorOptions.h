@@ -16,19 +16,21 @@ struct MonitorOptions {
     std::optional<double> coldStartAfter; // seconds after the port opened
     bool report = false;
     std::string record; // file for the received bytes, none when empty
+    bool allSystems = false;
     std::optional<double> seconds; // run until a signal when absent
     std::vector<std::pair<int, std::string>> pins; // --map COMn:=PATH as (n, PATH); PATH may be a network source
     std::string port;
 };
 
 inline constexpr const char* kMonitorUsage =
-    "usage: satlook-monitor [--baud N] [--demo] [--cold-start] [--cold-start-after S] [--report]\n"
-    "                       [--record FILE] [--seconds S] [--map COMn:=PATH]... PORT\n"
+    "usage: satlook-monitor [--baud N] [--demo] [--all-systems] [--cold-start] [--cold-start-after S]\n"
+    "                       [--report] [--record FILE] [--seconds S] [--map COMn:=PATH]... PORT\n"
     "Opens PORT as the Setup page does, runs the reader and prints every message it posts as one JSON\n"
     "object per line. PORT is a port name (COM1: to COM9:), a device path or a network source:\n"
     "tcp://HOST:PORT or gpsd://HOST[:PORT][/DEVICE].\n"
     "  --baud N              line speed in bit/s (default 4800)\n"
     "  --demo                store the built-in demonstration sentences, as demonstration mode does\n"
+    "  --all-systems         decode every satellite system's talkers; records add gnssSatellites\n"
     "  --cold-start          send the cold-start command once the port is open\n"
     "  --cold-start-after S  send the cold-start command S seconds after the port opened\n"
     "  --report              add the time to first fix after the start and each cold start, and a\n"

@@ -170,6 +170,7 @@ private:
                 m_reader->m_strDemoGSV[i] = demo.gsv[i];
             m_reader->m_strDemoRMC = demo.rmc;
         }
+        m_reader->m_bAllSystems = m_options.allSystems;
         if (!m_reader->Start()) {
             std::cerr << "Can not start the reader thread.\n";
             m_reader.reset();
@@ -228,7 +229,7 @@ private:
                 record = m_reader->m_gpsData;
             }
             json += R"(,"record":)";
-            AppendRecordJson(json, record);
+            AppendRecordJson(json, record, m_options.allSystems);
         }
         PrintLine(json + "}");
     }

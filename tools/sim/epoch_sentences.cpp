@@ -2,6 +2,7 @@
 
 #include "nmea.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -101,6 +102,86 @@ std::string vtg(const SkyModel& sky)
                                sky.speedKnots() * 1.852));
 }
 
+// A multi-system receiver (NMEA 4.10): "$GN" GGA, RMC and VTG, one "$GNGSA" per system ending
+// with its system id, one GSV series per system talker. Satellites are numbered as the system's
+// own talker numbers them: GPS 1-32, GLONASS 65-96, Galileo 1-36, BeiDou 1-63.
+struct SystemTalk {
+    Constellation system;
+    const char* gsvTalker;
+    int gsaSystemId;
+    int numberOffset;
+};
+
+constexpr SystemTalk kSystemTalk[] = {
+    {Constellation::Gps, "GP", 1, 0},
+    {Constellation::Glonass, "GL", 2, 64},
+    {Constellation::Galileo, "GA", 3, 0},
+    {Constellation::BeiDou, "GB", 4, 0},
+};
+
+std::string combined(std::string sentence)
+{
+    sentence.replace(1, 2, "GN");
+    return nmeaSentence(sentence.substr(1, sentence.find('*') - 1));
+}
+
+std::string gsaOfSystem(const SkyModel& sky, const SystemTalk& talk)
+{
+    std::string body = sky.hasFix() ? "GNGSA,A,3" : "GNGSA,A,1";
+    int slots = 0;
+    if (sky.hasFix())
+        for (const SatelliteView& v : sky.satellites())
+            if (v.system == talk.system && v.used && slots < 12) {
+                body += format(",%02d", v.prn + talk.numberOffset);
+                ++slots;
+            }
+    for (; slots < 12; ++slots)
+        body += ',';
+    if (sky.hasFix())
+        body += format(",%.1f,%.1f,%.1f", sky.pdop(), sky.hdop(), sky.vdop());
+    else
+        body += ",,,";
+    return nmeaSentence(body + format(",%d", talk.gsaSystemId));
+}
+
+std::vector<std::string> gsvOfSystem(const SkyModel& sky, const SystemTalk& talk)
+{
+    std::vector<SatelliteView> sats;
+    for (const SatelliteView& v : sky.satellites())
+        if (v.system == talk.system)
+            sats.push_back(v);
+    const int total = static_cast<int>(sats.size());
+    const int messages = total == 0 ? 1 : (total + 3) / 4;
+    std::vector<std::string> out;
+    for (int m = 0; m < messages; ++m) {
+        std::string body = format("%sGSV,%d,%d,%02d", talk.gsvTalker, messages, m + 1, total);
+        for (int i = m * 4; i < total && i < m * 4 + 4; ++i) {
+            const SatelliteView& v = sats[static_cast<std::size_t>(i)];
+            body += format(",%02d,%02d,%03d,", v.prn + talk.numberOffset, v.elevation, v.azimuth);
+            if (v.snr > 0)
+                body += format("%02d", v.snr);
+        }
+        out.push_back(nmeaSentence(body));
+    }
+    return out;
+}
+
+std::vector<std::string> multiSystemEpoch(const SkyModel& sky, const UtcFields& fields)
+{
+    std::vector<std::string> out;
+    out.push_back(combined(gga(sky, fields)));
+    for (const SystemTalk& talk : kSystemTalk)
+        if (std::find(sky.systems().begin(), sky.systems().end(), talk.system) != sky.systems().end())
+            out.push_back(gsaOfSystem(sky, talk));
+    for (const SystemTalk& talk : kSystemTalk)
+        if (std::find(sky.systems().begin(), sky.systems().end(), talk.system) != sky.systems().end())
+            for (std::string& s : gsvOfSystem(sky, talk))
+                out.push_back(std::move(s));
+    out.push_back(combined(rmc(sky, fields)));
+    out.push_back(combined(vtg(sky)));
+    return out;
+}
+
 std::string status(const SkyModel& sky)
 {
     const auto sats = sky.satellites();
@@ -125,6 +206,12 @@ std::vector<std::string> epochSentences(const SkyModel& sky, std::chrono::system
     if (proprietaryOnly)
         return {status(sky)};
     const UtcFields fields = utcFields(utc);
+    if (sky.systems() != std::vector{Constellation::Gps}) {
+        std::vector<std::string> out = multiSystemEpoch(sky, fields);
+        if (epoch % 5 == 0)
+            out.push_back(status(sky));
+        return out;
+    }
     std::vector<std::string> out;
     out.push_back(gga(sky, fields));
     out.push_back(gsa(sky));

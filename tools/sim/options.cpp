@@ -1,6 +1,10 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <string_view>
+#include <utility>
 #include <cmath>
 
 namespace sim {
@@ -35,6 +39,10 @@ const char* const kUsage =
     "  --replay FILE       play a captured NMEA file line by line, one epoch (a change of the time\n"
     "                      of day in RMC/GGA) per 1/rate seconds, from the start again at its end.\n"
     "                      Cold starts are reported but do not change the capture.\n"
+    "  --systems LIST      the satellite systems tracked, any of gps,glonass,galileo,beidou\n"
+    "                      (default gps: GPS sentences only). With more, a multi-system receiver:\n"
+    "                      \"$GN\" GGA, RMC and VTG, one GSA per system with its NMEA 4.10 system\n"
+    "                      id, one GSV series per system talker (GP, GL, GA, GB).\n"
     "  --help              show this text.\n"
     "  --version           show the version.\n"
     "\n"
@@ -54,6 +62,34 @@ bool parseNumber(const std::string& text, std::uint64_t& out)
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end;
+}
+
+// "gps,galileo" and the like; each system once, in the order the receiver reports them.
+bool parseSystems(const std::string& text, std::vector<Constellation>& out)
+{
+    static constexpr std::pair<std::string_view, Constellation> kNames[] = {
+        {"gps", Constellation::Gps},
+        {"glonass", Constellation::Glonass},
+        {"galileo", Constellation::Galileo},
+        {"beidou", Constellation::BeiDou},
+    };
+    bool chosen[std::size(kNames)] = {};
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string_view name = std::string_view(text).substr(start, end - start);
+        bool known = false;
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            if (name == kNames[i].first)
+                known = chosen[i] = true;
+        if (!known)
+            return false;
+        start = end + 1;
+    }
+    out.clear();
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+        if (chosen[i])
+            out.push_back(kNames[i].second);
+    return true;
 }
 
 }  // namespace
@@ -77,7 +113,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         }
         const bool takesValue = name == "--baud" || name == "--rate" || name == "--ttff" ||
                                 name == "--seed" || name == "--link" || name == "--silent-after" ||
-                                name == "--unplug-after" || name == "--garbage" || name == "--replay";
+                                name == "--unplug-after" || name == "--garbage" || name == "--replay" ||
+                                name == "--systems";
         if (!takesValue) {
             error = "unknown option: " + name;
             return std::nullopt;
@@ -122,6 +159,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             if (!parseNumber(value, d) || d < 0 || d > 1)
                 return bad("expected a ratio from 0 to 1");
             o.garbage = d;
+        } else if (name == "--systems") {
+            if (!parseSystems(value, o.systems))
+                return bad("expected a comma-separated list of gps, glonass, galileo, beidou");
         } else {
             if (value.empty())
                 return bad("expected a file");

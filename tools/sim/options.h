@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sky_model.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@ struct Options {
     double garbage = 0.0;           // share of sentences sent broken, 0 to 1
     bool proprietaryOnly = false;
     std::string replay;             // capture to play instead of the generated receiver
+    std::vector<Constellation> systems{Constellation::Gps}; // what the generated receiver tracks
     bool help = false;
     bool version = false;
 };

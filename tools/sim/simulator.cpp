@@ -63,7 +63,8 @@ public:
     Player(const Options& options, const std::vector<Epoch>& capture, std::uint64_t seed)
         : m_options(options),
           m_capture(capture),
-          m_sky(seed, static_cast<int>(std::lround(options.ttff * options.rate)), 1.0 / options.rate),
+          m_sky(seed, static_cast<int>(std::lround(options.ttff * options.rate)), 1.0 / options.rate,
+                options.systems),
           m_damage(seed ^ 0x5A5A5A5A5A5A5A5Aull)
     {
     }

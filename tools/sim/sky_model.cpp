@@ -19,13 +19,37 @@ double wrapDegrees(double d)
 
 }  // namespace
 
-SkyModel::SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds)
-    : m_random(seed), m_ttffEpochs(std::max(0, ttffEpochs)), m_epochSeconds(epochSeconds)
+SkyModel::SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds, const std::vector<Constellation>& systems)
+    : m_random(seed), m_systems(systems), m_ttffEpochs(std::max(0, ttffEpochs)), m_epochSeconds(epochSeconds)
 {
-    const int count = m_random.between(8, 12);
+    const auto has = [&](Constellation c) { return std::find(systems.begin(), systems.end(), c) != systems.end(); };
+    if (has(Constellation::Gps))
+        addSatellites(Constellation::Gps, 8, 12, 32);
+    coldStart();
+
+    m_latitude = m_random.uniform(-55, 60);
+    m_longitude = m_random.uniform(-179, 179);
+    m_altitude = m_random.uniform(0, 800);
+    const bool driving = m_random.unit() < 0.5;
+    m_speed = driving ? m_random.uniform(8, 25) : m_random.uniform(1.0, 1.7);
+    m_course = m_random.uniform(0, 360);
+
+    if (has(Constellation::Glonass))
+        addSatellites(Constellation::Glonass, 5, 8, 24);
+    if (has(Constellation::Galileo))
+        addSatellites(Constellation::Galileo, 4, 7, 36);
+    if (has(Constellation::BeiDou))
+        addSatellites(Constellation::BeiDou, 3, 8, 37);
+    if (m_systems != std::vector{Constellation::Gps})
+        coldStart();
+}
+
+void SkyModel::addSatellites(Constellation system, int minCount, int maxCount, int maxPrn)
+{
+    const int count = m_random.between(minCount, maxCount);
     std::vector<int> prns;
     while (static_cast<int>(prns.size()) < count) {
-        const int prn = m_random.between(1, 32);
+        const int prn = m_random.between(1, maxPrn);
         if (std::find(prns.begin(), prns.end(), prn) == prns.end())
             prns.push_back(prn);
     }
@@ -33,6 +57,7 @@ SkyModel::SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds)
     const int obstructed = m_random.between(1, 2);
     for (int i = 0; i < count; ++i) {
         Satellite s{};
+        s.system = system;
         s.prn = prns[static_cast<std::size_t>(i)];
         // The first two sit low on the horizon, so some satellites are always in view but not used.
         s.elevation = i < 2 ? m_random.uniform(2, 9) : m_random.uniform(12, 85);
@@ -43,14 +68,6 @@ SkyModel::SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds)
         s.obstructed = i >= 2 && i < 2 + obstructed;
         m_satellites.push_back(s);
     }
-    coldStart();
-
-    m_latitude = m_random.uniform(-55, 60);
-    m_longitude = m_random.uniform(-179, 179);
-    m_altitude = m_random.uniform(0, 800);
-    const bool driving = m_random.unit() < 0.5;
-    m_speed = driving ? m_random.uniform(8, 25) : m_random.uniform(1.0, 1.7);
-    m_course = m_random.uniform(0, 360);
 }
 
 void SkyModel::coldStart()
@@ -122,6 +139,7 @@ std::vector<SatelliteView> SkyModel::satellites() const
         if (snr < 0)
             continue;
         SatelliteView v;
+        v.system = s.system;
         v.prn = s.prn;
         v.elevation = static_cast<int>(std::lround(s.elevation));
         v.azimuth = static_cast<int>(std::lround(s.azimuth)) % 360;

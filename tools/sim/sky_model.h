@@ -6,8 +6,12 @@
 
 namespace sim {
 
+// The satellite systems the simulated receiver can track, in the order it reports them.
+enum class Constellation { Gps, Glonass, Galileo, BeiDou };
+
 struct SatelliteView {
-    int prn = 0;
+    Constellation system = Constellation::Gps;
+    int prn = 0;        // within its system: GPS 1-32, GLONASS slot 1-24, Galileo 1-36, BeiDou 1-63
     int elevation = 0;  // degrees
     int azimuth = 0;    // degrees, 0 to 359
     int snr = 0;        // dB-Hz, 0 while not tracked
@@ -18,14 +22,18 @@ struct SatelliteView {
 // Everything advances one epoch per step, so a seeded run is the same whatever the wall clock does.
 class SkyModel {
 public:
-    SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds);
+    // GPS alone, as by default, draws exactly the constellation it always drew; every further system
+    // adds its satellites after it, 20 to 35 in view with all four.
+    SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds,
+             const std::vector<Constellation>& systems = {Constellation::Gps});
 
     void step();
     // Forget the fix and the tracked satellites; they come back after the time to first fix.
     void coldStart();
 
     bool hasFix() const;
-    // Satellites in view as the receiver reports them, in a stable order, at most 12.
+    const std::vector<Constellation>& systems() const { return m_systems; }
+    // Satellites in view as the receiver reports them, in a stable order (GPS alone: at most 12).
     std::vector<SatelliteView> satellites() const;
     int usedCount() const;
     double pdop() const;
@@ -40,6 +48,7 @@ public:
 
 private:
     struct Satellite {
+        Constellation system;
         int prn;
         double elevation, azimuth;
         double elevationRate, azimuthRate;  // degrees per second
@@ -48,10 +57,14 @@ private:
         int acquireOrder;
     };
 
+    // count satellites of one system, from minCount to maxCount numbered 1 to maxPrn; the first
+    // two sit low on the horizon and one or two more are obstructed.
+    void addSatellites(Constellation system, int minCount, int maxCount, int maxPrn);
     int epochsSinceAcquisition() const { return m_epoch - m_acquisitionStart; }
     int snrOf(const Satellite& s) const;
 
     RandomSource m_random;
+    std::vector<Constellation> m_systems;
     int m_ttffEpochs;
     double m_epochSeconds;
     int m_epoch = 0;

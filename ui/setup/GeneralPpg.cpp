@@ -226,6 +226,7 @@ void CGeneralPpg::StartGps()
         m_pGpsThread = std::make_unique<CGPSReadThread>(this, &m_com, kReaderBufferSize, &m_hStarted, &m_hFinished);
         if (m_pStatusPage)
             m_pStatusPage->m_pGpsThread = m_pGpsThread.get();
+        m_pGpsThread->m_bAllSystems = AllSystems();
         if (m_nDemoMode != 0) {
             m_pGpsThread->m_strDemoGGA = Module().String(kIdsDemoGga).toStdU16String();
             m_pGpsThread->m_strDemoGSA = Module().String(kIdsDemoGsa).toStdU16String();
@@ -393,7 +394,7 @@ void CGeneralPpg::OnScan()
             return std::nullopt;
         const QString text = m_cbPort->itemText(index);
         return ReceiverSearch::Entry{text, IsCandidatePort(*m_portMap, PortNameOf(text))};
-    });
+    }, AllSystems());
     connect(m_search.get(), &ReceiverSearch::Finished, this, &CGeneralPpg::OnSearchFinished);
     m_search->Start();
 }

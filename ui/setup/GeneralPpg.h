@@ -45,6 +45,11 @@ public:
 
     // The GPS Info page; set by start-up before the sheet runs. Not owned.
     CStatusPpg* m_pStatusPage = nullptr;
+    // The all-systems mode for this run only (--all-systems), beside the AllSystems setting.
+    bool m_bAllSystemsForRun = false;
+
+    // Whether every satellite system's sentences are decoded: the setting or this run's choice.
+    bool AllSystems() const { return m_nAllSystems != 0 || m_bAllSystemsForRun; }
 
     using SetupSettings::m_strBaudRate;
     using SetupSettings::m_strPortName;

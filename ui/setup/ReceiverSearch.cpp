@@ -4,15 +4,24 @@
 #include "ui/setup/SetupSettings.h"
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <vector>
 
-bool HasReceiverSignature(std::string_view bytes)
+bool HasReceiverSignature(std::string_view bytes, bool allSystems)
 {
-    return bytes.find("$GP") != std::string_view::npos || bytes.find("$PS") != std::string_view::npos;
+    static constexpr std::string_view kStarts[] = {"$GP", "$PS", "$GN", "$GL", "$GA", "$GB", "$BD", "$GQ", "$GI"};
+    const std::size_t count = allSystems ? std::size(kStarts) : 2;
+    for (std::size_t i = 0; i < count; ++i)
+        if (bytes.find(kStarts[i]) != std::string_view::npos)
+            return true;
+    return false;
 }
 
-ReceiverSearch::ReceiverSearch(EntrySource entries) : m_entries(std::move(entries)) {}
+ReceiverSearch::ReceiverSearch(EntrySource entries, bool allSystems)
+    : m_entries(std::move(entries)), m_bAllSystems(allSystems)
+{
+}
 
 ReceiverSearch::~ReceiverSearch()
 {
@@ -47,7 +56,7 @@ void ReceiverSearch::Probe(const Entry& entry, int baudRate)
     m_strProbedEntry = entry.text;
     const QString portName = PortNameOf(entry.text);
     emit Probing(portName, baudRate);
-    m_worker = std::thread([this, name = portName.toStdU16String(), baudRate] {
+    m_worker = std::thread([this, name = portName.toStdU16String(), baudRate, allSystems = m_bAllSystems] {
         bool found = false;
         CSerialCom probe;
         if (probe.Open(name, static_cast<std::uint32_t>(baudRate), 8, 0, 0)) {
@@ -57,7 +66,7 @@ void ReceiverSearch::Probe(const Entry& entry, int baudRate)
             std::uint32_t count = 0;
             probe.Read(buffer.data(), kReadSize, &count);
             probe.Close();
-            found = HasReceiverSignature(std::string_view(buffer.data(), count));
+            found = HasReceiverSignature(std::string_view(buffer.data(), count), allSystems);
         }
         // Queued to this object: dropped with it if the search is destroyed first.
         QMetaObject::invokeMethod(this, [this, found] { OnProbeDone(found); }, Qt::QueuedConnection);

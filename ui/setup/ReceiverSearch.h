@@ -15,7 +15,9 @@
 
 // Whether received bytes hold a receiver's signature: "$GP" (a GPS talker's sentence) or "$PS"
 // (the receiver's proprietary sentences) anywhere. Zero bytes are line noise and hide nothing.
-bool HasReceiverSignature(std::string_view bytes);
+// With allSystems the other satellite systems' talkers count too: "$GN", "$GL", "$GA", "$GB",
+// "$BD", "$GQ" and "$GI".
+bool HasReceiverSignature(std::string_view bytes, bool allSystems = false);
 
 // The automatic receiver search: every port list entry at each of seven baud rates, in the order
 // 4800, 57600, 9600, 14400, 19200, 38400, 115200, until a port's bytes carry a receiver's
@@ -44,7 +46,8 @@ public:
         int baudRate = 0;
     };
 
-    explicit ReceiverSearch(EntrySource entries);
+    // With allSystems, the signature takes every satellite system's talkers (HasReceiverSignature).
+    explicit ReceiverSearch(EntrySource entries, bool allSystems = false);
     ~ReceiverSearch() override;
 
     // Begins with the first entry at the first rate. Once only.
@@ -65,6 +68,7 @@ private:
     bool Listen();
 
     EntrySource m_entries;
+    bool m_bAllSystems = false;
     std::size_t m_nRate = 0;
     int m_nEntry = 0;
     QString m_strProbedEntry; // the entry the current probe opened

@@ -12,6 +12,7 @@ namespace {
 const QString kPortName = QStringLiteral("PortName");
 const QString kBaudRate = QStringLiteral("BaudRate");
 const QString kDemoMode = QStringLiteral("DemoMode");
+const QString kAllSystems = QStringLiteral("AllSystems");
 
 const QString kDefaultPortName = QStringLiteral("COM1:");
 constexpr int kDefaultBaudRate = 4800;
@@ -97,6 +98,7 @@ void SetupSettings::LoadSettings()
     m_strPortName = readable ? ReadString(store, kPortName, kDefaultPortName) : kDefaultPortName;
     m_nBaudRate = readable ? ReadInteger(store, kBaudRate, kDefaultBaudRate) : kDefaultBaudRate;
     m_nDemoMode = readable ? ReadInteger(store, kDemoMode, kDefaultDemoMode) : kDefaultDemoMode;
+    m_nAllSystems = readable ? ReadInteger(store, kAllSystems, 0) : 0;
 }
 
 void SetupSettings::SaveSettings()

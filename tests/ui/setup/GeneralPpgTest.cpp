@@ -255,6 +255,27 @@ TEST_F(SetupPageTest, ColdStartReachesTheSimulatedReceiver)
     EXPECT_EQ(sim.Received().count("received: "), 1);
 }
 
+// A multi-system receiver reports its fix with "$GN" sentences only: the GPS Info page shows it
+// in the all-systems mode, chosen by the setting or for the run.
+TEST_F(SetupPageTest, AllSystemsModeShowsTheCombinedFix)
+{
+    for (const bool bySetting : {true, false}) {
+        SCOPED_TRACE(bySetting ? "AllSystems=1" : "for the run");
+        SimReceiver sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--systems", "gps,glonass,galileo,beidou"});
+        portMap->Pin(1, sim.Path());
+        SaveSettings("COM1:", 115200);
+        QSettings(QStringLiteral("Zelmor"), QStringLiteral("Satlook")).setValue(QStringLiteral("AllSystems"), bySetting ? 1 : 0);
+        OpenPages();
+        page->m_bAllSystemsForRun = !bySetting;
+        Click(kStartStop);
+        EXPECT_SOON(Running(), kStartLimitMs);
+        EXPECT_SOON(info->GetDlgItemText(kFix) == "3D" && !info->GetDlgItemText(kDate).isEmpty() &&
+                        !info->GetDlgItemText(kPdop).isEmpty(),
+                    8000);
+        CloseSheet();
+    }
+}
+
 // The demonstration sentences written at the port reach the GPS Info page as its value texts.
 TEST_F(SetupPageTest, NotificationsFillTheInfoPageAndTheLogShowsItsEnd)
 {

@@ -4,6 +4,8 @@
 
 #include "ui/setup/ReceiverSearch.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <optional>
@@ -15,6 +17,24 @@ using platform::ui::MessageButtons;
 using platform::ui::MessageIcon;
 
 using Probe = std::pair<QString, int>;
+
+TEST(ReceiverSignature, EverySystemsTalkersOnlyInTheAllSystemsMode)
+{
+    const struct {
+        std::string_view bytes;
+        bool byDefault, allSystems;
+    } cases[] = {
+        {"$GPGGA,", true, true},   {"$PSRF104", true, true},  {"$GNRMC,", false, true}, {"$GLGSV,", false, true},
+        {"$GAGSV,", false, true},  {"$GBGSV,", false, true},  {"$BDGSA,", false, true}, {"$GQGSV,", false, true},
+        {"$GIGSV,", false, true},  {"$QZGSV,", false, false}, {"$PQGSV,", false, false}, {"$gngga", false, false},
+        {"noise", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes));
+        EXPECT_EQ(HasReceiverSignature(c.bytes), c.byDefault);
+        EXPECT_EQ(HasReceiverSignature(c.bytes, true), c.allSystems);
+    }
+}
 
 TEST(ReceiverSignature, FindsTalkerOrProprietaryStartsAnywhere)
 {
@@ -43,7 +63,10 @@ TEST(ReceiverSignature, FindsTalkerOrProprietaryStartsAnywhere)
 // A search over entries the test gives, recording the probes and how the event loop fared.
 class SearchRun {
 public:
-    explicit SearchRun(std::vector<ReceiverSearch::Entry> entries) : m_entries(std::move(entries)) {}
+    explicit SearchRun(std::vector<ReceiverSearch::Entry> entries, bool allSystems = false)
+        : m_entries(std::move(entries)), m_bAllSystems(allSystems)
+    {
+    }
 
     ReceiverSearch::Outcome Run()
     {
@@ -52,7 +75,7 @@ public:
             if (index >= int(m_entries.size()))
                 return std::nullopt;
             return m_entries[std::size_t(index)];
-        });
+        }, m_bAllSystems);
         QObject::connect(&search, &ReceiverSearch::Probing,
                          [this](const QString& port, int baud) { probes.emplace_back(port, baud); });
         std::optional<ReceiverSearch::Outcome> outcome;
@@ -72,6 +95,7 @@ public:
 
 private:
     std::vector<ReceiverSearch::Entry> m_entries;
+    bool m_bAllSystems;
 };
 
 class ReceiverSearchTest : public SetupPageTest {};
@@ -105,6 +129,25 @@ TEST_F(ReceiverSearchTest, ProprietaryOnlyReceiverIsFound)
     EXPECT_EQ(run.probes, (std::vector<Probe>{{"COM3:", 4800}}));
     EXPECT_TRUE(outcome.found);
     EXPECT_EQ(outcome.entryText, "COM3:");
+    EXPECT_EQ(outcome.baudRate, 4800);
+}
+
+TEST_F(ReceiverSearchTest, CombinedTalkerReceiverIsFoundInTheAllSystemsMode)
+{
+    // A receiver that sends only "$GN" sentences.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile capture(dir.filePath("gn.nmea"));
+    ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
+    capture.write("$GNRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A*77\r\n"
+                  "$GNGGA,000951.00,4404.13570,N,12118.85775,W,1,12,1.01,1139.7,M,-21.4,M,,*4E\r\n");
+    capture.close();
+    SimReceiver sim({"--baud", "4800", "--replay", capture.fileName()});
+    portMap->Pin(4, sim.Path());
+    SearchRun run({{"COM4:", true}}, true);
+    const ReceiverSearch::Outcome outcome = run.Run();
+    EXPECT_EQ(run.probes, (std::vector<Probe>{{"COM4:", 4800}}));
+    EXPECT_TRUE(outcome.found);
     EXPECT_EQ(outcome.baudRate, 4800);
 }
 

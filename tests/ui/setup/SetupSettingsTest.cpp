@@ -55,6 +55,7 @@ TEST_F(SettingsStore, FirstRunReadsDefaultsAndWritesNothing)
     EXPECT_EQ(settings.m_strPortName, "COM1:");
     EXPECT_EQ(settings.m_nBaudRate, 4800);
     EXPECT_EQ(settings.m_nDemoMode, 0);
+    EXPECT_EQ(settings.m_nAllSystems, 0);
     EXPECT_FALSE(QFile::exists(ConfPath()));
 }
 
@@ -69,6 +70,18 @@ TEST_F(SettingsStore, SaveWritesTheThreeValuesInTheApplicationKey)
     EXPECT_EQ(store.value("PortName").toString(), "COM1:");
     EXPECT_EQ(store.value("BaudRate").toString(), "4800");
     EXPECT_EQ(store.value("DemoMode").toString(), "0");
+    EXPECT_FALSE(store.contains("AllSystems")) << "only ever read";
+}
+
+TEST_F(SettingsStore, AllSystemsIsReadAndKeptButNeverWritten)
+{
+    WriteConf("[General]\nPortName=COM2:\nAllSystems=1\n");
+    SetupSettings settings = Loaded();
+    EXPECT_EQ(settings.m_nAllSystems, 1);
+    settings.m_nAllSystems = 0;
+    settings.m_strBaudRate = "4800";
+    settings.SaveSettings();
+    EXPECT_EQ(Loaded().m_nAllSystems, 1) << "the user's value stays as the user wrote it";
 }
 
 TEST_F(SettingsStore, IntegerValuesReadOnlyWhenWholeDecimal32BitNumbers)
@@ -88,10 +101,12 @@ TEST_F(SettingsStore, IntegerValuesReadOnlyWhenWholeDecimal32BitNumbers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         SetUp();
-        WriteConf(QByteArray("[General]\nBaudRate=") + c.text + "\nDemoMode=" + c.text + "\n");
+        WriteConf(QByteArray("[General]\nBaudRate=") + c.text + "\nDemoMode=" + c.text + "\nAllSystems=" + c.text +
+                  "\n");
         const SetupSettings settings = Loaded();
         EXPECT_EQ(settings.m_nBaudRate, c.value.value_or(4800));
         EXPECT_EQ(settings.m_nDemoMode, c.value.value_or(0));
+        EXPECT_EQ(settings.m_nAllSystems, c.value.value_or(0));
     }
 }
 

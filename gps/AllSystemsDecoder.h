@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+#include "gps/GpsData.h"
+#include "gps/NmeaDecoder.h"
+#include "gps/SatelliteViews.h"
+
+// Decoding in the all-systems mode: GGA, GSA, GSV and RMC of every standard talker (GP, GL, GA,
+// GB, BD, GQ, GI, GN), with the checksum and field rules of the GPS talker's sentences.
+// - GGA and RMC store what they store in the default decoding, whatever the talker.
+// - GSA stores the fix mode and the PDOP; its used satellites, tied to their systems, join the
+//   union of the epoch's GSA sentences (a GSA right after another decoded GSA belongs to the same
+//   epoch).
+// - GSV goes to its series' view; a completed series rebuilds data.gnssSatellites.
+// The twelve-entry tables nUsedPrn and satellites are left alone. One object follows one receiver.
+class AllSystemsDecoder {
+public:
+    // Returns 1 to 4 as DecodeSentence does, 0 when nothing was stored. With demo given, the
+    // demonstration sentences are stored as in the default decoding, and their satellite table
+    // is shown as the list.
+    int Decode(std::u16string_view line, GpsData& data, const DemoSentences* demo);
+
+private:
+    int StoreGsa(Talker talker, std::u16string_view line, GpsData& data);
+    int StoreGsv(Talker talker, std::u16string_view line, GpsData& data);
+
+    SatelliteViews m_views;
+    bool m_bAfterGsa = false; // the last decoded sentence was a GSA
+};

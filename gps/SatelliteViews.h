@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+
+#include "gps/GnssSystems.h"
+#include "gps/SatelliteList.h"
+
+// The satellites in view as a multi-GNSS receiver reports them, and the satellites it uses.
+//
+// In view: every talker sends its own GSV series ("$GPGSV", "$GLGSV", ...), and from NMEA 4.11 on
+// one series per signal. Each series (talker and signal) is followed apart from the others: a
+// series replaces its view only once all its messages arrived in order; a series cut short (a
+// lost message) keeps the view of its last complete round. A series that stops completing while
+// the others go on (kDropRounds rounds, where a round ends when some series completes a second
+// time) drops out. Merge joins the views into one list, one entry per satellite.
+//
+// Used: the union of the satellites listed by one epoch's GSA sentences, one GSA per system
+// ("$GNGSA" repeated, or "$GPGSA" then "$GLGSA"), each satellite with its system.
+class SatelliteViews {
+public:
+    static constexpr int kMaxSeries = 16;    // talker and signal pairs followed at once
+    static constexpr int kMaxMessages = 9;   // a series' message count is one digit
+    static constexpr int kMaxPerSeries = 4 * kMaxMessages;
+    static constexpr int kDropRounds = 3;
+    static constexpr int kMaxNumber = 128;   // numbers within a system kept track of: 1 to 127
+    static constexpr int kNoSignal = -1;
+
+    // One satellite of a GSV message. Plain data: a message sets each block it counts.
+    struct Block {
+        SatelliteId id;
+        double dElevation;
+        double dAzimuth;
+        double dSnr;
+        bool bHasPosition;
+    };
+
+    // One GSV message: its series (talker, signal id or kNoSignal), the series' message count,
+    // this message's number and its satellites (blocks with no satellite number left out).
+    struct GsvMessage {
+        Talker talker = Talker::GP;
+        int signal = kNoSignal;
+        int count = 0;
+        int number = 0;
+        int blockCount = 0;
+        Block blocks[4]; // the first blockCount are set
+    };
+
+    // Takes one GSV message. True when it completed its series and the merged list is due: the
+    // series' view changed, another series dropped out, or the used satellites changed.
+    bool AddGsv(const GsvMessage& message);
+    // Brings a list that only this object writes up to date after AddGsv said so: when just one
+    // series' signals and positions changed, in place; otherwise by Merge.
+    void Refresh(GnssSatelliteList& list);
+
+    // Starts the used satellites of a new epoch: the union is emptied.
+    void BeginUsedEpoch();
+    // Adds a satellite to the epoch's union; no satellite (number 0) is ignored.
+    void AddUsed(SatelliteId id);
+    bool IsUsed(SatelliteId id) const;
+
+    // The merged list: every satellite of every view once, sorted by system and number, with its
+    // strongest signal (and a position from another signal when the strongest came without one),
+    // used as the epoch's union says. Numbers from kMaxNumber on are left out.
+    void Merge(GnssSatelliteList& list) const;
+
+private:
+    struct Series {
+        bool bActive = false;
+        Talker talker = Talker::GP;
+        int signal = kNoSignal;
+        int viewCount = 0;                // the last complete view
+        Block view[kMaxPerSeries] = {};
+        int pendingCount = 0;             // the series being gathered
+        Block pending[kMaxPerSeries] = {};
+        int expectedCount = 0;            // its message count
+        int nextNumber = 0;               // the message it needs next; 0 when none is gathered
+        std::uint32_t lastRound = 0;      // the round of its last completion
+    };
+
+    enum class Due { Nothing, Values, All };
+
+    Series& SeriesFor(Talker talker, int signal);
+    // What the list needs after the series completed: nothing when its view is the one it had,
+    // values when only its signals or positions changed, all when satellites came, went, dropped
+    // out or changed their used flags.
+    Due Complete(Series& series);
+    // Merge; with index and sources, also each listed satellite's place and how many views hold it.
+    void MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber], std::uint8_t (*sources)[kMaxNumber]) const;
+    // The one series' new values into its satellites' entries; false when one of them is not its own.
+    bool UpdateValues(const Series& series, GnssSatelliteList& list) const;
+
+    Series m_series[kMaxSeries];
+    Series* m_lastSeries = nullptr; // the series SeriesFor found last
+    std::uint32_t m_round = 0;
+    std::uint32_t m_completedThisRound = 0; // one bit per series
+    std::uint64_t m_used[kGnssSystemCount][kMaxNumber / 64] = {};
+    std::uint64_t m_usedListed[kGnssSystemCount][kMaxNumber / 64] = {}; // the union the list shows
+    Due m_due = Due::Nothing;         // what the list needs since the last Refresh
+    const Series* m_changedSeries = nullptr; // with Due::Values, the series whose values changed
+    bool m_bIndexed = false;          // the tables below describe the list last refreshed
+    std::uint8_t m_listIndex[kGnssSystemCount][kMaxNumber] = {};
+    std::uint8_t m_sources[kGnssSystemCount][kMaxNumber] = {};
+};

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "NmeaTestLines.h"
+#include "gps/AllSystemsDecoder.h"
+#include "gps/DemoSentences.h"
+
+namespace {
+
+// The list as "label:snr" texts, "*" after a used satellite.
+std::vector<std::string> Listed(const GpsData& data)
+{
+    std::vector<std::string> out;
+    for (const GnssSatellite& s : data.gnssSatellites) {
+        const std::u16string label = SatelliteLabel(s);
+        out.push_back(std::string(label.begin(), label.end()) + ":" + std::to_string(static_cast<int>(s.dSnr)) +
+                      (s.bUsed ? "*" : ""));
+    }
+    return out;
+}
+
+using Texts = std::vector<std::string>;
+
+struct Fixture {
+    AllSystemsDecoder decoder;
+    GpsData data;
+
+    // Decodes sentence bodies (the checksum is added), expecting each to be stored.
+    void Feed(const std::vector<std::u16string>& bodies)
+    {
+        for (const std::u16string& body : bodies) {
+            const std::u16string line = WithChecksum(body);
+            EXPECT_NE(decoder.Decode(line, data, nullptr), kCodeNone) << std::string(line.begin(), line.end());
+        }
+    }
+};
+
+struct TalkerCase {
+    std::u16string body;
+    int code;
+};
+
+TEST(AllSystemsDecoder, EveryStandardTalkerAndNoOther)
+{
+    const std::vector<TalkerCase> cases = {
+        {u"$GNRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A", kCodeRmc},
+        {u"$GLRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A", kCodeRmc},
+        {u"$GAGGA,000951.00,4404.13570,N,12118.85775,W,1,12,1.01,1139.7,M,-21.4,M,,", kCodeGga},
+        {u"$GBGGA,000951.00,4404.13570,N,12118.85775,W,1,12,1.01,1139.7,M,-21.4,M,,", kCodeGga},
+        {u"$BDGSA,A,3,214,,,,,,,,,,,,2.1,1.1,1.7", kCodeGsa},
+        {u"$GQGSV,1,1,01,02,05,042,29", kCodeGsv},
+        {u"$GIGSV,1,1,01,03,05,042,29", kCodeGsv},
+        {u"$GPRMC,013348,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,", kCodeRmc},
+        {u"$QZGSV,1,1,01,02,05,042,29", kCodeNone},
+        {u"$PQGSA,A,3,,,,,,,,,,,,,1.2,0.9,0.9,5", kCodeNone},
+        {u"$GNVTG,,T,,M,0.124,N,0.230,K,A", kCodeNone},
+        {u"$GNGGA,000951.00,4404.13570,N,12118.85775,W,1,12,1.01", kCodeNone},
+        {u"$GNGSA,A,3,01,1.5,1.0", kCodeNone},
+    };
+    for (const TalkerCase& c : cases) {
+        AllSystemsDecoder decoder;
+        GpsData data;
+        EXPECT_EQ(decoder.Decode(WithChecksum(c.body), data, nullptr), c.code) << std::string(c.body.begin(), c.body.end());
+    }
+    AllSystemsDecoder decoder;
+    GpsData data;
+    EXPECT_EQ(decoder.Decode(u"$GNRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A*00", data, nullptr),
+              kCodeNone)
+        << "wrong checksum";
+}
+
+TEST(AllSystemsDecoder, FixFromCombinedSentencesAsTheDefaultStoresIt)
+{
+    Fixture f;
+    f.Feed({u"$GNRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A",
+            u"$GNGGA,000951.00,4404.13570,N,12118.85775,W,1,12,1.01,1139.7,M,-21.4,M,,",
+            u"$GNGSA,A,3,29,20,18,16,51,44,26,,,,,,1.03,0.57,0.86,1"});
+    EXPECT_EQ(f.data.nDate, 100117);
+    EXPECT_EQ(f.data.nTime, 951);
+    EXPECT_EQ(f.data.strLatHemisphere, u"N");
+    EXPECT_EQ(f.data.strLonHemisphere, u"W");
+    EXPECT_EQ(f.data.dLatitude, NmeaToDegrees(4404.13570));
+    EXPECT_EQ(f.data.dLongitude, NmeaToDegrees(12118.85775));
+    EXPECT_EQ(f.data.dSpeedKnots, 0.124);
+    EXPECT_EQ(f.data.dAltitude, 1139.7);
+    EXPECT_EQ(f.data.nFixMode, 3);
+    EXPECT_EQ(f.data.dPdop, 1.03);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(f.data.nUsedPrn[i], 0) << "the twelve-entry tables stay out of it";
+}
+
+TEST(AllSystemsDecoder, UsedSatellitesAreTheUnionOfTheEpochsGsa)
+{
+    const std::vector<std::u16string> gsv = {
+        u"$GPGSV,1,1,04,07,46,259,27,09,67,312,39,46,31,150,33,193,20,100,22",
+        u"$GLGSV,1,1,03,70,76,297,22,80,78,285,25,07,10,10,10",
+        u"$GAGSV,1,1,02,03,44,149,41,05,42,071,39,7",
+        u"$GBGSV,1,1,02,07,03,328,30,27,78,059,44,1",
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> gsa;
+        Texts listed;
+    };
+    const std::vector<Case> cases = {
+        {"repeated $GNGSA by numbering",
+         {u"$GNGSA,A,3,07,46,193,,,,,,,,,,1.71,1.01,1.38", u"$GNGSA,A,3,80,,,,,,,,,,,,1.71,1.01,1.38"},
+         {"G7:27*", "G9:39", "R6:22", "R7:10", "R16:25*", "E3:41", "E5:39", "C7:30", "C27:44", "J1:22*", "S46:33*"}},
+        {"system ids",
+         {u"$GNGSA,A,3,09,,,,,,,,,,,,1.03,0.57,0.86,1", u"$GNGSA,A,3,07,,,,,,,,,,,,1.03,0.57,0.86,2",
+          u"$GNGSA,A,3,05,,,,,,,,,,,,1.03,0.57,0.86,3", u"$GNGSA,A,3,07,27,,,,,,,,,,,1.03,0.57,0.86,4"},
+         {"G7:27", "G9:39*", "R6:22", "R7:10*", "R16:25", "E3:41", "E5:39*", "C7:30*", "C27:44*", "J1:22", "S46:33"}},
+        {"one talker per system",
+         {u"$GPGSA,A,3,07,,,,,,,,,,,,1.5,0.9,1.2", u"$GLGSA,A,3,70,,,,,,,,,,,,1.5,0.9,1.2",
+          u"$GAGSA,A,3,03,,,,,,,,,,,,1.5,0.9,1.2", u"$BDGSA,A,3,207,,,,,,,,,,,,1.5,0.9,1.2"},
+         {"G7:27*", "G9:39", "R6:22*", "R7:10", "R16:25", "E3:41*", "E5:39", "C7:30*", "C27:44", "J1:22", "S46:33"}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        // An earlier epoch's GSA, ended by the RMC: its satellites are not used any more.
+        f.Feed({u"$GNGSA,A,3,09,05,27,,,,,,,,,,1.0,0.5,0.8,1", u"$GNRMC,000951.00,A,4404.1,N,12118.8,W,0.1,,100117,,,A"});
+        f.Feed(c.gsa);
+        f.Feed(gsv);
+        EXPECT_EQ(Listed(f.data), c.listed) << c.name;
+    }
+}
+
+TEST(AllSystemsDecoder, SeriesOfEachTalkerAndSignalStayApart)
+{
+    Fixture f;
+    f.Feed({u"$GPGSV,2,1,05,01,10,100,31,02,20,200,32,03,30,300,33,04,40,40,34",
+            u"$GLGSV,2,1,05,65,10,100,21,66,20,200,22,67,30,300,23,68,40,40,24",
+            u"$GPGSV,2,2,05,05,50,50,35", u"$GLGSV,2,2,05,69,50,50,25"});
+    EXPECT_EQ(Listed(f.data), (Texts{"G1:31", "G2:32", "G3:33", "G4:34", "G5:35", "R1:21", "R2:22", "R3:23", "R4:24",
+                                     "R5:25"}));
+    // A cut-short GLONASS series keeps its last view; GPS goes on.
+    f.Feed({u"$GLGSV,2,1,05,70,10,100,26,71,20,200,27,72,30,300,28,73,40,40,29", u"$GPGSV,1,1,01,06,60,60,36"});
+    EXPECT_EQ(Listed(f.data), (Texts{"G6:36", "R1:21", "R2:22", "R3:23", "R4:24", "R5:25"}));
+    // NMEA 4.11: two GPS signals, one satellite on both shows its stronger one.
+    f.Feed({u"$GPGSV,1,1,02,06,60,60,36,07,10,10,20,1", u"$GPGSV,1,1,02,07,10,10,41,12,5,5,0,8"});
+    EXPECT_EQ(Listed(f.data), (Texts{"G6:36", "G7:41", "G12:0", "R1:21", "R2:22", "R3:23", "R4:24", "R5:25"}))
+        << "the signal-less GPS series stays until it drops out";
+    // A series of four messages, 16 satellites.
+    for (int n = 1; n <= 4; ++n) {
+        std::u16string body = u"$GAGSV,4,";
+        body += static_cast<char16_t>(u'0' + n);
+        body += u",16";
+        for (int b = 1; b <= 4; ++b)
+            body += u"," + std::u16string(1, u'0' + (b + 4 * (n - 1)) / 10) +
+                    std::u16string(1, u'0' + (b + 4 * (n - 1)) % 10) + u",10,10,30";
+        body += u",7";
+        f.Feed({body});
+    }
+    int galileo = 0;
+    for (const GnssSatellite& s : f.data.gnssSatellites)
+        galileo += s.system == GnssSystem::Galileo;
+    EXPECT_EQ(galileo, 16);
+}
+
+TEST(AllSystemsDecoder, SbasAndQzssNumbering)
+{
+    Fixture f;
+    f.Feed({u"$GPGSV,1,1,04,46,31,150,40,120,10,10,30,193,20,20,25,51,37,160,35",
+            u"$GQGSV,1,1,02,02,05,042,29,193,20,20,27", u"$GLGSV,1,1,01,07,10,10,11"});
+    EXPECT_EQ(Listed(f.data), (Texts{"R7:11", "J1:27", "J2:29", "S33:30", "S46:40", "S51:35"}))
+        << "J1 on GPS and QZSS talkers is one satellite, with its stronger signal";
+    GnssSatelliteList list = f.data.gnssSatellites;
+    EXPECT_TRUE(list.entries[0].bHasPosition);
+}
+
+TEST(AllSystemsDecoder, EmptyPositionsAndNumbers)
+{
+    Fixture f;
+    f.Feed({u"$GLGSV,1,1,03,66,,,38,,10,10,20,74,52,302,,0"});
+    ASSERT_EQ(f.data.gnssSatellites.nCount, 2) << "a block without a number is no satellite";
+    EXPECT_FALSE(f.data.gnssSatellites.entries[0].bHasPosition);
+    EXPECT_EQ(f.data.gnssSatellites.entries[0].dSnr, 38.0);
+    EXPECT_TRUE(f.data.gnssSatellites.entries[1].bHasPosition);
+    EXPECT_EQ(f.data.gnssSatellites.entries[1].dSnr, 0.0);
+}
+
+TEST(AllSystemsDecoder, DemonstrationSentencesFromAnyTalker)
+{
+    DemoSentences demo = BuiltInDemoSentences();
+    demo.random = [] { return 0; };
+    AllSystemsDecoder decoder;
+    GpsData data;
+    EXPECT_EQ(decoder.Decode(u"$GNRMC,anything*00", data, &demo), kCodeRmc);
+    EXPECT_EQ(data.nDate, 90307);
+    EXPECT_EQ(decoder.Decode(u"$GNGSA,", data, &demo), kCodeGsa);
+    EXPECT_EQ(decoder.Decode(u"$GLGSV,", data, &demo), kCodeGsv);
+    EXPECT_EQ(Listed(data), (Texts{"G1:10*", "G3:21*", "G5:26*", "G7:25*"})) << "the first demonstration GSV";
+    EXPECT_EQ(decoder.Decode(u"$QZGSV,", data, &demo), kCodeNone);
+}
+
+} // namespace
