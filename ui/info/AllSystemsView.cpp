@@ -62,9 +62,39 @@ QRect BoxInside(QPoint centre, QSize size, int side)
     return {QPoint(left, top), size};
 }
 
-bool OverlapsAny(const QRect& box, const std::vector<SkyMark>& marks)
+bool OverlapsAny(const QRect& box, const std::vector<QRect>& taken)
 {
-    return std::any_of(marks.begin(), marks.end(), [&box](const SkyMark& mark) { return mark.box.intersects(box); });
+    return std::any_of(taken.begin(), taken.end(), [&box](const QRect& other) { return other.intersects(box); });
+}
+
+// The first box of this size near the centre that is free, or a null rectangle.
+QRect FreeBoxNear(QPoint centre, QSize size, int side, const std::vector<QPoint>& nudges, const std::vector<QRect>& taken)
+{
+    if (size.width() > side || size.height() > side)
+        return {};
+    for (const QPoint nudge : nudges) {
+        const QRect box = BoxInside(centre + nudge, size, side);
+        if (!OverlapsAny(box, taken))
+            return box;
+    }
+    return {};
+}
+
+// The boxes of the compass letters as DrawSkyBackground writes them, outline included.
+std::vector<QRect> CompassLetterBoxes(const SatelliteViewLayout& layout, const QString& compassLetters)
+{
+    const int r = layout.sky.width() / 2;
+    const int margin = 7 * layout.scale;
+    const QPoint centres[4] = {{r + 1, margin}, {margin + 1, r}, {r + 1, 2 * r - margin}, {2 * r - margin + 1, r}};
+    const QFontMetrics metrics(platform::ui::SurfaceFont());
+    std::vector<QRect> boxes;
+    for (int i = 0; i < 4 && i < compassLetters.size(); ++i) {
+        const QSize size(metrics.horizontalAdvance(compassLetters.mid(i, 1)), metrics.height());
+        const QPoint topLeft(static_cast<int>(centres[i].x() - size.width() * 0.5 + 0.5),
+                             static_cast<int>(centres[i].y() - size.height() * 0.5 + 0.5));
+        boxes.emplace_back(QRect(topLeft, size).adjusted(-1, -1, 1, 1));
+    }
+    return boxes;
 }
 
 QColor TextColorOf(const GnssSatellite& satellite)
@@ -82,15 +112,16 @@ QFont AllSystemsLabelFont(int scale)
     return font;
 }
 
-std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const GnssSatelliteList& list)
+std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const QString& compassLetters,
+                                   const GnssSatelliteList& list)
 {
     const int side = layout.sky.width();
     const QFontMetrics metrics(AllSystemsLabelFont(layout.scale));
-    // A label may move by up to its own height from its satellite before it gives way to a dot.
+    // A mark may move by up to a label's height from its satellite.
     const std::vector<QPoint> nudges = NudgesWithin(metrics.ascent() + 2);
+    const QSize dot(kDotSide + 2, kDotSide + 2);
 
-    std::vector<SkyMark> placed;
-    std::vector<SkyMark> dots;
+    std::vector<SkyMark> marks;
     for (const int index : ByImportance(list)) {
         const GnssSatellite& satellite = list.entries[index];
         if (!satellite.bHasPosition)
@@ -98,34 +129,42 @@ std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const Gnss
         SkyMark mark;
         mark.index = index;
         mark.centre = SkyPosition(layout, satellite.dElevation, satellite.dAzimuth) + QPoint(1, 1);
-
-        // The label's ink with its white outline around it.
-        const QString label = LabelOf(satellite);
-        const QRect ink = metrics.boundingRect(label).translated(0, metrics.ascent());
-        const QRect outlined = ink.adjusted(-1, -1, 1, 1);
-        if (outlined.width() <= side && outlined.height() <= side) {
-            for (const QPoint nudge : nudges) {
-                const QRect box = BoxInside(mark.centre + nudge, outlined.size(), side);
-                if (!OverlapsAny(box, placed)) {
-                    mark.labelled = true;
-                    mark.box = box;
-                    mark.textAt = box.topLeft() - outlined.topLeft();
-                    break;
-                }
-            }
-        }
-        if (!mark.labelled) {
-            mark.box = BoxInside(mark.centre, QSize(kDotSide + 2, kDotSide + 2), side);
-            // A dot where a label already stands goes under it; elsewhere it keeps later labels off.
-            if (OverlapsAny(mark.box, placed)) {
-                dots.push_back(mark);
-                continue;
-            }
-        }
-        placed.push_back(mark);
+        marks.push_back(mark);
     }
-    placed.insert(placed.end(), dots.begin(), dots.end());
-    return placed;
+
+    // Every used satellite keeps a dot's room at its place first, so that no label covers it.
+    std::vector<QRect> taken = CompassLetterBoxes(layout, compassLetters);
+    std::vector<QRect> kept(marks.size());
+    for (std::size_t i = 0; i < marks.size() && list.entries[marks[i].index].bUsed; ++i) {
+        kept[i] = FreeBoxNear(marks[i].centre, dot, side, nudges, taken);
+        if (!kept[i].isNull())
+            taken.push_back(kept[i]);
+    }
+
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        SkyMark& mark = marks[i];
+        if (!kept[i].isNull())
+            taken.erase(std::find(taken.begin(), taken.end(), kept[i]));
+        // The label's ink with its white outline around it.
+        const QString label = LabelOf(list.entries[mark.index]);
+        const QRect outlined =
+            metrics.boundingRect(label).translated(0, metrics.ascent()).adjusted(-1, -1, 1, 1);
+        if (const QRect box = FreeBoxNear(mark.centre, outlined.size(), side, nudges, taken); !box.isNull()) {
+            mark.kind = SkyMark::Label;
+            mark.box = box;
+            mark.textAt = box.topLeft() - outlined.topLeft();
+        } else if (!kept[i].isNull()) {
+            mark.kind = SkyMark::Dot;
+            mark.box = kept[i];
+        } else if (const QRect box = FreeBoxNear(mark.centre, dot, side, nudges, taken); !box.isNull()) {
+            mark.kind = SkyMark::Dot;
+            mark.box = box;
+        } else {
+            continue;
+        }
+        taken.push_back(mark.box);
+    }
+    return marks;
 }
 
 void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& background,
@@ -136,10 +175,9 @@ void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout,
     DrawSkyBackground(painter, layout, background, compassLetters);
     if (!list)
         return;
-    const std::vector<SkyMark> marks = PlaceSkyMarks(layout, *list);
-    // Dots first, so that a dot which found no free place stays under the labels.
+    const std::vector<SkyMark> marks = PlaceSkyMarks(layout, compassLetters, *list);
     for (const SkyMark& mark : marks) {
-        if (mark.labelled)
+        if (mark.kind != SkyMark::Dot)
             continue;
         FillRect(painter, mark.box.left(), mark.box.top(), mark.box.right() + 1, mark.box.bottom() + 1, Qt::white);
         const QRect dot = mark.box.adjusted(1, 1, -1, -1);
@@ -148,7 +186,7 @@ void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout,
     }
     painter.setFont(AllSystemsLabelFont(layout.scale));
     for (const SkyMark& mark : marks) {
-        if (!mark.labelled)
+        if (mark.kind != SkyMark::Label)
             continue;
         const GnssSatellite& satellite = list->entries[mark.index];
         painter.setPen(TextColorOf(satellite));
@@ -186,9 +224,7 @@ QRect SignalBarLabelBox(const SatelliteViewLayout& layout, const BarSlots& row, 
     const QFontMetrics metrics(AllSystemsLabelFont(layout.scale));
     const int slotLeft = row.left + slot * row.pitch;
     const int width = metrics.horizontalAdvance(text);
-    const QRect box(slotLeft + (row.pitch - width) / 2, layout.barHeight + 2 * layout.scale, width, metrics.height());
-    // A label wider than its slot (a number no convention places) is cut at the slot's edges.
-    return box.intersected(QRect(slotLeft, 0, row.pitch, layout.bars.height()));
+    return {slotLeft + (row.pitch - width) / 2, layout.barHeight + 2 * layout.scale, width, metrics.height()};
 }
 
 void DrawAllSystemsBarsPicture(QImage& buffer, const SatelliteViewLayout& layout, const GnssSatelliteList* list)
@@ -228,9 +264,9 @@ void DrawAllSystemsBarsPicture(QImage& buffer, const SatelliteViewLayout& layout
         painter.setPen(Qt::black);
         const QString label = LabelOf(satellite);
         const QRect box = SignalBarLabelBox(layout, row, slot, label);
-        const int width = metrics.horizontalAdvance(label);
-        painter.setClipRect(box);
-        DrawOutlinedText(painter, label, row.left + slot * row.pitch + (row.pitch - width) / 2, box.top(), false);
+        // A label wider than its slot (a number no convention places) is cut at the slot's edges.
+        painter.setClipRect(box.intersected(QRect(row.left + slot * row.pitch, 0, row.pitch, layout.bars.height())));
+        DrawOutlinedText(painter, label, box.left(), box.top(), false);
         painter.setClipping(false);
     }
 }

@@ -12,27 +12,31 @@
 
 // The satellite view of the all-systems mode: every satellite of every system, labelled with its
 // system letter and number ("G12", "R7"). Thirty and more satellites crowd the small sky areas, so
-// labels use a smaller font at single scale, are nudged apart, and a label that finds no free
-// place near its satellite leaves a dot in its place instead (the most important labels are
-// placed first). The signal bars show the satellites used in the fix first, then the others, each
+// labels use a smaller font at single scale and are nudged apart; a label that finds no free
+// place near its satellite leaves a dot instead, or nothing when even a dot finds no room (the
+// most important satellites are placed first). The signal bars show the satellites used in the fix first, then the others, each
 // group by signal strength, in as many slots as the bars area holds with whole labels.
 
 // The font of satellite labels and SNR numbers: the surface font, a size smaller at single scale.
 QFont AllSystemsLabelFont(int scale);
 
-// One satellite of the sky plot: its label, or its dot when the label found no room.
+// One satellite of the sky plot: its label, else its dot when the label found no room, else
+// nothing when even the dot found none (the labels around stand for the crowd).
 struct SkyMark {
+    enum Kind { Label, Dot, Hidden };
     int index = 0;       // into the list
     QPoint centre;       // the satellite's place in the sky area (label centre when not nudged)
-    bool labelled = false;
-    QRect box;           // what the mark covers, its white outline included, inside the sky area
-    QPoint textAt;       // top-left corner the label text is drawn at (labelled only)
+    Kind kind = Hidden;
+    QRect box;           // what the mark covers, its white outline included (Label and Dot)
+    QPoint textAt;       // top-left corner the label text is drawn at (Label only)
 };
 
 // Places the marks of the list's satellites that have a position. Used satellites come first,
-// then the others, each group by falling SNR; placed boxes never overlap one another, and every
-// box lies inside the sky area (0, 0, side, side).
-std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const GnssSatelliteList& list);
+// then the others, each group by falling SNR; a mark moves by at most its label's height from
+// its satellite. The boxes of labels and dots never overlap one another nor the compass letters,
+// and lie inside the sky area (0, 0, side, side).
+std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const QString& compassLetters,
+                                   const GnssSatelliteList& list);
 
 // Draws the sky plot with every satellite of the list (or none when the list is null).
 void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& background,
@@ -55,5 +59,6 @@ std::vector<int> SignalBarOrder(const GnssSatelliteList& list, int slotCount);
 // bar with the SNR inside and the label under the track.
 void DrawAllSystemsBarsPicture(QImage& buffer, const SatelliteViewLayout& layout, const GnssSatelliteList* list);
 
-// The rectangle, in the bars area, of slot `slot`'s label text `text`.
+// The rectangle, in the bars area, of slot `slot`'s label text `text`. The label of a known system
+// fits its slot; a wider one is cut at the slot's edges when drawn.
 QRect SignalBarLabelBox(const SatelliteViewLayout& layout, const BarSlots& row, int slot, const QString& text);

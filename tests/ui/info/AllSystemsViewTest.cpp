@@ -74,37 +74,47 @@ TEST_P(AllSystemsViewTest, SkyLabelsStayInsideThePictureAndApart)
         const QRect area(QPoint(0, 0), layout.sky.size());
         ASSERT_EQ(page->SkyRect(), layout.sky);
 
-        const std::vector<SkyMark> marks = PlaceSkyMarks(layout, list);
+        const std::vector<SkyMark> marks = PlaceSkyMarks(layout, module.String(131), list);
         const auto positioned = std::count_if(list.begin(), list.end(), [](const GnssSatellite& satellite) {
             return satellite.bHasPosition;
         });
         EXPECT_EQ(static_cast<long>(marks.size()), positioned) << "one mark per satellite with a position";
-        std::vector<QRect> labels;
         std::vector<QRect> boxes;
+        int usedLabels = 0;
         for (const SkyMark& mark : marks) {
             EXPECT_TRUE(list.entries[mark.index].bHasPosition);
+            if (mark.kind == SkyMark::Hidden)
+                continue;
             EXPECT_TRUE(area.contains(mark.box)) << mark.index;
+            for (const QRect& other : boxes)
+                EXPECT_FALSE(other.intersects(mark.box)) << "mark of " << mark.index << " overlaps another";
             boxes.push_back(mark.box);
-            if (mark.labelled)
-                labels.push_back(mark.box);
+            usedLabels += mark.kind == SkyMark::Label && list.entries[mark.index].bUsed;
         }
-        for (std::size_t i = 0; i < labels.size(); ++i)
-            for (std::size_t j = i + 1; j < labels.size(); ++j)
-                EXPECT_FALSE(labels[i].intersects(labels[j])) << "labels " << i << " and " << j << " overlap";
+        // The compass letters stay clear as well.
+        const QRect north(area.width() / 2 - 2, 7 * layout.scale - 2, 5, 5);
+        for (const QRect& box : boxes)
+            EXPECT_FALSE(box.intersects(north));
 
-        // The ink of every label and dot lies in its mark's box, and every label shows its ink.
+        // The ink of every label and dot lies in its own box, and every label and dot shows.
         const QImage& buffer = page->SkyBuffer();
         EXPECT_EQ(StrayPixels(buffer, kBlack, area, boxes), 0);
         EXPECT_EQ(StrayPixels(buffer, kRed, area, boxes), 0);
         for (const SkyMark& mark : marks) {
-            if (mark.labelled && std::none_of(marks.begin(), marks.end(), [&mark](const SkyMark& other) {
-                    return !other.labelled && other.box.intersects(mark.box);
-                })) {
+            if (mark.kind != SkyMark::Hidden) {
                 const QRgb ink = list.entries[mark.index].bUsed ? kBlack : kRed;
                 EXPECT_FALSE(InkBox(buffer, ink, mark.box).isNull()) << mark.index;
             }
         }
         EXPECT_EQ(PixelsBeyond(buffer, area), 0);
+        // A used satellite is always shown; at double scale every satellite of the field epoch is.
+        for (const SkyMark& mark : marks)
+            EXPECT_TRUE(mark.kind != SkyMark::Hidden || !list.entries[mark.index].bUsed) << mark.index;
+        if (layout.scale == 2 && sky.make == FourSystemSky) {
+            EXPECT_EQ(boxes.size(), marks.size());
+        }
+        // Most used satellites keep their labels even on the smallest plot.
+        EXPECT_GE(usedLabels, 10);
         page.reset();
     }
 }
@@ -142,15 +152,19 @@ TEST_P(AllSystemsViewTest, BarsShowUsedSatellitesFirstInSlotsTheAreaHolds)
         EXPECT_EQ(std::count_if(order.begin(), order.end(), [&list](int i) { return list.entries[i].bUsed != 0; }),
                   std::min<long>(used, row.count));
 
-        // Labels stand apart inside the area, their ink inside their boxes.
+        // Labels of known systems fit their slots: they stand apart inside the area. Every label's
+        // ink stays in its slot.
         std::vector<QRect> labels;
         for (int slot = 0; slot < static_cast<int>(order.size()); ++slot) {
-            const QRect box = SignalBarLabelBox(layout, row, slot, LabelOf(list.entries[order[slot]]));
-            EXPECT_TRUE(area.contains(box)) << slot;
+            const GnssSatellite& satellite = list.entries[order[slot]];
+            const QRect box = SignalBarLabelBox(layout, row, slot, LabelOf(satellite));
+            const QRect slotArea(row.left + slot * row.pitch, 0, row.pitch, area.height());
             EXPECT_GT(box.top(), layout.barHeight);
-            for (const QRect& other : labels)
-                EXPECT_FALSE(other.intersects(box)) << slot;
-            labels.push_back(box);
+            if (satellite.system != GnssSystem::Unknown) {
+                EXPECT_TRUE(slotArea.contains(box)) << slot;
+                EXPECT_TRUE(area.contains(box)) << slot;
+            }
+            labels.push_back(box.intersected(slotArea));
         }
         const QImage& buffer = page->BarsBuffer();
         EXPECT_EQ(StrayPixels(buffer, kBlack, area, labels), 0);
@@ -181,14 +195,14 @@ TEST_F(InfoPageTest, UncrowdedLabelsStandOnTheirSatellites)
     // Apart from the others a label is centred on its satellite; a used one is black, another red.
     GnssSatelliteList list;
     list.entries[list.nCount++] = {GnssSystem::Galileo, 30, 90, 0, 40, 1, true};
-    list.entries[list.nCount++] = {GnssSystem::Glonass, 7, 0, 90, 20, 0, true};
+    list.entries[list.nCount++] = {GnssSystem::Glonass, 7, 20, 110, 20, 0, true};
     list.entries[list.nCount++] = {GnssSystem::Qzss, 2, 45, 45, 20, 0, false}; // no place in the sky
     OpenPage({480, 640});
     const SatelliteViewLayout layout = SatelliteViewLayoutFor({480, 640});
-    const std::vector<SkyMark> marks = PlaceSkyMarks(layout, list);
+    const std::vector<SkyMark> marks = PlaceSkyMarks(layout, module.String(131), list);
     ASSERT_EQ(marks.size(), 2u);
     for (const SkyMark& mark : marks) {
-        EXPECT_TRUE(mark.labelled);
+        EXPECT_EQ(mark.kind, SkyMark::Label);
         EXPECT_NEAR(QRectF(mark.box).center().x(), mark.centre.x(), 1.0);
         EXPECT_NEAR(QRectF(mark.box).center().y(), mark.centre.y(), 1.0);
     }
