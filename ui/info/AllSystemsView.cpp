@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 using platform::ui::DrawOutlinedText;
@@ -23,17 +24,23 @@ QString LabelOf(const GnssSatellite& satellite)
     return QString::fromStdU16String(SatelliteLabel(satellite));
 }
 
+// An SNR to sort by: one that is not a number counts as none.
+double SnrKey(double snr)
+{
+    return std::isnan(snr) ? 0.0 : snr;
+}
+
 // Used satellites first, then the others, each group by falling SNR, ties in list order.
 std::vector<int> ByImportance(const GnssSatelliteList& list)
 {
-    std::vector<int> order(static_cast<std::size_t>(std::max(list.nCount, 0)));
+    std::vector<int> order(static_cast<std::size_t>(std::clamp(list.nCount, 0, GnssSatelliteList::kCapacity)));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&list](int a, int b) {
         const GnssSatellite& first = list.entries[a];
         const GnssSatellite& second = list.entries[b];
         if ((first.bUsed != 0) != (second.bUsed != 0))
             return first.bUsed != 0;
-        return first.dSnr > second.dSnr;
+        return SnrKey(first.dSnr) > SnrKey(second.dSnr);
     });
     return order;
 }

@@ -9,6 +9,7 @@
 #include "ui/info/AllSystemsView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -210,6 +211,29 @@ TEST_F(InfoPageTest, UncrowdedLabelsStandOnTheirSatellites)
     page->DrawAllSystemsSkyView(&list);
     EXPECT_FALSE(InkBox(page->SkyBuffer(), kBlack, marks[0].box).isNull());
     EXPECT_FALSE(InkBox(page->SkyBuffer(), kRed, marks[1].box).isNull());
+}
+
+TEST_F(InfoPageTest, AllSystemsOutOfRangeValuesDrawWithoutHarm)
+{
+    const double huge = 1e308;
+    const double nan = std::nan("");
+    GnssSatelliteList list = FourSystemSky();
+    list.entries[0] = {GnssSystem::Unknown, 127, huge, -huge, huge, 1, true};
+    list.entries[1] = {GnssSystem::Gps, 3, nan, nan, nan, 0, true};
+    list.entries[2] = {GnssSystem::Sbas, 33, 400, 720, -huge, 1, true};
+    list.entries[3] = {GnssSystem::NavIC, 9, -90, 1e9, nan, 1, false};
+    for (const QSize screen : {QSize(240, 320), QSize(640, 480)}) {
+        OpenPage(screen);
+        page->DrawAllSystemsSkyView(&list);
+        page->DrawAllSystemsSignalBars(&list);
+        const SatelliteViewLayout layout = SatelliteViewLayoutFor(screen);
+        EXPECT_EQ(PixelsBeyond(page->SkyBuffer(), QRect(QPoint(0, 0), layout.sky.size())), 0);
+        EXPECT_EQ(PixelsBeyond(page->BarsBuffer(), QRect(QPoint(0, 0), layout.bars.size())), 0);
+        // A satellite with an SNR that is not a number sorts as one without a signal.
+        const std::vector<int> order = SignalBarOrder(list, GnssSatelliteList::kCapacity);
+        EXPECT_EQ(order.front(), 0);
+        page.reset();
+    }
 }
 
 TEST_F(InfoPageTest, ModeOffDrawingsAreUntouchedByTheAllSystemsMode)
