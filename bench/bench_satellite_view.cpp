@@ -1,5 +1,8 @@
 // Time per drawing of the sky plot and of the signal bars with the demonstration satellites, and
 // per relayout of the GPS Info page, in portrait at scale 1 (240 x 320) and scale 2 (480 x 640).
+// The all-systems drawings run on a field epoch of 43 satellites of five systems and on a list
+// filled to its capacity.
+#include "FourSystemSky.h"
 #include "app/resources/SatlookResources.h"
 #include "gps/DemoSentences.h"
 #include "gps/NmeaDecoder.h"
@@ -60,6 +63,34 @@ void BM_DrawSignalBars(benchmark::State& state)
     benchmark::DoNotOptimize(open.page->BarsBuffer().constBits());
 }
 BENCHMARK(BM_DrawSignalBars)->ArgName("scale")->Arg(1)->Arg(2);
+
+// Argument 0: the field epoch; 1: the list filled to its capacity.
+GnssSatelliteList SkyOfCase(std::int64_t sky)
+{
+    return sky == 0 ? FourSystemSky() : CrowdedSky();
+}
+
+void BM_DrawAllSystemsSkyView(benchmark::State& state)
+{
+    OpenPage open(static_cast<int>(state.range(0)));
+    open.page->SetAllSystems(true);
+    const GnssSatelliteList list = SkyOfCase(state.range(1));
+    for (auto _ : state)
+        open.page->DrawAllSystemsSkyView(&list);
+    benchmark::DoNotOptimize(open.page->SkyBuffer().constBits());
+}
+BENCHMARK(BM_DrawAllSystemsSkyView)->ArgNames({"scale", "crowded"})->ArgsProduct({{1, 2}, {0, 1}});
+
+void BM_DrawAllSystemsSignalBars(benchmark::State& state)
+{
+    OpenPage open(static_cast<int>(state.range(0)));
+    open.page->SetAllSystems(true);
+    const GnssSatelliteList list = SkyOfCase(state.range(1));
+    for (auto _ : state)
+        open.page->DrawAllSystemsSignalBars(&list);
+    benchmark::DoNotOptimize(open.page->BarsBuffer().constBits());
+}
+BENCHMARK(BM_DrawAllSystemsSignalBars)->ArgNames({"scale", "crowded"})->ArgsProduct({{1, 2}, {0, 1}});
 
 void BM_RelayoutPage(benchmark::State& state)
 {

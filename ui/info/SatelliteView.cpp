@@ -69,16 +69,25 @@ QString PrnLabel(int prn)
     return QString::asprintf("%.2d", prn).right(2);
 }
 
-void DrawSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& background,
-                    const QString& compassLetters, const SatelliteInfo* table)
+QPoint SkyPosition(const SatelliteViewLayout& layout, double elevation, double azimuth)
+{
+    const int r = layout.sky.width() / 2;
+    const int margin = 7 * layout.scale;
+    // North is up and east to the right; the centre is the zenith, the horizon ring elevation 0.
+    const double rho = (r - margin) * std::cos(elevation * kDegreesToRadians);
+    const double theta = (azimuth - 90) * kDegreesToRadians;
+    // Values that are not numbers (from out-of-range input) land on 0 rather than overflow.
+    return {TruncateToInt(r + rho * std::cos(theta)), TruncateToInt(r + rho * std::sin(theta))};
+}
+
+void DrawSkyBackground(QPainter& painter, const SatelliteViewLayout& layout, const QImage& background,
+                       const QString& compassLetters)
 {
     const int s = layout.scale;
     const int w = layout.sky.width();
     const int r = w / 2;
     const int margin = 7 * s;
 
-    QPainter painter(&buffer);
-    platform::ui::PrepareSurfacePainter(painter);
     FillRect(painter, 0, 0, w, w, Qt::white);
     if (!background.isNull()) {
         platform::ui::StretchCopy(painter, QRect(0, 0, w, w), background,
@@ -102,21 +111,23 @@ void DrawSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QIm
         {r + 1, margin}, {margin + 1, r}, {r + 1, 2 * r - margin}, {2 * r - margin + 1, r}};
     for (int i = 0; i < 4 && i < compassLetters.size(); ++i)
         DrawCenteredText(painter, compassLetters.mid(i, 1), letterCentres[i].x(), letterCentres[i].y(), true);
+}
 
+void DrawSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& background,
+                    const QString& compassLetters, const SatelliteInfo* table)
+{
+    QPainter painter(&buffer);
+    platform::ui::PrepareSurfacePainter(painter);
+    DrawSkyBackground(painter, layout, background, compassLetters);
     if (!table)
         return;
-    // North is up and east to the right; the centre is the zenith, the horizon ring elevation 0.
     for (int i = 0; i < kSatelliteCount; ++i) {
         const SatelliteInfo& satellite = table[i];
         if (satellite.nPrn == 0)
             continue;
-        const double rho = (r - margin) * std::cos(satellite.dElevation * kDegreesToRadians);
-        const double theta = (satellite.dAzimuth - 90) * kDegreesToRadians;
-        // Values that are not numbers (from out-of-range input) land on 0 rather than overflow.
-        const int x = TruncateToInt(r + rho * std::cos(theta));
-        const int y = TruncateToInt(r + rho * std::sin(theta));
+        const QPoint at = SkyPosition(layout, satellite.dElevation, satellite.dAzimuth);
         painter.setPen(QColor::fromRgb(satellite.bUsed ? 0xFF000000 : kNotUsedColor));
-        DrawCenteredText(painter, PrnLabel(satellite.nPrn), x + 1, y + 1, true);
+        DrawCenteredText(painter, PrnLabel(satellite.nPrn), at.x() + 1, at.y() + 1, true);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "gps/GpsData.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -36,6 +38,15 @@ inline constexpr QRgb kCompassColor = 0xFF808080;  // compass letters, outlined 
 
 // The two-character label of a satellite: its PRN zero-padded to two digits, last two kept.
 QString PrnLabel(int prn);
+
+// Where a satellite at this elevation and azimuth (degrees) stands in the sky area; its label is
+// centred one pixel right of and below this point.
+QPoint SkyPosition(const SatelliteViewLayout& layout, double elevation, double azimuth);
+
+// Draws the empty sky plot at the painter's origin: the background picture stretched over the sky
+// area, three rings, the cross and the four compass letters (north, west, south, east).
+void DrawSkyBackground(QPainter& painter, const SatelliteViewLayout& layout, const QImage& background,
+                       const QString& compassLetters);
 
 // Draws the sky plot into the buffer's top-left square of the sky area's side: the background
 // picture, three rings, the cross, the four compass letters (north, west, south, east) and, when a

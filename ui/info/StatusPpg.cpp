@@ -6,6 +6,7 @@
 #include "platform/ui/ResourceModule.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
+#include "ui/info/AllSystemsView.h"
 #include "ui/info/SatelliteView.h"
 
 #include <QPainter>
@@ -130,8 +131,13 @@ bool CStatusPpg::OnInitDialog()
         m_bmpBackground[i] = Module().Picture(kIdFirstSkyPicture + i);
     m_imgSky = CreateSurface(kSkyBufferSize);
     m_imgBars = CreateSurface(kBarsBufferSize);
-    DrawSkyView(nullptr);
-    DrawSignalBars(nullptr);
+    if (m_bAllSystems) {
+        DrawAllSystemsSkyView(nullptr);
+        DrawAllSystemsSignalBars(nullptr);
+    } else {
+        DrawSkyView(nullptr);
+        DrawSignalBars(nullptr);
+    }
     return true;
 }
 
@@ -148,38 +154,86 @@ bool CStatusPpg::CanDraw() const
     return IsWindowEnabled() && !m_imgSky.isNull() && !m_imgBars.isNull();
 }
 
-void CStatusPpg::DrawSkyView(const SatelliteInfo* table)
+template <typename Draw>
+void CStatusPpg::RedrawSky(Draw draw)
 {
     if (!CanDraw())
         return;
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
     const QRect before = m_rcSky;
     m_rcSky = layout.sky;
-    const QImage& background = m_bmpBackground[layout.backgroundId - kIdFirstSkyPicture];
-    DrawSkyPicture(m_imgSky, layout, background, Module().String(kIdCompassLetters), table);
+    draw(layout, m_bmpBackground[layout.backgroundId - kIdFirstSkyPicture], Module().String(kIdCompassLetters));
     // After a rotation the place the picture left is painted afresh as well.
     update(m_rcSky.united(before));
 }
 
-void CStatusPpg::DrawSignalBars(const SatelliteInfo* table)
+template <typename Draw>
+void CStatusPpg::RedrawBars(Draw draw)
 {
     if (!CanDraw())
         return;
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
     const QRect before = m_rcBars;
     m_rcBars = layout.bars;
-    DrawBarsPicture(m_imgBars, layout, table);
+    draw(layout);
     update(m_rcBars.united(before));
+}
+
+void CStatusPpg::DrawSkyView(const SatelliteInfo* table)
+{
+    RedrawSky([this, table](const SatelliteViewLayout& layout, const QImage& background, const QString& letters) {
+        DrawSkyPicture(m_imgSky, layout, background, letters, table);
+    });
+}
+
+void CStatusPpg::DrawSignalBars(const SatelliteInfo* table)
+{
+    RedrawBars([this, table](const SatelliteViewLayout& layout) { DrawBarsPicture(m_imgBars, layout, table); });
+}
+
+void CStatusPpg::DrawAllSystemsSkyView(const GnssSatelliteList* list)
+{
+    RedrawSky([this, list](const SatelliteViewLayout& layout, const QImage& background, const QString& letters) {
+        DrawAllSystemsSkyPicture(m_imgSky, layout, background, letters, list);
+    });
+}
+
+void CStatusPpg::DrawAllSystemsSignalBars(const GnssSatelliteList* list)
+{
+    RedrawBars([this, list](const SatelliteViewLayout& layout) { DrawAllSystemsBarsPicture(m_imgBars, layout, list); });
+}
+
+void CStatusPpg::SetAllSystems(bool on)
+{
+    if (on == m_bAllSystems)
+        return;
+    m_bAllSystems = on;
+    RedrawFromReader();
 }
 
 void CStatusPpg::RedrawFromReader()
 {
     if (!m_pGpsThread) {
-        DrawSkyView(nullptr);
-        DrawSignalBars(nullptr);
+        if (m_bAllSystems) {
+            DrawAllSystemsSkyView(nullptr);
+            DrawAllSystemsSignalBars(nullptr);
+        } else {
+            DrawSkyView(nullptr);
+            DrawSignalBars(nullptr);
+        }
         return;
     }
-    // A copy taken under the reader's lock: the reader may store a GSV meanwhile.
+    // Copies taken under the reader's lock: the reader may store a GSV meanwhile.
+    if (m_bAllSystems) {
+        GnssSatelliteList list;
+        {
+            const std::lock_guard lock(m_pGpsThread->m_csData);
+            list = m_pGpsThread->m_gpsData.gnssSatellites;
+        }
+        DrawAllSystemsSkyView(&list);
+        DrawAllSystemsSignalBars(&list);
+        return;
+    }
     SatelliteInfo table[std::size(GpsData{}.satellites)];
     {
         const std::lock_guard lock(m_pGpsThread->m_csData);

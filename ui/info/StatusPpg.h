@@ -31,6 +31,16 @@ public:
     void DrawSkyView(const SatelliteInfo* table);
     void DrawSignalBars(const SatelliteInfo* table);
 
+    // All-systems mode: when on, the view shows every system's satellites. The page's own
+    // drawings (the empty ones when its window is created, the redraw after a rotation) then
+    // take GpsData::gnssSatellites; switching redraws the view at once. Off by default.
+    void SetAllSystems(bool on);
+    bool AllSystems() const { return m_bAllSystems; }
+    // Redraw the sky plot / the signal bars from the list of every system's satellites, or empty
+    // with null, and show them on the page. The list is read only during the call.
+    void DrawAllSystemsSkyView(const GnssSatelliteList* list);
+    void DrawAllSystemsSignalBars(const GnssSatelliteList* list);
+
     QSize PictureExtent() const override;
 
     // The off-screen pictures and where they stand on the page, as drawn last.
@@ -54,6 +64,11 @@ private:
     // Sets the control's text only when it differs, then keeps the text in the member.
     void SetValueText(int id, QString& member, QString text);
     void RedrawFromReader();
+    // Draws into the sky or bars buffer with the current layout and shows the result.
+    template <typename Draw>
+    void RedrawSky(Draw draw);
+    template <typename Draw>
+    void RedrawBars(Draw draw);
 
     QString m_strDate;
     QString m_strTime;
@@ -72,4 +87,5 @@ private:
     QRect m_rcBars;
 
     int m_nOrientation; // +1 portrait, -1 landscape, 0 square, as seen last
+    bool m_bAllSystems = false;
 };

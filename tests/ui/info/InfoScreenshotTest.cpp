@@ -1,6 +1,7 @@
 // Shows the GPS Info page with the demonstration satellites in a sheet on each of the six
 // handheld screens, checks that painting shows the pictures in full, and saves a PNG of each
 // sheet for people to look at.
+#include "FourSystemSky.h"
 #include "InfoPageFixture.h"
 
 #include "platform/ui/PropertySheet.h"
@@ -90,6 +91,56 @@ TEST_P(InfoScreenshotTest, PageShowsTheDemonstrationView)
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString file =
             QStringLiteral("%1/gps-info-%2x%3.png").arg(folder).arg(screen.width()).arg(screen.height());
+        EXPECT_TRUE(sheet.grab().save(file)) << file.toStdString();
+        sheet.RemovePage(&page);
+    }
+}
+
+TEST_P(InfoScreenshotTest, PageShowsEverySystemsSatellites)
+{
+    const QSize screen = GetParam();
+    platform::ui::SetScreenSizeOverride(screen);
+    const GnssSatelliteList list = FourSystemSky();
+
+    CStatusPpg page(resources);
+    page.SetAllSystems(true);
+    {
+        platform::ui::CPropertySheet sheet;
+        sheet.SetTitle("Satlook");
+        sheet.AddPage(&page);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        ASSERT_TRUE(page.HasWindow());
+
+        // The values of the same epoch, as the page shows them.
+        page.SetDateTime("2020/07/11", "22:38:45");
+        page.SetSpeed(QString::fromStdU16String(FormatSpeed(0.018)));
+        page.SetCourse(QString::fromStdU16String(FormatCourse(0)));
+        page.SetFix(QString::fromStdU16String(FormatFix(3)));
+        page.SetLatitude(QString::fromStdU16String(FormatLatitude(38.110501, u"N")));
+        page.SetLongitude(QString::fromStdU16String(FormatLongitude(122.626923, u"W")));
+        page.SetAltitude(QString::fromStdU16String(FormatAltitude(81.8)));
+        page.SetPdop(QString::fromStdU16String(FormatPdop(1.05)));
+        page.DrawAllSystemsSkyView(&list);
+        page.DrawAllSystemsSignalBars(&list);
+        QCoreApplication::processEvents();
+
+        const QImage shown = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect sky = page.SkyRect();
+        const QRect bars = page.BarsRect();
+        ASSERT_TRUE(shown.rect().contains(sky));
+        ASSERT_TRUE(shown.rect().contains(bars));
+        EXPECT_EQ(PixelsOffControls(page, shown, sky, sky.topLeft()),
+                  PixelsOffControls(page, page.SkyBuffer(), QRect(QPoint(0, 0), sky.size()), sky.topLeft()));
+        EXPECT_EQ(PixelsOffControls(page, shown, bars, bars.topLeft()),
+                  PixelsOffControls(page, page.BarsBuffer(), QRect(QPoint(0, 0), bars.size()), bars.topLeft()));
+
+        const QString folder = QStringLiteral(SCREENSHOT_DIR);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = QStringLiteral("%1/gps-info-all-systems-%2x%3.png")
+                                 .arg(folder)
+                                 .arg(screen.width())
+                                 .arg(screen.height());
         EXPECT_TRUE(sheet.grab().save(file)) << file.toStdString();
         sheet.RemovePage(&page);
     }
