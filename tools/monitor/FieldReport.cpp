@@ -10,20 +10,6 @@
 
 namespace {
 
-// True when the line ends in "*" and the two upper-case hex digits of the XOR of the characters
-// between "$" and "*" (talker and sentence type do not matter here).
-bool HasValidChecksum(std::u16string_view line)
-{
-    const std::size_t len = line.size();
-    if (len < 4 || line[0] != u'$' || line[len - 3] != u'*')
-        return false;
-    unsigned x = 0;
-    for (const char16_t c : line.substr(1, len - 4))
-        x ^= c & 0xFFu;
-    constexpr char16_t kHex[] = u"0123456789ABCDEF";
-    return line[len - 2] == kHex[x >> 4] && line[len - 1] == kHex[x & 0xF];
-}
-
 // "GGA" of "$GNGGA,...", any talker.
 bool IsType(std::u16string_view line, std::u16string_view type)
 {

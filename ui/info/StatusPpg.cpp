@@ -203,6 +203,17 @@ void CStatusPpg::DrawAllSystemsSignalBars(const GnssSatelliteList* list)
     RedrawBars([this, list](const SatelliteViewLayout& layout) { DrawAllSystemsBarsPicture(m_imgBars, layout, list); });
 }
 
+void CStatusPpg::DrawSatellites(const GpsData* data)
+{
+    if (m_bAllSystems) {
+        DrawAllSystemsSkyView(data ? &data->gnssSatellites : nullptr);
+        DrawAllSystemsSignalBars(data ? &data->gnssSatellites : nullptr);
+    } else {
+        DrawSkyView(data ? data->satellites : nullptr);
+        DrawSignalBars(data ? data->satellites : nullptr);
+    }
+}
+
 void CStatusPpg::SetAllSystems(bool on)
 {
     if (on == m_bAllSystems)
@@ -214,13 +225,7 @@ void CStatusPpg::SetAllSystems(bool on)
 void CStatusPpg::RedrawFromReader()
 {
     if (!m_pGpsThread) {
-        if (m_bAllSystems) {
-            DrawAllSystemsSkyView(nullptr);
-            DrawAllSystemsSignalBars(nullptr);
-        } else {
-            DrawSkyView(nullptr);
-            DrawSignalBars(nullptr);
-        }
+        DrawSatellites(nullptr);
         return;
     }
     // Copies taken under the reader's lock: the reader may store a GSV meanwhile.

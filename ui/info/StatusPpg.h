@@ -40,6 +40,8 @@ public:
     // with null, and show them on the page. The list is read only during the call.
     void DrawAllSystemsSkyView(const GnssSatelliteList* list);
     void DrawAllSystemsSignalBars(const GnssSatelliteList* list);
+    // Redraw both pictures from the record, from the list the page's mode shows, or empty with null.
+    void DrawSatellites(const GpsData* data);
 
     QSize PictureExtent() const override;
 

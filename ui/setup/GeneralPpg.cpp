@@ -193,8 +193,7 @@ void CGeneralPpg::ClearStatusPage()
     m_pStatusPage->SetLongitude({});
     m_pStatusPage->SetAltitude({});
     m_pStatusPage->SetPdop({});
-    m_pStatusPage->DrawSkyView(nullptr);
-    m_pStatusPage->DrawSignalBars(nullptr);
+    m_pStatusPage->DrawSatellites(nullptr);
 }
 
 void CGeneralPpg::StartGps()
@@ -206,6 +205,8 @@ void CGeneralPpg::StartGps()
     m_btnStartStop->setText(Module().String(kIdsStopGps));
     m_btnColdStart->setEnabled(true);
     SetLogText({});
+    if (m_pStatusPage)
+        m_pStatusPage->SetAllSystems(AllSystems());
     ClearStatusPage();
 
     UpdateData(true);
@@ -318,8 +319,7 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
             m_pStatusPage->SetPdop(Text(FormatPdop(data.dPdop)));
             break;
         case 3:
-            m_pStatusPage->DrawSkyView(data.satellites);
-            m_pStatusPage->DrawSignalBars(data.satellites);
+            m_pStatusPage->DrawSatellites(&data);
             break;
         case 4: {
             const DateTimeTexts dateTime = FormatDateTime(data.nDate, data.nTime);
