@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using namespace platform::ui;
 
@@ -168,10 +169,11 @@ TEST_F(Sheet, OnASmallScreenTheSheetFillsItAndATapWorksOnEveryControl)
     EXPECT_EQ(setup.parentWidget()->mapTo(&sheet, QPoint(0, 0)).x(), 0) << "the page area starts at the edge";
     EXPECT_EQ(setup.parentWidget()->width(), sheet.width()) << "and ends at the other";
 
-    QPointingDevice* touchScreen = QTest::createTouchDevice();
+    // The device is registered with the window system until it is deleted.
+    const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
     const auto tap = [&](QWidget* widget, QPoint at) {
-        QTest::touchEvent(&sheet, touchScreen).press(0, at, widget);
-        QTest::touchEvent(&sheet, touchScreen).release(0, at, widget);
+        QTest::touchEvent(&sheet, touchScreen.get()).press(0, at, widget);
+        QTest::touchEvent(&sheet, touchScreen.get()).release(0, at, widget);
         QCoreApplication::processEvents();
     };
     QComboBox* combo = setup.ComboBox(10);
