@@ -64,6 +64,22 @@ void AppendJsonNumber(std::string& out, double value)
     out.append(buf, res.ptr);
 }
 
+// A satellite's place in the sky, signal and use, as both satellite lists write them.
+void AppendSkyFields(std::string& out, double elevation, double azimuth, double snr, int used)
+{
+    AppendKey(out, "dElevation");
+    AppendJsonNumber(out, elevation);
+    out += ',';
+    AppendKey(out, "dAzimuth");
+    AppendJsonNumber(out, azimuth);
+    out += ',';
+    AppendKey(out, "dSnr");
+    AppendJsonNumber(out, snr);
+    out += ',';
+    AppendKey(out, "bUsed");
+    AppendInt(out, used);
+}
+
 void AppendRecordJson(std::string& out, const GpsData& data, bool allSystems)
 {
     out += '{';
@@ -110,17 +126,7 @@ void AppendRecordJson(std::string& out, const GpsData& data, bool allSystems)
         AppendKey(out, "nPrn");
         AppendInt(out, s.nPrn);
         out += ',';
-        AppendKey(out, "dElevation");
-        AppendJsonNumber(out, s.dElevation);
-        out += ',';
-        AppendKey(out, "dAzimuth");
-        AppendJsonNumber(out, s.dAzimuth);
-        out += ',';
-        AppendKey(out, "dSnr");
-        AppendJsonNumber(out, s.dSnr);
-        out += ',';
-        AppendKey(out, "bUsed");
-        AppendInt(out, s.bUsed);
+        AppendSkyFields(out, s.dElevation, s.dAzimuth, s.dSnr, s.bUsed);
         out += '}';
     }
     out += "],";
@@ -142,17 +148,7 @@ void AppendRecordJson(std::string& out, const GpsData& data, bool allSystems)
             AppendKey(out, "nNumber");
             AppendInt(out, s.nNumber);
             out += ',';
-            AppendKey(out, "dElevation");
-            AppendJsonNumber(out, s.dElevation);
-            out += ',';
-            AppendKey(out, "dAzimuth");
-            AppendJsonNumber(out, s.dAzimuth);
-            out += ',';
-            AppendKey(out, "dSnr");
-            AppendJsonNumber(out, s.dSnr);
-            out += ',';
-            AppendKey(out, "bUsed");
-            AppendInt(out, s.bUsed);
+            AppendSkyFields(out, s.dElevation, s.dAzimuth, s.dSnr, s.bUsed);
             out += ',';
             AppendKey(out, "bHasPosition");
             out += s.bHasPosition ? "true" : "false";
