@@ -46,14 +46,17 @@ std::string gga(const SkyModel& sky, const UtcFields& utc)
                                sky.usedCount(), sky.hdop(), sky.altitude(), 47.0));
 }
 
-std::string gsa(const SkyModel& sky)
+// "GPGSA,A,3,..." without "$" and checksum: the used satellites that `counts` takes, their numbers
+// moved by `numberOffset`, twelve slots, then PDOP, HDOP and VDOP.
+template <class Counts>
+std::string gsaBody(const SkyModel& sky, const char* id, Counts counts, int numberOffset)
 {
-    std::string body = sky.hasFix() ? "GPGSA,A,3" : "GPGSA,A,1";
+    std::string body = format("%s,A,%d", id, sky.hasFix() ? 3 : 1);
     int slots = 0;
     if (sky.hasFix())
         for (const SatelliteView& v : sky.satellites())
-            if (v.used && slots < 12) {
-                body += format(",%02d", v.prn);
+            if (counts(v) && v.used && slots < 12) {
+                body += format(",%02d", v.prn + numberOffset);
                 ++slots;
             }
     for (; slots < 12; ++slots)
@@ -62,7 +65,12 @@ std::string gsa(const SkyModel& sky)
         body += format(",%.1f,%.1f,%.1f", sky.pdop(), sky.hdop(), sky.vdop());
     else
         body += ",,,";
-    return nmeaSentence(body);
+    return body;
+}
+
+std::string gsa(const SkyModel& sky)
+{
+    return nmeaSentence(gsaBody(sky, "GPGSA", [](const SatelliteView&) { return true; }, 0));
 }
 
 std::vector<std::string> gsv(const SkyModel& sky)
@@ -127,21 +135,8 @@ std::string combined(std::string sentence)
 
 std::string gsaOfSystem(const SkyModel& sky, const SystemTalk& talk)
 {
-    std::string body = sky.hasFix() ? "GNGSA,A,3" : "GNGSA,A,1";
-    int slots = 0;
-    if (sky.hasFix())
-        for (const SatelliteView& v : sky.satellites())
-            if (v.system == talk.system && v.used && slots < 12) {
-                body += format(",%02d", v.prn + talk.numberOffset);
-                ++slots;
-            }
-    for (; slots < 12; ++slots)
-        body += ',';
-    if (sky.hasFix())
-        body += format(",%.1f,%.1f,%.1f", sky.pdop(), sky.hdop(), sky.vdop());
-    else
-        body += ",,,";
-    return nmeaSentence(body + format(",%d", talk.gsaSystemId));
+    const auto ofSystem = [&talk](const SatelliteView& v) { return v.system == talk.system; };
+    return nmeaSentence(gsaBody(sky, "GNGSA", ofSystem, talk.numberOffset) + format(",%d", talk.gsaSystemId));
 }
 
 std::vector<std::string> gsvOfSystem(const SkyModel& sky, const SystemTalk& talk)
