@@ -190,15 +190,3 @@ TEST_F(SettingsRound, PickedEntryIsSavedAsItsPortNameAndSelectedNextRun)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Widgets without a display, and the user's settings kept out of reach.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

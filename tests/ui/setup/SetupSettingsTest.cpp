@@ -215,13 +215,3 @@ TEST_F(SettingsStore, PortNameThatIsNoTextReadsAsDefault)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The user's settings must not be read or written: point them into a folder of our own.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
