@@ -5,8 +5,6 @@
 
 #include "FakeSysfs.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 

@@ -5,7 +5,7 @@
 #include "QtPrinters.h"
 #include "platform/ports/PortMap.h"
 
-#include <QCoreApplication>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "QtPrinters.h"
 #include "platform/ports/PortMap.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QSettings>
 
