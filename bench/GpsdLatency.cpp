@@ -4,9 +4,12 @@
 // through the daemon and once straight from the pseudo-terminal for comparison.
 //   bench_gpsd_latency [EPOCHS]     (default 100)
 #include "../tests/gps/GpsdDaemon.h"
-#include "../tests/gps/PtyPair.h"
+#include "NmeaLines.h"
+#include "PtyPair.h"
 
 #include "gps/SerialCom.h"
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,16 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string WithChecksum(const std::string& body)
-{
-    unsigned sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
-
 // Epoch n, its RMC last; the times differ from epoch to epoch.
 std::vector<std::string> Epoch(int n)
 {
@@ -36,12 +29,12 @@ std::vector<std::string> Epoch(int n)
     std::snprintf(time, sizeof time, "%02d%02d%02d.00", 10 + n / 3600 % 10, n / 60 % 60, n % 60);
     const std::string t = time;
     return {
-        WithChecksum("GPGGA," + t + ",2411.1630,N,12036.6100,E,1,08,1.1,60.1,M,23.7,M,,"),
-        WithChecksum("GPGSA,A,3,17,28,06,01,30,20,26,13,,,,,1.8,1.1,1.5"),
-        WithChecksum("GPGSV,3,1,12,17,72,207,32,28,59,095,31,06,35,347,25,01,29,132,23"),
-        WithChecksum("GPGSV,3,2,12,30,23,011,29,20,17,069,20,26,09,293,23,13,07,304,10"),
-        WithChecksum("GPGSV,3,3,12,11,12,132,04,08,38,008,,02,35,348,,03,14,091,"),
-        WithChecksum("GPRMC," + t + ",A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,"),
+        Line(WithChecksum("$GPGGA," + t + ",2411.1630,N,12036.6100,E,1,08,1.1,60.1,M,23.7,M,,")),
+        Line(WithChecksum("$GPGSA,A,3,17,28,06,01,30,20,26,13,,,,,1.8,1.1,1.5")),
+        Line(WithChecksum("$GPGSV,3,1,12,17,72,207,32,28,59,095,31,06,35,347,25,01,29,132,23")),
+        Line(WithChecksum("$GPGSV,3,2,12,30,23,011,29,20,17,069,20,26,09,293,23,13,07,304,10")),
+        Line(WithChecksum("$GPGSV,3,3,12,11,12,132,04,08,38,008,,02,35,348,,03,14,091,")),
+        Line(WithChecksum("$GPRMC," + t + ",A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,")),
     };
 }
 

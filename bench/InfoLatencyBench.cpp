@@ -13,16 +13,15 @@
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
+#include "NmeaLines.h"
+#include "PtyPair.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,20 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStartStop = 1011;
 constexpr int kColdStart = 1012;
 constexpr int kTime = 1010;
-
-// An RMC sentence for the second `n` of the day, with its checksum.
-std::string RmcSentence(int n)
-{
-    char body[96];
-    std::snprintf(body, sizeof body, "GPRMC,%02d%02d%02d,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,",
-                  n / 3600 % 24, n / 60 % 60, n % 60);
-    unsigned sum = 0;
-    for (const char* c = body; *c; ++c)
-        sum ^= static_cast<unsigned char>(*c);
-    char sentence[112];
-    std::snprintf(sentence, sizeof sentence, "$%s*%02X\r\n", body, sum);
-    return sentence;
-}
 
 double Quantile(std::vector<double> sorted, double q)
 {
@@ -75,13 +60,13 @@ int main(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QApplication application(argc, argv);
 
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    PtyPair receiver;
+    if (!receiver.Ok()) {
         std::perror("bench_info_latency: pseudo-terminal");
         return 1;
     }
     auto portMap = std::make_shared<platform::PortMap>(emptySysfs.path());
-    portMap->Pin(1, QString::fromLocal8Bit(::ptsname(master)));
+    portMap->Pin(1, QString::fromStdString(receiver.SlavePath()));
     platform::InstallPortMapResolver(portMap);
     {
         QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
@@ -133,8 +118,8 @@ int main(int argc, char** argv)
             }
             nextWrite = now + std::chrono::milliseconds(pause(random));
         } else if (now >= nextWrite) {
-            const std::string sentence = RmcSentence(++second);
-            if (::write(master, sentence.data(), sentence.size()) != static_cast<ssize_t>(sentence.size())) {
+            const std::string sentence = RmcLine(++second);
+            if (!receiver.Send(sentence)) {
                 std::perror("bench_info_latency: write");
                 QApplication::exit(1);
                 return;
@@ -150,7 +135,6 @@ int main(int argc, char** argv)
     watch.stop();
     setup.DestroyPageWindow();
     info.DestroyPageWindow();
-    ::close(master);
     if (status != 0 || latencies.empty())
         return 1;
 

@@ -6,11 +6,9 @@
 #include "platform/core/AutoResetEvent.h"
 #include "platform/core/MessageTarget.h"
 
-#include <benchmark/benchmark.h>
+#include "PtyPair.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <random>
@@ -25,17 +23,14 @@ public:
 
 void BM_ReaderStop(benchmark::State& state)
 {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128] = {};
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+    PtyPair receiver;
+    if (!receiver.Ok()) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    const std::string path = name;
     CSerialCom com;
-    if (!com.Open(std::u16string(path.begin(), path.end()), 4800, 8, 0, 0)) {
+    if (!com.Open(receiver.SlaveName(), 4800, 8, 0, 0)) {
         state.SkipWithError(com.LastError().c_str());
-        ::close(master);
         return;
     }
     Discard owner;
@@ -54,7 +49,6 @@ void BM_ReaderStop(benchmark::State& state)
         state.SetIterationTime(seconds);
     }
     state.counters["worst_ms"] = worst * 1000;
-    ::close(master);
 }
 BENCHMARK(BM_ReaderStop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 

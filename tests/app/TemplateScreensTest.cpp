@@ -172,9 +172,19 @@ TEST_F(TemplateScreens, SetupPageIsCreatedWithTheBaudEntries)
     EXPECT_EQ(setup.ComboBox(1013)->count(), 0);
 }
 
-// Pictures of the bare templates for people to look at; not compared pixel for pixel.
+// Pictures of the bare templates for people to look at; not compared pixel for pixel, but each
+// shows the page at its template's size with the text of every label drawn.
 TEST_F(TemplateScreens, SavesScreenshotsOfTheBareTemplates)
 {
+    // More than one colour within the rectangle: something was drawn there.
+    const auto drawnIn = [](const QImage& image, QRect area) {
+        const QImage part = image.copy(area);
+        for (int y = 0; y < part.height(); ++y)
+            for (int x = 0; x < part.width(); ++x)
+                if (part.pixel(x, y) != part.pixel(0, 0))
+                    return true;
+        return false;
+    };
     const QDir folder(QStringLiteral(SATLOOK_SCREENSHOT_DIR));
     ASSERT_TRUE(folder.mkpath("."));
     for (const Screen& screen : kScreens) {
@@ -190,6 +200,12 @@ TEST_F(TemplateScreens, SavesScreenshotsOfTheBareTemplates)
                                                      .arg(screen.size.height()));
             const QImage shot = page.grab().toImage();
             EXPECT_EQ(shot.size(), page.minimumSize()) << file.toStdString();
+            for (const QLabel* label : page.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                if (label->isVisible() && !label->text().isEmpty()) {
+                    EXPECT_TRUE(drawnIn(shot, label->geometry()))
+                        << file.toStdString() << ": " << label->text().toStdString();
+                }
+            }
             EXPECT_TRUE(shot.save(file)) << file.toStdString();
         }
     }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "NmeaTestLines.h"
+#include "NmeaLines.h"
 #include "gps/AllSystemsDecoder.h"
 #include "gps/DemoSentences.h"
 

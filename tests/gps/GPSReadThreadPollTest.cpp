@@ -1,5 +1,6 @@
 // One poll of the reader at a time, on the test's thread, with tick counts chosen by the test.
 #include "MessageRecorder.h"
+#include "NmeaLines.h"
 
 #include "gps/DemoSentences.h"
 #include "gps/GPSReadObserver.h"
@@ -16,9 +17,6 @@ namespace {
 using Msg = MessageRecorder::Message;
 const Msg N0{WM_GPS_NOTIFY, 0}, N1{WM_GPS_NOTIFY, 1}, N2{WM_GPS_NOTIFY, 2}, N3{WM_GPS_NOTIFY, 3},
     N4{WM_GPS_NOTIFY, 4}, SILENT{WM_GPS_SILENT, 0};
-
-std::string Bytes(std::u16string_view ascii) { return std::string(ascii.begin(), ascii.end()); }
-std::string Line(std::u16string_view sentence) { return Bytes(sentence) + "\r\n"; }
 
 const std::string kGga = Line(kDemoGga);
 const std::string kGsa = Line(kDemoGsa);

@@ -1,5 +1,6 @@
 // The reader thread on its own thread, reading a real pseudo-terminal.
 #include "MessageRecorder.h"
+#include "NmeaLines.h"
 #include "PtyPair.h"
 
 #include "gps/ColdStart.h"
@@ -19,8 +20,6 @@ namespace {
 
 using Msg = MessageRecorder::Message;
 const Msg N0{WM_GPS_NOTIFY, 0}, N1{WM_GPS_NOTIFY, 1}, N4{WM_GPS_NOTIFY, 4}, SILENT{WM_GPS_SILENT, 0};
-
-std::string Line(std::u16string_view sentence) { return std::string(sentence.begin(), sentence.end()) + "\r\n"; }
 
 class ReaderThreadTest : public ::testing::Test {
 protected:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "NmeaTestLines.h"
+#include "NmeaLines.h"
 #include "gps/DemoSentences.h"
 #include "gps/NmeaDecoder.h"
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CaptureFolder.h"
+#include "NmeaLines.h"
 #include "gps/AllSystemsDecoder.h"
 #include "gps/NmeaDecoder.h"
 
@@ -53,16 +54,9 @@ std::u16string Wide(const std::string& line)
 // The fields between "$" and "*", split at commas; empty when the checksum does not match.
 std::vector<std::string> CheckedFields(const std::string& line)
 {
-    const std::size_t star = line.size() >= 3 ? line.size() - 3 : std::string::npos;
-    if (line.empty() || line[0] != '$' || star == std::string::npos || line[star] != '*')
+    if (!ChecksumIsRight(line))
         return {};
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < star; ++i)
-        sum ^= static_cast<unsigned char>(line[i]);
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", sum);
-    if (line.compare(star + 1, 2, hex) != 0)
-        return {};
+    const std::size_t star = line.size() - 3;
     std::vector<std::string> fields(1);
     for (std::size_t i = 0; i < star; ++i) {
         if (line[i] == ',')

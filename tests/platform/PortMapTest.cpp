@@ -3,10 +3,8 @@
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "FakeSysfs.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -16,113 +14,20 @@ namespace {
 
 using platform::PortMap;
 
-struct UsbIds {
-    QString vendor, product, name;
-};
-
-class FakeSysfs {
-public:
-    FakeSysfs() { EXPECT_TRUE(m_dir.isValid()); }
-    QString Root() const { return m_dir.path(); }
-
-    // A tty whose device node is bound to driver under /sys/bus/<bus>/drivers; usb puts the node
-    // below a USB device carrying the ids; type writes the UART port type.
-    void AddTty(const QString& tty, const QString& bus, const QString& driver, const UsbIds* usb = nullptr,
-                const QString& type = {})
-    {
-        const QString driverDir = Sys("bus/" + bus + "/drivers/" + driver);
-        QDir().mkpath(driverDir);
-        QString deviceDir;
-        if (usb) {
-            const QString usbDir = Sys("devices/pci0000:00/usb1/1-" + QString::number(++m_usbCount));
-            QDir().mkpath(usbDir);
-            Write(usbDir + "/idVendor", usb->vendor);
-            Write(usbDir + "/idProduct", usb->product);
-            if (!usb->name.isEmpty())
-                Write(usbDir + "/product", usb->name);
-            deviceDir = usbDir + "/1-" + QString::number(m_usbCount) + ":1.0";
-            if (bus == "usb-serial")
-                deviceDir += "/" + tty;
-        } else {
-            deviceDir = Sys("devices/platform/" + driver + "." + tty);
-        }
-        const QString ttyDir = deviceDir + "/tty/" + tty;
-        QDir().mkpath(ttyDir);
-        Link(driverDir, deviceDir + "/driver");
-        Link(deviceDir, ttyDir + "/device");
-        if (!type.isEmpty())
-            Write(ttyDir + "/type", type + "\n");
-        AddClassLink(tty, ttyDir);
-    }
-
-    // A UART as newer kernels show it: the tty's device is a serial-base port below a serial-base
-    // controller, below the hardware device that is bound to the real driver.
-    void AddTtyBehindSerialBase(const QString& tty, const QString& bus, const QString& driver, const QString& type)
-    {
-        const QString baseBus = Sys("bus/serial-base");
-        QDir().mkpath(baseBus + "/drivers/ctrl");
-        QDir().mkpath(baseBus + "/drivers/port");
-        QDir().mkpath(Sys("bus/" + bus + "/drivers/" + driver));
-        const QString hardware = Sys("devices/pnp0/00:0" + QString::number(++m_uartCount));
-        const QString controller = hardware + "/" + QFileInfo(hardware).fileName() + ":0";
-        const QString port = controller + "/" + QFileInfo(controller).fileName() + ".0";
-        const QString ttyDir = port + "/tty/" + tty;
-        QDir().mkpath(ttyDir);
-        Link(Sys("bus/" + bus + "/drivers/" + driver), hardware + "/driver");
-        Link(baseBus, controller + "/subsystem");
-        Link(baseBus + "/drivers/ctrl", controller + "/driver");
-        Link(baseBus, port + "/subsystem");
-        Link(baseBus + "/drivers/port", port + "/driver");
-        Link(port, ttyDir + "/device");
-        Write(ttyDir + "/type", type + "\n");
-        AddClassLink(tty, ttyDir);
-    }
-
-    void AddVirtualTty(const QString& tty)
-    {
-        const QString ttyDir = Sys("devices/virtual/tty/" + tty);
-        QDir().mkpath(ttyDir);
-        AddClassLink(tty, ttyDir);
-    }
-
-    void Remove(const QString& tty) { QFile::remove(Sys("class/tty/" + tty)); }
-
-private:
-    QString Sys(const QString& rel) const { return Root() + "/sys/" + rel; }
-    void AddClassLink(const QString& tty, const QString& target)
-    {
-        QDir().mkpath(Sys("class/tty"));
-        Link(target, Sys("class/tty/" + tty));
-    }
-    static void Link(const QString& target, const QString& link) { ASSERT_TRUE(QFile::link(target, link)); }
-    static void Write(const QString& path, const QString& text)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8() + "\n");
-    }
-
-    QTemporaryDir m_dir;
-    int m_usbCount = 0;
-    int m_uartCount = 0;
-};
-
-const UsbIds kCp210x{"10c4", "ea60", "CP2102 USB to UART Bridge Controller"};
-const UsbIds kFtdiNoName{"0403", "6001", ""};
-const UsbIds kAcm{"abcd", "1234", "USB GPS Receiver"};
+const UsbDevice kAcm{"abcd", "1234", "USB GPS Receiver"};
 
 FakeSysfs& TypicalMachine(FakeSysfs& fs)
 {
-    fs.AddTty("ttyUSB0", "usb-serial", "cp210x", &kCp210x);
-    fs.AddTty("ttyUSB1", "usb-serial", "ftdi_sio", &kFtdiNoName);
-    fs.AddTty("ttyACM0", "usb", "cdc_acm", &kAcm);
-    fs.AddTty("ttyS0", "pnp", "serial", nullptr, "4");
-    fs.AddTty("ttyS1", "platform", "serial8250", nullptr, "0");
-    fs.AddTty("ttyS10", "platform", "serial8250", nullptr, "4");
-    fs.AddTty("ttyS2", "platform", "serial8250", nullptr, "4");
-    fs.AddVirtualTty("tty0");
-    fs.AddVirtualTty("ptmx");
-    fs.AddVirtualTty("rfcomm0");
+    fs.AddUsb("ttyUSB0", "usb-serial", "cp210x", kCp2102);
+    fs.AddUsb("ttyUSB1", "usb-serial", "ftdi_sio", kFtdiWithoutName);
+    fs.AddUsb("ttyACM0", "usb", "cdc_acm", kAcm);
+    fs.AddUart("ttyS0", "4", "pnp", "serial");
+    fs.AddUart("ttyS1", "0", "platform", "serial8250");
+    fs.AddUart("ttyS10", "4", "platform", "serial8250");
+    fs.AddUart("ttyS2", "4", "platform", "serial8250");
+    fs.AddVirtual("tty0");
+    fs.AddVirtual("ptmx");
+    fs.AddVirtual("rfcomm0");
     return fs;
 }
 
@@ -160,8 +65,8 @@ TEST(SerialDevices, DetectsRealSerialDevicesInNameOrder)
 TEST(SerialDevices, UartBehindSerialBasePortsNamesTheHardwareDriver)
 {
     FakeSysfs fs;
-    fs.AddTtyBehindSerialBase("ttyS0", "pnp", "serial", "4");
-    fs.AddTtyBehindSerialBase("ttyS1", "pnp", "serial", "0");
+    fs.AddUartBehindSerialBase("ttyS0", "pnp", "serial", "4");
+    fs.AddUartBehindSerialBase("ttyS1", "pnp", "serial", "0");
     const QList<platform::SerialDevice> devices = platform::DetectSerialDevices(fs.Root());
     ASSERT_EQ(devices.size(), 1);
     EXPECT_EQ(devices[0].ttyName, "ttyS0");
@@ -229,8 +134,8 @@ TEST(PortMap, UnpinnedNamesFollowDetectionOrderAndSkipPins)
 TEST(PortMap, DeviceKeepsItsNameWhileOthersComeAndGo)
 {
     FakeSysfs fs;
-    fs.AddTty("ttyUSB0", "usb-serial", "cp210x", &kCp210x);
-    fs.AddTty("ttyUSB1", "usb-serial", "ftdi_sio", &kFtdiNoName);
+    fs.AddUsb("ttyUSB0", "usb-serial", "cp210x", kCp2102);
+    fs.AddUsb("ttyUSB1", "usb-serial", "ftdi_sio", kFtdiWithoutName);
     PortMap map(fs.Root());
     map.Refresh();
     EXPECT_EQ(map.ResolvePath(u"COM1:"), "/dev/ttyUSB0");
@@ -242,7 +147,7 @@ TEST(PortMap, DeviceKeepsItsNameWhileOthersComeAndGo)
     EXPECT_EQ(map.ResolvePath(u"COM2:"), "/dev/ttyUSB1");
 
     // ttyACM0 sorts first but takes the lowest free name; ttyUSB1 does not move.
-    fs.AddTty("ttyACM0", "usb", "cdc_acm", &kAcm);
+    fs.AddUsb("ttyACM0", "usb", "cdc_acm", kAcm);
     map.Refresh();
     EXPECT_EQ(map.ResolvePath(u"COM1:"), "/dev/ttyACM0");
     EXPECT_EQ(map.ResolvePath(u"COM2:"), "/dev/ttyUSB1");
@@ -269,7 +174,7 @@ TEST(PortMap, PinsComeFromTheUserSettings)
         settings.setValue("Ports/COM5", "  /dev/rfcomm3 ");
     }
     FakeSysfs fs;
-    fs.AddTty("ttyUSB0", "usb-serial", "cp210x", &kCp210x);
+    fs.AddUsb("ttyUSB0", "usb-serial", "cp210x", kCp2102);
     PortMap map(fs.Root());
     QSettings settings("Zelmor", "Satlook");
     map.LoadPins(settings);
@@ -286,20 +191,10 @@ TEST(PortMap, InstalledResolverServesSerialPorts)
     platform::InstallPortMapResolver(map);
     EXPECT_EQ(platform::ResolvePortPath(u"COM1:"), "");
     // A device plugged in after installation is found on the next lookup.
-    fs.AddTty("ttyACM0", "usb", "cdc_acm", &kAcm);
+    fs.AddUsb("ttyACM0", "usb", "cdc_acm", kAcm);
     EXPECT_EQ(platform::ResolvePortPath(u"COM1:"), "/dev/ttyACM0");
     EXPECT_EQ(platform::ResolvePortPath(u"/dev/pts/4"), "/dev/pts/4");
     platform::InstallPortResolver(nullptr);
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The user's settings must not be read or written: point them into a folder of our own.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

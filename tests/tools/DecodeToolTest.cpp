@@ -12,6 +12,7 @@
 
 #include "CaptureFolder.h"
 #include "JsonValue.h"
+#include "NmeaLines.h"
 #include "gps/DemoSentences.h"
 #include "gps/NmeaDecoder.h"
 
@@ -94,26 +95,11 @@ std::vector<JsonValue> ParseLines(const std::string& out)
     return values;
 }
 
-std::string Bytes(std::u16string_view text)
-{
-    return std::string(text.begin(), text.end());
-}
-
-// A sentence body "$GP..." with its checksum suffix and CR LF.
-std::string Sentence(std::u16string_view body)
-{
-    unsigned x = 0;
-    for (char16_t c : body.substr(1))
-        x ^= c & 0xFFu;
-    const char hex[] = "0123456789ABCDEF";
-    return Bytes(body) + '*' + hex[x >> 4] + hex[x & 0xF] + "\r\n";
-}
-
 std::string DemoInput()
 {
     std::string bytes;
     for (std::u16string_view s : {kDemoGga, kDemoGsa, kDemoGsv1, kDemoGsv2, kDemoGsv3, kDemoRmc})
-        bytes += Bytes(s) + "\r\n";
+        bytes += Line(s);
     return bytes;
 }
 
@@ -192,7 +178,7 @@ TEST(SatlookDecode, DoublesReadBackExactly)
     std::string input;
     GpsData expected;
     for (const std::u16string& body : lines) {
-        const std::string line = Sentence(body);
+        const std::string line = Line(WithChecksum(body));
         const std::u16string wide(line.begin(), line.end() - 2);
         ASSERT_NE(DecodeSentence(wide, expected, nullptr), kCodeNone) << line;
         input += line;
@@ -233,7 +219,7 @@ TEST(SatlookDecode, AllSystemsRecordListsEverySatellite)
              u"$GPGSV,1,1,03,20,63,235,37,29,46,133,44,51,43,156,43,1",
              u"$GLGSV,1,1,02,82,51,077,39.5,83,,,29,1",
          })
-        input += Sentence(body);
+        input += Line(WithChecksum(body));
     const RunResult r = RunDecode({"--all-systems", "--texts"}, input);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<JsonValue> out = ParseLines(r.out);
@@ -279,7 +265,7 @@ TEST(SatlookDecode, AllSystemsRecordListsEverySatellite)
 
 TEST(SatlookDecode, InfinityIsWrittenAsNull)
 {
-    const RunResult r = RunDecode({}, Sentence(u"$GPGGA,1,2,N,3,E,1,07,2.0,1e400,M"));
+    const RunResult r = RunDecode({}, Line(WithChecksum(u"$GPGGA,1,2,N,3,E,1,07,2.0,1e400,M")));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<JsonValue> out = ParseLines(r.out);
     ASSERT_EQ(out.size(), 1u);

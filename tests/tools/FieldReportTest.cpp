@@ -1,5 +1,5 @@
 // The monitor's field figures, fed line by line with the ticks the test chooses.
-#include "../gps/NmeaTestLines.h"
+#include "NmeaLines.h"
 
 #include "JsonValue.h"
 

@@ -1,7 +1,8 @@
 // satlook-monitor's field figures and recording: against the simulator for the time to first fix
 // and for a recording that plays back, and against captures sent through a pseudo-terminal for a
 // summary whose figures are worked out here from the capture's own lines.
-#include "../gps/PtyPair.h"
+#include "NmeaLines.h"
+#include "PtyPair.h"
 #include "CaptureFolder.h"
 #include "JsonValue.h"
 #include "sim_process.h"
@@ -295,19 +296,6 @@ struct Figures {
     bool fixAfterLoss = false; // a sentence with a fix follows one without
 };
 
-bool ChecksumIsRight(const std::string& line)
-{
-    const auto star = line.rfind('*');
-    if (star == std::string::npos || star + 3 != line.size())
-        return false;
-    unsigned sum = 0;
-    for (const char c : line.substr(1, star - 1))
-        sum ^= static_cast<unsigned char>(c);
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", sum);
-    return line.compare(star + 1, 2, hex) == 0;
-}
-
 Figures FiguresOf(const std::string& capture)
 {
     Figures f;
@@ -353,21 +341,6 @@ Figures FiguresOf(const std::string& capture)
     return f;
 }
 
-// Sends everything, waiting while the reader has not taken the earlier bytes yet.
-void SendAll(const PtyPair& pty, std::string_view bytes)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!bytes.empty() && std::chrono::steady_clock::now() < deadline) {
-        const ssize_t n = ::write(pty.Master(), bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else {
-            pollfd p{pty.Master(), POLLOUT, 0};
-            ::poll(&p, 1, 50);
-        }
-    }
-}
-
 // Sends the capture to the monitor once and compares its summary with the capture's own figures.
 void ExpectSummaryOf(const std::string& path, const fs::path& config)
 {
@@ -384,7 +357,7 @@ void ExpectSummaryOf(const std::string& path, const fs::path& config)
     ASSERT_TRUE(monitor.waitForStarted());
     // The cold start comes once the port is open and the reader runs: nothing sent now is purged.
     ASSERT_EQ(pty.Receive(ColdStartSentence.size()), ColdStartSentence);
-    SendAll(pty, capture);
+    pty.SendAll(capture);
 
     const std::string lineNotice = R"({"msg":"notify","code":0})";
     std::string out;

@@ -1,5 +1,6 @@
 // satlook-monitor as a process, against a pseudo-terminal standing in for the receiver.
-#include "../gps/PtyPair.h"
+#include "NmeaLines.h"
+#include "PtyPair.h"
 
 #include "gps/ColdStart.h"
 #include "gps/DemoSentences.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-std::string Line(std::u16string_view sentence) { return std::string(sentence.begin(), sentence.end()) + "\r\n"; }
 const std::string kOtherRmc = "$GPRMC,101010,A,4807.0380,N,01131.0000,E,0.5,12.0,150624,,*2C\r\n";
 
 // Sends its text every 100 ms, as a receiver keeps sending: the port purges what came before it opened.

@@ -22,6 +22,7 @@ namespace {
 using platform::ui::MessageAnswer;
 using platform::ui::MessageButtons;
 using platform::ui::MessageIcon;
+using namespace std::chrono_literals;
 
 constexpr int kStartLimitMs = 10000;
 
@@ -47,10 +48,10 @@ TEST_F(SetupPageTest, StartAndStopChangeTheLook)
     OpenPages();
 
     Click(kStartStop);
-    EXPECT_SOON(Running(), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
     ExpectRunningLook();
     EXPECT_NE(info->m_pGpsThread, nullptr);
-    EXPECT_SOON(Log().contains("$GP"), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains("$GP"); }, kStartLimitMs));
     EXPECT_FALSE(PortIsFree(sim.Path()));
 
     // Turning the screen keeps the caption of the running page, and of the stopped one.
@@ -76,7 +77,7 @@ TEST_F(SetupPageTest, PortThatDoesNotOpenAsksTwiceAndNoLeavesItStoppedAndCleared
     FillInfoFields();
 
     Click(kStartStop);
-    EXPECT_SOON(boxes.size() == 2, kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, kStartLimitMs));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Can not open port.");
     EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
@@ -105,7 +106,7 @@ TEST_F(SetupPageTest, YesRetriesAndTheRetryOpensAPortThatAppeared)
 
     answers = {MessageAnswer::Ok, MessageAnswer::Yes, MessageAnswer::Ok, MessageAnswer::Yes};
     Click(kStartStop);
-    EXPECT_SOON(boxes.size() == 4, kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 4; }, kStartLimitMs));
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[2].text, "Can not open port.");
     EXPECT_EQ(boxes[3].text, "Do you want to try again?");
@@ -114,7 +115,7 @@ TEST_F(SetupPageTest, YesRetriesAndTheRetryOpensAPortThatAppeared)
     // The receiver is plugged in before the next retry runs.
     SimReceiver sim({"--baud", "4800"});
     portMap->Pin(1, sim.Path());
-    EXPECT_SOON(Running(), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
     ExpectRunningLook();
     EXPECT_EQ(boxes.size(), 4u);
 }
@@ -133,7 +134,7 @@ TEST_F(SetupPageTest, DeniedAccessNamesTheReasonAndTheDialoutGroup)
     OpenPages();
 
     Click(kStartStop);
-    EXPECT_SOON(boxes.size() == 2, kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, kStartLimitMs));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0].text, "Can not open port.");
     EXPECT_TRUE(boxes[0].detail.contains("Permission denied")) << boxes[0].detail.toStdString();
@@ -146,7 +147,7 @@ TEST_F(SetupPageTest, DemonstrationModeStillNeedsThePortToOpen)
     SaveSettings("COM1:", 4800, 1);
     OpenPages();
     Click(kStartStop);
-    EXPECT_SOON(boxes.size() == 2, kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, kStartLimitMs));
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0].text, "Can not open port.");
     ExpectStoppedLook();
@@ -161,20 +162,20 @@ TEST_F(SetupPageTest, SilenceRestartsTheReceiverKeepingTheRunningLook)
     SaveSettings("COM1:", 9600);
     OpenPages();
     Click(kStartStop);
-    EXPECT_SOON(Running(), kStartLimitMs);
-    EXPECT_SOON(!Log().isEmpty() && !info->GetDlgItemText(kSpeed).isEmpty(), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Log().isEmpty() && !info->GetDlgItemText(kSpeed).isEmpty(); }, kStartLimitMs));
 
     // Silence is reported after about five seconds; the restart follows 1.5 s later.
-    QElapsedTimer timer;
-    timer.start();
     bool sawRestartPending = false;
     QStringList captions;
-    while (!(Log().isEmpty() && info->m_pGpsThread) && timer.elapsed() < 20000) {
-        QTest::qWait(20);
-        if (Caption() != "Stop GPS" || !Running())
-            captions << Caption();
-        sawRestartPending = sawRestartPending || info->m_pGpsThread == nullptr;
-    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (Caption() != "Stop GPS" || !Running())
+                captions << Caption();
+            sawRestartPending = sawRestartPending || info->m_pGpsThread == nullptr;
+            return sawRestartPending && Log().isEmpty() && info->m_pGpsThread;
+        },
+        20000));
     EXPECT_TRUE(sawRestartPending);
     EXPECT_TRUE(captions.isEmpty()) << captions.join(", ").toStdString();
     EXPECT_EQ(Log(), "");
@@ -191,9 +192,9 @@ TEST_F(SetupPageTest, StopDuringAPendingRestartStaysStopped)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_SOON(Running() && info->m_pGpsThread, kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread; }, kStartLimitMs));
     // Running look without a reader: the silence was handled and the restart is pending.
-    EXPECT_SOON(Running() && !info->m_pGpsThread, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && !info->m_pGpsThread; }, 20000));
     ASSERT_TRUE(Running());
 
     Click(kStartStop);
@@ -225,19 +226,20 @@ TEST_F(SetupPageTest, MessagesFromAStoppedReaderAreIgnored)
 TEST_F(SetupPageTest, ColdStartSendsTheSentenceOncePerClick)
 {
     PtyPair pty;
-    portMap->Pin(1, pty.Path());
+    ASSERT_TRUE(pty.Ok());
+    portMap->Pin(1, QString::fromStdString(pty.SlavePath()));
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_SOON(Running(), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
     ASSERT_TRUE(Running());
-    EXPECT_EQ(pty.ReadFor(300), "");
+    EXPECT_EQ(pty.ReceiveFor(300ms), "");
 
     const std::string sentence(ColdStartSentence);
     for (int click = 1; click <= 2; ++click) {
         SCOPED_TRACE(click);
         Click(kColdStart);
-        EXPECT_EQ(pty.ReadFor(500), sentence);
+        EXPECT_EQ(pty.ReceiveFor(500ms), sentence);
     }
 }
 
@@ -248,10 +250,10 @@ TEST_F(SetupPageTest, ColdStartReachesTheSimulatedReceiver)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_SOON(Running(), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
     Click(kColdStart);
     const QString line = "received: " + QString::fromLatin1(ColdStartSentence.substr(0, 40));
-    EXPECT_SOON(sim.Received().contains(line), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.Received().contains(line); }, 5000));
     EXPECT_EQ(sim.Received().count("received: "), 1);
 }
 
@@ -268,10 +270,9 @@ TEST_F(SetupPageTest, AllSystemsModeShowsTheCombinedFix)
         OpenPages();
         page->m_bAllSystemsForRun = !bySetting;
         Click(kStartStop);
-        EXPECT_SOON(Running(), kStartLimitMs);
-        EXPECT_SOON(info->GetDlgItemText(kFix) == "3D" && !info->GetDlgItemText(kDate).isEmpty() &&
-                        !info->GetDlgItemText(kPdop).isEmpty(),
-                    8000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return info->GetDlgItemText(kFix) == "3D" && !info->GetDlgItemText(kDate).isEmpty() &&
+                        !info->GetDlgItemText(kPdop).isEmpty(); }, 8000));
         CloseSheet();
     }
 }
@@ -280,16 +281,17 @@ TEST_F(SetupPageTest, AllSystemsModeShowsTheCombinedFix)
 TEST_F(SetupPageTest, NotificationsFillTheInfoPageAndTheLogShowsItsEnd)
 {
     PtyPair pty;
-    portMap->Pin(1, pty.Path());
+    ASSERT_TRUE(pty.Ok());
+    portMap->Pin(1, QString::fromStdString(pty.SlavePath()));
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_SOON(Running(), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
 
     std::string burst;
     GpsData expected{};
     for (const std::u16string_view line : {kDemoGga, kDemoGsa, kDemoGsv1, kDemoGsv2, kDemoGsv3, kDemoRmc}) {
-        burst += QString::fromStdU16String(std::u16string(line)).toStdString() + "\r\n";
+        burst += Line(line);
         ASSERT_NE(DecodeSentence(line, expected, nullptr), 0);
     }
     const DateTimeTexts dateTime = FormatDateTime(expected.nDate, expected.nTime);
@@ -320,8 +322,9 @@ TEST_F(SetupPageTest, NotificationsFillTheInfoPageAndTheLogShowsItsEnd)
         return true;
     };
     while (!allShown() && timer.elapsed() < 15000) {
-        pty.Write(burst);
-        QTest::qWait(300);
+        EXPECT_TRUE(pty.Send(burst));
+        if (QTest::qWaitFor(allShown, 300))
+            break;
     }
     for (const auto& field : fields)
         EXPECT_EQ(info->GetDlgItemText(field.id), field.text) << field.id;
@@ -369,7 +372,7 @@ TEST_F(SetupPageTest, ClosingTheSheetWhileRunningStopsTheThreadAndClosesThePort)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_SOON(Running() && info->m_pGpsThread, kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread; }, kStartLimitMs));
     ASSERT_FALSE(PortIsFree(sim.Path()));
 
     page->DestroyPageWindow();
@@ -384,7 +387,7 @@ TEST_F(SetupPageTest, DestroyingThePageWhileRunningClosesThePort)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_SOON(Running() && info->m_pGpsThread, kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread; }, kStartLimitMs));
     page.reset();
     EXPECT_TRUE(PortIsFree(sim.Path()));
 }

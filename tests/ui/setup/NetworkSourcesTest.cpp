@@ -113,7 +113,7 @@ TEST_F(NetworkSourcesTest, ThroughGpsdTheSimulatorIsShownAndColdStartReachesIt)
 
     Click(kStartStop);
     const QJsonObject texts = DecodedTexts(kFixtureEpoch);
-    EXPECT_SOON(InfoShows(texts), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return InfoShows(texts); }, kStartLimitMs));
     ExpectInfoShows(texts);
     ExpectRunningLook();
     EXPECT_TRUE(Log().contains("$GPRMC,030721.000,A,3747.0876,S")) << Log().toStdString();
@@ -129,13 +129,13 @@ TEST_F(NetworkSourcesTest, ThroughGpsdTheSimulatorIsShownAndColdStartReachesIt)
                            [&](const QString& line) { return line.startsWith("received: ") && line.endsWith(coldStart); });
     };
     Click(kColdStart);
-    EXPECT_SOON(heard(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard(); }, 10000));
     EXPECT_TRUE(boxes.empty());
 
     Click(kStartStop);
     portMap->Pin(5, base);
     Click(kStartStop);
-    EXPECT_SOON(Running() && !Time().isEmpty(), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && !Time().isEmpty(); }, kStartLimitMs));
     Click(kColdStart);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "The cold-start command could not be sent.");
@@ -161,20 +161,20 @@ TEST_F(NetworkSourcesTest, ThroughTcpACaptureIsShownAndColdStartGoesToTheServer)
     EXPECT_EQ(Entry(7), QStringLiteral("COM7: tcp 127.0.0.1:%1").arg(server.Port()));
 
     Click(kScan);
-    EXPECT_SOON(page->ComboBox(kPortList)->currentIndex() == 6 && Enabled(kScan), 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->ComboBox(kPortList)->currentIndex() == 6 && Enabled(kScan); }, 20000));
     EXPECT_EQ(page->ComboBox(kBaudList)->currentText(), "4800");
     EXPECT_TRUE(boxes.empty());
 
     Click(kStartStop);
     const QJsonObject texts = DecodedTexts(capture);
-    EXPECT_SOON(InfoShows(texts), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return InfoShows(texts); }, kStartLimitMs));
     ExpectInfoShows(texts);
     const QList<QByteArray> lines = capture.trimmed().split('\n');
     EXPECT_TRUE(Log().trimmed().endsWith(QString::fromLatin1(lines.last().trimmed()))) << Log().toStdString();
 
     const std::size_t before = server.Received().size();
     Click(kColdStart);
-    EXPECT_SOON(server.Received().size() >= before + ColdStartSentence.size(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.Received().size() >= before + ColdStartSentence.size(); }, 5000));
     EXPECT_EQ(server.Received().substr(before), ColdStartSentence);
     EXPECT_TRUE(boxes.empty());
     ExpectRunningLook();
@@ -198,17 +198,17 @@ TEST_F(NetworkSourcesTest, DaemonStoppedWhileRunningIsReportedAndYesBringsItBack
     });
     OpenPages();
     Click(kStartStop);
-    EXPECT_SOON(Running() && !Time().isEmpty(), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && !Time().isEmpty(); }, kStartLimitMs));
 
     daemon.Stop();
-    EXPECT_SOON(boxes.size() == 2, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, 20000));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Can not open port.");
     EXPECT_TRUE(boxes[0].detail.contains("Connection refused")) << boxes[0].detail.toStdString();
     EXPECT_EQ(boxes[1].text, "Do you want to try again?");
     ASSERT_TRUE(daemonBack) << daemon.Log();
 
-    EXPECT_SOON(Running() && info->m_pGpsThread && !Time().isEmpty() && Log().contains("$GPRMC"), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread && !Time().isEmpty() && Log().contains("$GPRMC"); }, kStartLimitMs));
     ExpectRunningLook();
     EXPECT_EQ(boxes.size(), 2u);
 }
@@ -231,7 +231,7 @@ TEST_F(NetworkSourcesTest, RefusedAndUnresolvableSourcesSayWhy)
         SaveSettings("COM3:", 4800);
         OpenPages();
         Click(kStartStop);
-        EXPECT_SOON(boxes.size() == 2, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, 10000));
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[0].text, "Can not open port.");
         EXPECT_TRUE(boxes[0].detail.startsWith(c.address + ": ")) << boxes[0].detail.toStdString();

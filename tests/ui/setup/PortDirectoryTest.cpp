@@ -5,7 +5,7 @@
 #include "QtPrinters.h"
 #include "platform/ports/PortMap.h"
 
-#include <QCoreApplication>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(PortDirectory, EntriesNameTheDeviceAndItsNode)
     fs.AddUsb("ttyACM0", "usb", "cdc_acm", kGnssReceiver);
     fs.AddUart("ttyS0", "4");
     fs.AddUart("ttyS1", "0");
-    fs.AddRfcomm("rfcomm0");
+    fs.AddVirtual("rfcomm0");
     PortMap map(fs.Root());
     map.Pin(7, "/dev/pts/3");
     map.Refresh();
@@ -138,7 +138,7 @@ TEST(PortDirectory, SerialDriversAreSearchCandidates)
     fs.AddUsb("ttyUSB1", "usb-serial", "ftdi_sio", kFtdiWithoutName);
     fs.AddUsb("ttyACM0", "usb", "cdc_acm", kGnssReceiver);
     fs.AddUart("ttyS0", "4");
-    fs.AddRfcomm("rfcomm0");
+    fs.AddVirtual("rfcomm0");
     PortMap map(fs.Root());
     map.Pin(6, "/dev/pts/3");
     map.Refresh();
@@ -168,10 +168,3 @@ TEST(PortDirectory, CandidateDriverKeys)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

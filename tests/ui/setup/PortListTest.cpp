@@ -7,7 +7,6 @@
 #include "QtPrinters.h"
 #include "platform/ports/PortMap.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QSettings>
 
@@ -190,15 +189,3 @@ TEST_F(SettingsRound, PickedEntryIsSavedAsItsPortNameAndSelectedNextRun)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Widgets without a display, and the user's settings kept out of reach.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

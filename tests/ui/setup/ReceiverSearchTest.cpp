@@ -85,7 +85,7 @@ public:
         QObject::connect(&ticker, &QTimer::timeout, [&] { ticksDuringSearch += outcome ? 0 : 1; });
         ticker.start(50);
         search.Start();
-        EXPECT_SOON(outcome.has_value(), 7 * 2 * 2500 * int(m_entries.size() + 1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 7 * 2 * 2500 * int(m_entries.size() + 1)));
         return outcome.value_or(ReceiverSearch::Outcome{});
     }
 
@@ -179,7 +179,7 @@ TEST_F(ReceiverSearchTest, PageWithoutReceiversSaysGpsNotFoundAndKeepsItsSelecti
     SaveSettings("COM4:", 19200);
     OpenPages();
     Click(kScan);
-    EXPECT_SOON(!boxes.empty(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 10000));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "GPS not found.");
     EXPECT_EQ(boxes[0].icon, MessageIcon::Exclamation);
@@ -210,7 +210,7 @@ TEST_F(ReceiverSearchTest, PageSelectsTheFoundPortAndRateWithoutStartingOrSaving
     for (int id : {kScan, kStartStop, kPortList, kBaudList})
         EXPECT_FALSE(Enabled(id)) << id;
 
-    EXPECT_SOON(Enabled(kScan), 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Enabled(kScan); }, 20000));
     EXPECT_GT(ticksWhileSearching, 0) << "the window stood still during the search";
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(page->ComboBox(kPortList)->currentIndex(), 1);
@@ -233,7 +233,7 @@ TEST_F(ReceiverSearchTest, StartClickedJustBeforeTheSearchRunsAfterIt)
     OpenPages();
     Click(kStartStop); // the start follows 100 ms later
     Click(kScan);
-    EXPECT_SOON(Running(), 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, 20000));
     ExpectRunningLook();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -245,7 +245,7 @@ TEST_F(ReceiverSearchTest, ClosingThePageDuringASearchEndsItCleanly)
     portMap->Pin(1, sim.Path());
     OpenPages();
     Click(kScan);
-    EXPECT_SOON(!PortIsFree(sim.Path()), 5000); // a probe holds the port
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !PortIsFree(sim.Path()); }, 5000)); // a probe holds the port
     page->DestroyPageWindow();
     EXPECT_TRUE(PortIsFree(sim.Path()));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

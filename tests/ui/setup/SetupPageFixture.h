@@ -13,6 +13,8 @@
 #include "ui/setup/GeneralPpg.h"
 
 #include "../../gps/ExclusiveMode.h"
+#include "NmeaLines.h"
+#include "PtyPair.h"
 #include "QtPrinters.h"
 
 #include <QComboBox>
@@ -25,26 +27,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
-
-// Waits, processing events, until the condition holds or the limit passes; fails the test when it
-// does not hold by then.
-#define EXPECT_SOON(condition, limitMs)                                                                 \
-    do {                                                                                                \
-        QElapsedTimer soonTimer_;                                                                       \
-        soonTimer_.start();                                                                             \
-        while (!(condition) && soonTimer_.elapsed() < (limitMs))                                        \
-            QTest::qWait(20);                                                                           \
-        EXPECT_TRUE(condition) << "still false after " << (limitMs) << " ms";                          \
-    } while (false)
 
 enum SetupId : int {
     kLog = 1000,
@@ -99,43 +86,6 @@ private:
     QProcess m_process;
     QString m_path;
     QString m_err;
-};
-
-// A pseudo-terminal pair: the page opens the slave by its path, the test speaks at the master.
-class PtyPair {
-public:
-    PtyPair()
-    {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        EXPECT_GE(m_master, 0);
-        EXPECT_EQ(grantpt(m_master), 0);
-        EXPECT_EQ(unlockpt(m_master), 0);
-        m_path = QString::fromLocal8Bit(ptsname(m_master));
-    }
-    ~PtyPair() { ::close(m_master); }
-    QString Path() const { return m_path; }
-    void Write(const std::string& bytes) { EXPECT_EQ(::write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    // What arrives within the duration.
-    std::string ReadFor(int ms)
-    {
-        std::string bytes;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            pollfd fd{m_master, POLLIN, 0};
-            if (::poll(&fd, 1, 20) > 0) {
-                char buffer[256];
-                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-                if (n > 0)
-                    bytes.append(buffer, std::size_t(n));
-            }
-        }
-        return bytes;
-    }
-
-private:
-    int m_master = -1;
-    QString m_path;
 };
 
 // Whether a port is free for any user: not left in exclusive mode, and a fresh port object can

@@ -3,11 +3,9 @@
 
 #include "QtPrinters.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -215,13 +213,3 @@ TEST_F(SettingsStore, PortNameThatIsNoTextReadsAsDefault)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The user's settings must not be read or written: point them into a folder of our own.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

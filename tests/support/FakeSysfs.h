@@ -4,6 +4,7 @@
 // per tty, the device node bound to its driver under /sys/bus, USB ids on the USB device above it.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,15 +33,40 @@ public:
         Bind(tty, nodeDir, bus, driver);
     }
 
-    // An on-board UART of the given port type (0: not fitted).
-    void AddUart(const QString& tty, const QString& type)
+    // An on-board UART of the given port type (0: not fitted), bound to `driver` on `bus`.
+    void AddUart(const QString& tty, const QString& type, const QString& bus = "platform",
+                 const QString& driver = "serial8250")
     {
-        const QString nodeDir = Sys("devices/platform/serial8250." + tty);
-        Bind(tty, nodeDir, "platform", "serial8250");
+        const QString nodeDir = Sys("devices/platform/" + driver + "." + tty);
+        Bind(tty, nodeDir, bus, driver);
         Write(nodeDir + "/tty/" + tty + "/type", type);
     }
 
-    void AddRfcomm(const QString& tty)
+    // A UART as newer kernels show it: the tty's device is a serial-base port below a serial-base
+    // controller, below the hardware device that is bound to the real driver.
+    void AddUartBehindSerialBase(const QString& tty, const QString& bus, const QString& driver, const QString& type)
+    {
+        const QString baseBus = Sys("bus/serial-base");
+        QDir().mkpath(baseBus + "/drivers/ctrl");
+        QDir().mkpath(baseBus + "/drivers/port");
+        QDir().mkpath(Sys("bus/" + bus + "/drivers/" + driver));
+        const QString hardware = Sys("devices/pnp0/00:0" + QString::number(++m_uartCount));
+        const QString controller = hardware + "/" + QFileInfo(hardware).fileName() + ":0";
+        const QString port = controller + "/" + QFileInfo(controller).fileName() + ".0";
+        const QString ttyDir = port + "/tty/" + tty;
+        QDir().mkpath(ttyDir);
+        Link(Sys("bus/" + bus + "/drivers/" + driver), hardware + "/driver");
+        Link(baseBus, controller + "/subsystem");
+        Link(baseBus + "/drivers/ctrl", controller + "/driver");
+        Link(baseBus, port + "/subsystem");
+        Link(baseBus + "/drivers/port", port + "/driver");
+        Link(port, ttyDir + "/device");
+        Write(ttyDir + "/type", type);
+        Link(ttyDir, Sys("class/tty/" + tty));
+    }
+
+    // A tty without a device node (virtual consoles, ptmx, rfcomm).
+    void AddVirtual(const QString& tty)
     {
         const QString ttyDir = Sys("devices/virtual/tty/" + tty);
         QDir().mkpath(ttyDir);
@@ -81,6 +107,7 @@ private:
 
     QTemporaryDir m_dir;
     int m_usbCount = 0;
+    int m_uartCount = 0;
 };
 
 inline const UsbDevice kCp2102{"10c4", "ea60", "CP2102 USB to UART Bridge Controller"};
