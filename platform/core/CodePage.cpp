@@ -159,7 +159,10 @@ std::u16string Utf8ToWide(std::string_view bytes)
             }
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+        // The shortest form only: a longer one (C0 80 for U+0000, E0 80 AF for "/") would let two
+        // byte strings read as the same name.
+        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
             out.push_back(kReplacement);
             ++i;
             continue;
