@@ -1,6 +1,6 @@
 // The simulator as a consumer meets it: a real pseudo-terminal read at a chosen line speed.
 #include "CaptureFolder.h"
-#include "nmea.h"
+#include "Nmea.h"
 #include "sim_process.h"
 
 #include <filesystem>

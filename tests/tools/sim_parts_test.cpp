@@ -1,15 +1,15 @@
 // The simulator's pieces on their own: checksums, commands, capture epochs, pacing, damage, options,
 // and the receiver model with the sentences it sends.
 #include "CaptureFolder.h"
-#include "command_listener.h"
-#include "epoch_sentences.h"
-#include "line_breaker.h"
-#include "line_pacer.h"
-#include "nmea.h"
-#include "options.h"
-#include "replay.h"
+#include "CommandListener.h"
+#include "EpochSentences.h"
+#include "LineBreaker.h"
+#include "LinePacer.h"
+#include "Nmea.h"
+#include "Options.h"
+#include "Replay.h"
 #include "sim_process.h"
-#include "sky_model.h"
+#include "SkyModel.h"
 
 #include <cmath>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "sim_process.h"
 
-#include "line_speed.h"
+#include "LineSpeed.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 // satlook-sim: a simulated GPS receiver on a pseudo-terminal.
-#include "options.h"
-#include "replay.h"
-#include "simulator.h"
+#include "Options.h"
+#include "Replay.h"
+#include "Simulator.h"
 
 #include <csignal>
 #include <cstdio>

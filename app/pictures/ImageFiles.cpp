@@ -1,4 +1,4 @@
-#include "image_files.h"
+#include "ImageFiles.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
-#include "pty_device.h"
+#include "PtyDevice.h"
 
-#include "line_speed.h"
+#include "LineSpeed.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "noise.h"
+#include "Noise.h"
 
 #include <cmath>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "nmea.h"
+#include "Nmea.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sky_model.h"
+#include "SkyModel.h"
 
 #include <chrono>
 #include <string>

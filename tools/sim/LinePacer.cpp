@@ -1,4 +1,4 @@
-#include "line_pacer.h"
+#include "LinePacer.h"
 
 namespace sim {
 

@@ -2,9 +2,9 @@
 // red satellite numbers are drawn over it, so it keeps to mid tones: a mid-blue sky brightening
 // towards the horizon, translucent clouds, and a dark globe whose edge carries a thin bright
 // band of atmosphere.
-#include "noise.h"
-#include "pictures.h"
-#include "raster.h"
+#include "Noise.h"
+#include "Pictures.h"
+#include "Raster.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The application icon: a round sky plot (horizon ring, elevation ring, cross) with three
 // satellites. Small sizes drop the inner ring and the cross so the glyph stays readable.
-#include "pictures.h"
-#include "raster.h"
+#include "Pictures.h"
+#include "Raster.h"
 
 #include <algorithm>
 #include <cmath>

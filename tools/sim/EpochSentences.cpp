@@ -1,6 +1,6 @@
-#include "epoch_sentences.h"
+#include "EpochSentences.h"
 
-#include "nmea.h"
+#include "Nmea.h"
 
 #include <algorithm>
 #include <cmath>

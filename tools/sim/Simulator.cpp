@@ -1,13 +1,13 @@
-#include "simulator.h"
+#include "Simulator.h"
 
-#include "command_listener.h"
-#include "epoch_sentences.h"
-#include "line_breaker.h"
-#include "line_pacer.h"
-#include "line_speed.h"
-#include "pty_device.h"
-#include "random_source.h"
-#include "sky_model.h"
+#include "CommandListener.h"
+#include "EpochSentences.h"
+#include "LineBreaker.h"
+#include "LinePacer.h"
+#include "LineSpeed.h"
+#include "PtyDevice.h"
+#include "RandomSource.h"
+#include "SkyModel.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,7 @@
 // The maker's logo: a globe with a tilted orbit and a satellite, then the name "Zelmor"
 // lettered from stroked lines and arcs (no font, so it looks the same everywhere).
-#include "pictures.h"
-#include "raster.h"
+#include "Pictures.h"
+#include "Raster.h"
 
 #include <algorithm>
 #include <cmath>

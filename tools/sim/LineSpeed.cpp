@@ -1,5 +1,5 @@
 // termios2 lives in <asm/termbits.h>, which clashes with <termios.h>: keep this unit apart.
-#include "line_speed.h"
+#include "LineSpeed.h"
 
 #include <asm/termbits.h>
 #include <cerrno>

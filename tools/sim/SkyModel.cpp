@@ -1,4 +1,4 @@
-#include "sky_model.h"
+#include "SkyModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "line_breaker.h"
+#include "LineBreaker.h"
 
 #include <cctype>
 

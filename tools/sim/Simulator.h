@@ -1,7 +1,7 @@
 #pragma once
 
-#include "options.h"
-#include "replay.h"
+#include "Options.h"
+#include "Replay.h"
 
 #include <csignal>
 

@@ -1,4 +1,4 @@
-#include "raster.h"
+#include "Raster.h"
 
 #include <algorithm>
 #include <cmath>

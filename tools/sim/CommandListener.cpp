@@ -1,6 +1,6 @@
-#include "command_listener.h"
+#include "CommandListener.h"
 
-#include "nmea.h"
+#include "Nmea.h"
 
 namespace sim {
 

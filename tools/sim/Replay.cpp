@@ -1,4 +1,4 @@
-#include "replay.h"
+#include "Replay.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Icon of the desktop launcher that installs the program on the handheld: a handheld whose
 // screen shows the sky plot. Drawn with hard edges in the standard 16 colours, since the icon
 // is stored at 4 bits per pixel.
-#include "image_files.h"
-#include "pictures.h"
+#include "ImageFiles.h"
+#include "Pictures.h"
 
 #include <algorithm>
 #include <cmath>

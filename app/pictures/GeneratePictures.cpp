@@ -9,8 +9,8 @@
 // The output depends on nothing but this source, so the committed files can be checked against
 // a fresh run. The optional preview shows every picture at 1x and 2x, the sky pictures with the
 // plot's rings, cross and labels over them; it is for looking at, not for shipping.
-#include "image_files.h"
-#include "pictures.h"
+#include "ImageFiles.h"
+#include "Pictures.h"
 
 #include <QBuffer>
 #include <QDir>
