@@ -18,7 +18,7 @@ struct Satellite {
 
 }  // namespace
 
-QImage applicationIcon(int size)
+QImage ApplicationIcon(int size)
 {
     const double n = size;
     const Point centre{n / 2, n / 2};
@@ -30,9 +30,9 @@ QImage applicationIcon(int size)
     const double dot = std::max(0.075 * n, 1.5);
     const double halo = detailed ? 0.025 * n : 0.0;
     const Satellite satellites[] = {
-        {40, 25, rgb(255, 196, 40)},
-        {220, 35, rgb(96, 220, 120)},
-        {300, 65, rgb(244, 86, 72)},
+        {40, 25, Rgb(255, 196, 40)},
+        {220, 35, Rgb(96, 220, 120)},
+        {300, 65, Rgb(244, 86, 72)},
     };
     // Plot position of each satellite: north up, east right, elevation 90 at the centre.
     std::vector<Point> positions;
@@ -42,13 +42,13 @@ QImage applicationIcon(int size)
         positions.push_back({centre.x + rho * std::cos(theta), centre.y + rho * std::sin(theta)});
     }
 
-    const Colour gridColour = rgb(176, 210, 240);
-    return render(size, size, 8, [&](double x, double y) {
+    const Colour gridColour = Rgb(176, 210, 240);
+    return Render(size, size, 8, [&](double x, double y) {
         const Point p{x, y};
-        const double r = distance(p, centre);
+        const double r = Distance(p, centre);
         if (r > radius + 1)
             return Colour{0, 0, 0, 0};
-        Colour colour = mix(rgb(52, 128, 206), rgb(18, 56, 120), smoothstep(0, radius, r));
+        Colour colour = Mix(Rgb(52, 128, 206), Rgb(18, 56, 120), Smoothstep(0, radius, r));
         const double grid = std::min(
             {std::abs(r - horizon),
              detailed ? std::abs(r - horizon / 2) : INFINITY,
@@ -57,13 +57,13 @@ QImage applicationIcon(int size)
         if (grid < line / 2)
             colour = gridColour;
         if (r > radius - rim)
-            colour = rgb(226, 236, 246);
+            colour = Rgb(226, 236, 246);
         for (std::size_t i = 0; i < positions.size(); ++i) {
-            const double d = distance(p, positions[i]);
+            const double d = Distance(p, positions[i]);
             if (d < dot)
                 colour = satellites[i].colour;
             else if (d < dot + halo)
-                colour = rgb(255, 255, 255);
+                colour = Rgb(255, 255, 255);
         }
         return r > radius ? Colour{0, 0, 0, 0} : colour;
     });

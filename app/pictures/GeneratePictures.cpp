@@ -46,7 +46,7 @@ struct OutputFile {
     QByteArray bytes;
 };
 
-QByteArray encodePng(const QImage& image)
+QByteArray EncodePng(const QImage& image)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -56,22 +56,22 @@ QByteArray encodePng(const QImage& image)
     return bytes;
 }
 
-std::vector<OutputFile> allFiles()
+std::vector<OutputFile> AllFiles()
 {
     std::vector<OutputFile> files;
     for (const SkySize& sky : kSkies)
-        files.push_back({sky.fileName, encodeBmp(skyPicture(sky.side), sky.bitsPerPixel)});
-    files.push_back({"logo128.bmp", encodeBmp(makerLogo(), 24)});
+        files.push_back({sky.fileName, EncodeBmp(SkyPicture(sky.side), sky.bitsPerPixel)});
+    files.push_back({"logo128.bmp", EncodeBmp(MakerLogo(), 24)});
     for (int size : kIconSizes)
-        files.push_back({QStringLiteral("satlook-%1.png").arg(size), encodePng(applicationIcon(size))});
-    files.push_back({"satlook.ico", encodeIco({{applicationIcon(16), 32},
-                                               {applicationIcon(32), 24},
-                                               {applicationIcon(64), 32}})});
-    files.push_back({"setup.ico", encodeIco({{launcherIcon(32), 4}, {launcherIcon(16), 4}})});
+        files.push_back({QStringLiteral("satlook-%1.png").arg(size), EncodePng(ApplicationIcon(size))});
+    files.push_back({"satlook.ico", EncodeIco({{ApplicationIcon(16), 32},
+                                               {ApplicationIcon(32), 24},
+                                               {ApplicationIcon(64), 32}})});
+    files.push_back({"setup.ico", EncodeIco({{LauncherIcon(32), 4}, {LauncherIcon(16), 4}})});
     return files;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -84,7 +84,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 // The sky picture stretched to the plot's side at scale s, with the plot's rings, cross, grey
 // compass letters and a few satellite numbers drawn over it the way the GPS Info page does.
-QImage skyWithPlot(const QImage& sky, int scale)
+QImage SkyWithPlot(const QImage& sky, int scale)
 {
     const int w = sky.width() * scale - scale + 1;
     QImage plot = sky.scaled(w, w, Qt::IgnoreAspectRatio, Qt::FastTransformation)
@@ -128,7 +128,7 @@ QImage skyWithPlot(const QImage& sky, int scale)
 // A sheet of the files as written (decoded again, so it shows exactly what ships): each sky
 // picture bare and under the plot at 1x, then under the plot at 2x; the logo at 1x, 2x and
 // enlarged; the application icons; the launcher icons at 1x and enlarged.
-QImage preview(const std::vector<OutputFile>& files)
+QImage Preview(const std::vector<OutputFile>& files)
 {
     const auto picture = [&](const QString& name) {
         for (const OutputFile& file : files) {
@@ -158,8 +158,8 @@ QImage preview(const std::vector<OutputFile>& files)
     for (const SkySize& sky : kSkies) {
         const QImage bare = picture(sky.fileName);
         painter.drawImage(x, 8, bare);
-        painter.drawImage(x + sky.side + 8, 8, skyWithPlot(bare, 1));
-        painter.drawImage(x, 140, skyWithPlot(bare, 2));
+        painter.drawImage(x + sky.side + 8, 8, SkyWithPlot(bare, 1));
+        painter.drawImage(x, 140, SkyWithPlot(bare, 2));
         x += 2 * sky.side + 40;
     }
     const QImage logo = picture("logo128.bmp");
@@ -197,9 +197,9 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        const std::vector<OutputFile> files = allFiles();
+        const std::vector<OutputFile> files = AllFiles();
         for (const OutputFile& file : files) {
-            if (!writeFile(folder.filePath(file.name), file.bytes))
+            if (!WriteFile(folder.filePath(file.name), file.bytes))
                 return 1;
         }
         if (withPreview) {
@@ -209,7 +209,7 @@ int main(int argc, char** argv)
             char platformOption[] = "-platform", platform[] = "offscreen";
             char* appArgv[] = {argv[0], platformOption, platform, nullptr};
             const QGuiApplication application(appArgc, appArgv);
-            if (!writeFile(QString::fromLocal8Bit(argv[3]), encodePng(preview(files))))
+            if (!WriteFile(QString::fromLocal8Bit(argv[3]), EncodePng(Preview(files))))
                 return 1;
         }
     } catch (const std::exception& error) {

@@ -18,42 +18,42 @@ constexpr int kInfoHeaderSize = 40;
 constexpr int kIconDirectorySize = 6;
 constexpr int kIconEntrySize = 16;
 
-void putU16(QByteArray& out, unsigned value)
+void PutU16(QByteArray& out, unsigned value)
 {
     out.append(static_cast<char>(value & 0xFF));
     out.append(static_cast<char>((value >> 8) & 0xFF));
 }
 
-void putU32(QByteArray& out, quint32 value)
+void PutU32(QByteArray& out, quint32 value)
 {
-    putU16(out, value & 0xFFFF);
-    putU16(out, value >> 16);
+    PutU16(out, value & 0xFFFF);
+    PutU16(out, value >> 16);
 }
 
 // Rows of a device-independent bitmap are padded to whole 32-bit words.
-int rowStride(int width, int bitsPerPixel)
+int RowStride(int width, int bitsPerPixel)
 {
     return (width * bitsPerPixel + 31) / 32 * 4;
 }
 
-void putInfoHeader(QByteArray& out, int width, int height, int bitsPerPixel, quint32 imageSize,
+void PutInfoHeader(QByteArray& out, int width, int height, int bitsPerPixel, quint32 imageSize,
                    quint32 coloursUsed)
 {
-    putU32(out, kInfoHeaderSize);
-    putU32(out, static_cast<quint32>(width));
-    putU32(out, static_cast<quint32>(height));  // positive: rows are stored bottom-up
-    putU16(out, 1);                             // planes
-    putU16(out, static_cast<unsigned>(bitsPerPixel));
-    putU32(out, 0);  // no compression
-    putU32(out, imageSize);
-    putU32(out, 0);  // horizontal resolution: not given
-    putU32(out, 0);  // vertical resolution: not given
-    putU32(out, coloursUsed);
-    putU32(out, 0);  // all colours important
+    PutU32(out, kInfoHeaderSize);
+    PutU32(out, static_cast<quint32>(width));
+    PutU32(out, static_cast<quint32>(height));  // positive: rows are stored bottom-up
+    PutU16(out, 1);                             // planes
+    PutU16(out, static_cast<unsigned>(bitsPerPixel));
+    PutU32(out, 0);  // no compression
+    PutU32(out, imageSize);
+    PutU32(out, 0);  // horizontal resolution: not given
+    PutU32(out, 0);  // vertical resolution: not given
+    PutU32(out, coloursUsed);
+    PutU32(out, 0);  // all colours important
 }
 
 // Index of the palette colour nearest to `colour` (exact colours map to themselves).
-int nearestOfSixteen(QRgb colour)
+int NearestOfSixteen(QRgb colour)
 {
     int best = 0;
     int bestDistance = -1;
@@ -70,16 +70,16 @@ int nearestOfSixteen(QRgb colour)
     return best;
 }
 
-bool isTransparent(QRgb pixel)
+bool IsTransparent(QRgb pixel)
 {
     return qAlpha(pixel) < 128;
 }
 
 // Colour rows, bottom row first. 32-bit pixels carry alpha when `keepAlpha`, else 0.
-QByteArray colourRows(const QImage& image, int bitsPerPixel, bool keepAlpha)
+QByteArray ColourRows(const QImage& image, int bitsPerPixel, bool keepAlpha)
 {
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
-    const int stride = rowStride(pixels.width(), bitsPerPixel);
+    const int stride = RowStride(pixels.width(), bitsPerPixel);
     QByteArray rows;
     for (int y = pixels.height() - 1; y >= 0; --y) {
         const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
@@ -88,7 +88,7 @@ QByteArray colourRows(const QImage& image, int bitsPerPixel, bool keepAlpha)
             const QRgb pixel = line[x];
             switch (bitsPerPixel) {
             case 4: {
-                const int index = isTransparent(pixel) ? 0 : nearestOfSixteen(pixel);
+                const int index = IsTransparent(pixel) ? 0 : NearestOfSixteen(pixel);
                 row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 ? index : index << 4));
                 break;
             }
@@ -112,16 +112,16 @@ QByteArray colourRows(const QImage& image, int bitsPerPixel, bool keepAlpha)
 }
 
 // 1-bit AND mask, bottom row first: a set bit lets the background show through.
-QByteArray andMask(const QImage& image)
+QByteArray AndMask(const QImage& image)
 {
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
-    const int stride = rowStride(pixels.width(), 1);
+    const int stride = RowStride(pixels.width(), 1);
     QByteArray rows;
     for (int y = pixels.height() - 1; y >= 0; --y) {
         const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
         QByteArray row(stride, '\0');
         for (int x = 0; x < pixels.width(); ++x) {
-            if (isTransparent(line[x]))
+            if (IsTransparent(line[x]))
                 row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
         }
         rows.append(row);
@@ -131,29 +131,29 @@ QByteArray andMask(const QImage& image)
 
 }  // namespace
 
-QByteArray encodeBmp(const QImage& image, int bitsPerPixel)
+QByteArray EncodeBmp(const QImage& image, int bitsPerPixel)
 {
     if (bitsPerPixel != 24 && bitsPerPixel != 32)
         throw std::invalid_argument("BMP pictures are written at 24 or 32 bits per pixel");
-    const QByteArray rows = colourRows(image, bitsPerPixel, false);
+    const QByteArray rows = ColourRows(image, bitsPerPixel, false);
     const quint32 offset = kFileHeaderSize + kInfoHeaderSize;
     QByteArray out;
     out.append("BM");
-    putU32(out, offset + static_cast<quint32>(rows.size()));
-    putU32(out, 0);  // two reserved words
-    putU32(out, offset);
-    putInfoHeader(out, image.width(), image.height(), bitsPerPixel,
+    PutU32(out, offset + static_cast<quint32>(rows.size()));
+    PutU32(out, 0);  // two reserved words
+    PutU32(out, offset);
+    PutInfoHeader(out, image.width(), image.height(), bitsPerPixel,
                   static_cast<quint32>(rows.size()), 0);
     out.append(rows);
     return out;
 }
 
-QByteArray encodeIco(const std::vector<IconImage>& images)
+QByteArray EncodeIco(const std::vector<IconImage>& images)
 {
     QByteArray directory;
-    putU16(directory, 0);  // reserved
-    putU16(directory, 1);  // resource type: icon
-    putU16(directory, static_cast<unsigned>(images.size()));
+    PutU16(directory, 0);  // reserved
+    PutU16(directory, 1);  // resource type: icon
+    PutU16(directory, static_cast<unsigned>(images.size()));
 
     QByteArray data;
     quint32 offset = kIconDirectorySize + kIconEntrySize * static_cast<quint32>(images.size());
@@ -163,11 +163,11 @@ QByteArray encodeIco(const std::vector<IconImage>& images)
         if (width < 1 || width > 256 || height < 1 || height > 256)
             throw std::invalid_argument("icon images are 1 to 256 pixels on a side");
         const bool paletted = icon.bitsPerPixel == 4;
-        const QByteArray colours = colourRows(icon.image, icon.bitsPerPixel, true);
-        const QByteArray mask = andMask(icon.image);
+        const QByteArray colours = ColourRows(icon.image, icon.bitsPerPixel, true);
+        const QByteArray mask = AndMask(icon.image);
 
         QByteArray entry;
-        putInfoHeader(entry, width, 2 * height, icon.bitsPerPixel,
+        PutInfoHeader(entry, width, 2 * height, icon.bitsPerPixel,
                       static_cast<quint32>(colours.size() + mask.size()), paletted ? 16 : 0);
         if (paletted) {
             for (QRgb colour : kSixteenColours) {
@@ -184,10 +184,10 @@ QByteArray encodeIco(const std::vector<IconImage>& images)
         directory.append(static_cast<char>(height == 256 ? 0 : height));
         directory.append(static_cast<char>(paletted ? 16 : 0));  // colours in the palette
         directory.append('\0');                                  // reserved
-        putU16(directory, 1);                                    // planes
-        putU16(directory, static_cast<unsigned>(icon.bitsPerPixel));
-        putU32(directory, static_cast<quint32>(entry.size()));
-        putU32(directory, offset);
+        PutU16(directory, 1);                                    // planes
+        PutU16(directory, static_cast<unsigned>(icon.bitsPerPixel));
+        PutU32(directory, static_cast<quint32>(entry.size()));
+        PutU32(directory, offset);
         offset += static_cast<quint32>(entry.size());
         data.append(entry);
     }

@@ -16,7 +16,7 @@ extern const std::array<QRgb, 16> kSixteenColours;
 
 // A BMP file (file header, 40-byte info header, bottom-up rows, no compression) at 24 or 32 bits
 // per pixel. Alpha is dropped: at 32 bits the fourth byte of each pixel is unused and written 0.
-QByteArray encodeBmp(const QImage& image, int bitsPerPixel);
+QByteArray EncodeBmp(const QImage& image, int bitsPerPixel);
 
 struct IconImage {
     QImage image;       // any size up to 256 x 256; alpha below 128 counts as transparent
@@ -25,6 +25,6 @@ struct IconImage {
 
 // An ICO file: directory, then for each image a 40-byte info header of double height, the palette
 // (4 bits only), the colour rows and the 1-bit AND mask, all bottom-up.
-QByteArray encodeIco(const std::vector<IconImage>& images);
+QByteArray EncodeIco(const std::vector<IconImage>& images);
 
 }  // namespace pictures

@@ -14,7 +14,7 @@ namespace {
 enum Palette { Black = 0, Navy = 4, Teal = 6, Silver = 7, Grey = 8, Lime = 10, Yellow = 11, Aqua = 14, White = 15 };
 
 // Signed distance (pixels) from p to a rectangle with rounded corners: negative inside.
-double roundedRectDistance(double px, double py, double left, double top, double right,
+double RoundedRectDistance(double px, double py, double left, double top, double right,
                            double bottom, double radius)
 {
     const double qx = std::abs(px - (left + right) / 2) - ((right - left) / 2 - radius);
@@ -25,9 +25,9 @@ double roundedRectDistance(double px, double py, double left, double top, double
 
 // Palette index at the pixel centre (x, y), or -1 for transparent. Sizes are given for a 32-pixel
 // icon and scaled by `k`.
-int launcherPixel(double x, double y, double k)
+int LauncherPixel(double x, double y, double k)
 {
-    const double body = roundedRectDistance(x, y, 6 * k, 1 * k, 26 * k, 31 * k, 3 * k);
+    const double body = RoundedRectDistance(x, y, 6 * k, 1 * k, 26 * k, 31 * k, 3 * k);
     if (body > 0)
         return -1;
     if (body > -1)
@@ -62,13 +62,13 @@ int launcherPixel(double x, double y, double k)
 
 }  // namespace
 
-QImage launcherIcon(int size)
+QImage LauncherIcon(int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     const double k = size / 32.0;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const int index = launcherPixel(x + 0.5, y + 0.5, k);
+            const int index = LauncherPixel(x + 0.5, y + 0.5, k);
             image.setPixel(x, y, index < 0 ? qRgba(0, 0, 0, 0) : kSixteenColours[index]);
         }
     }

@@ -30,18 +30,18 @@ struct Glyph {
     double width;
 };
 
-Polyline line(Point a, Point b)
+Polyline Line(Point a, Point b)
 {
     return Polyline{{a, b}};
 }
 
-Polyline joined(Polyline first, const Polyline& second)
+Polyline Joined(Polyline first, const Polyline& second)
 {
     first.points.insert(first.points.end(), second.points.begin(), second.points.end());
     return first;
 }
 
-Glyph letterZ(double l)
+Glyph LetterZ(double l)
 {
     const double w = 11;
     return {{Polyline{{{l + kHalfStroke, kTop},
@@ -51,22 +51,22 @@ Glyph letterZ(double l)
             w};
 }
 
-Glyph letterE(double l)
+Glyph LetterE(double l)
 {
     const double w = 10;
     const Point centre{l + w / 2, kBowlCentre};
     const double rx = w / 2 - kHalfStroke;
-    return {{joined(line({l + kHalfStroke, kBowlCentre}, {l + w - kHalfStroke, kBowlCentre}),
-                    arc(centre, rx, kBowlRadiusY, 0, -2 * M_PI + 0.85, 40))},
+    return {{Joined(Line({l + kHalfStroke, kBowlCentre}, {l + w - kHalfStroke, kBowlCentre}),
+                    Arc(centre, rx, kBowlRadiusY, 0, -2 * M_PI + 0.85, 40))},
             w};
 }
 
-Glyph letterL(double l)
+Glyph LetterL(double l)
 {
-    return {{line({l + kHalfStroke, kTop}, {l + kHalfStroke, kBottom})}, 2 * kHalfStroke};
+    return {{Line({l + kHalfStroke, kTop}, {l + kHalfStroke, kBottom})}, 2 * kHalfStroke};
 }
 
-Glyph letterM(double l)
+Glyph LetterM(double l)
 {
     const double w = 15;
     const double left = l + kHalfStroke;
@@ -74,35 +74,35 @@ Glyph letterM(double l)
     const double right = l + w - kHalfStroke;
     const double rx = (middle - left) / 2;
     const double shoulder = kXTop + rx;
-    return {{line({left, kXTop}, {left, kBottom}),
-             joined(joined(arc({left + rx, shoulder}, rx, rx, M_PI, 2 * M_PI, 20),
-                           arc({middle + rx, shoulder}, rx, rx, M_PI, 2 * M_PI, 20)),
-                    line({right, shoulder}, {right, kBottom})),
-             line({middle, shoulder}, {middle, kBottom})},
+    return {{Line({left, kXTop}, {left, kBottom}),
+             Joined(Joined(Arc({left + rx, shoulder}, rx, rx, M_PI, 2 * M_PI, 20),
+                           Arc({middle + rx, shoulder}, rx, rx, M_PI, 2 * M_PI, 20)),
+                    Line({right, shoulder}, {right, kBottom})),
+             Line({middle, shoulder}, {middle, kBottom})},
             w};
 }
 
-Glyph letterO(double l)
+Glyph LetterO(double l)
 {
     const double w = 10;
-    return {{arc({l + w / 2, kBowlCentre}, w / 2 - kHalfStroke, kBowlRadiusY, 0, 2 * M_PI, 48)},
+    return {{Arc({l + w / 2, kBowlCentre}, w / 2 - kHalfStroke, kBowlRadiusY, 0, 2 * M_PI, 48)},
             w};
 }
 
-Glyph letterR(double l)
+Glyph LetterR(double l)
 {
     const double w = 7;
     const double stem = l + kHalfStroke;
     const double rx = w - 2 * kHalfStroke - 0.5;
-    return {{line({stem, kXTop}, {stem, kBottom}),
-             arc({stem + rx, kXTop + 3.5}, rx, 3.5, M_PI, 1.72 * M_PI, 16)},
+    return {{Line({stem, kXTop}, {stem, kBottom}),
+             Arc({stem + rx, kXTop + 3.5}, rx, 3.5, M_PI, 1.72 * M_PI, 16)},
             w};
 }
 
-std::vector<Polyline> wordStrokes(double left)
+std::vector<Polyline> WordStrokes(double left)
 {
     using Letter = Glyph (*)(double);
-    const Letter letters[] = {letterZ, letterE, letterL, letterM, letterO, letterR};
+    const Letter letters[] = {LetterZ, LetterE, LetterL, LetterM, LetterO, LetterR};
     std::vector<Polyline> strokes;
     for (Letter letter : letters) {
         Glyph glyph = letter(left);
@@ -112,16 +112,16 @@ std::vector<Polyline> wordStrokes(double left)
     return strokes;
 }
 
-double nearest(Point p, const std::vector<Polyline>& strokes)
+double Nearest(Point p, const std::vector<Polyline>& strokes)
 {
     double d = INFINITY;
     for (const Polyline& stroke : strokes)
-        d = std::min(d, polylineDistance(p, stroke));
+        d = std::min(d, PolylineDistance(p, stroke));
     return d;
 }
 
 // The point at `angle` on the orbit, an ellipse tilted by `tilt` about the globe's centre.
-Point orbitPoint(Point centre, double rx, double ry, double tilt, double angle)
+Point OrbitPoint(Point centre, double rx, double ry, double tilt, double angle)
 {
     const double x = rx * std::cos(angle), y = ry * std::sin(angle);
     return {centre.x + x * std::cos(tilt) - y * std::sin(tilt),
@@ -130,7 +130,7 @@ Point orbitPoint(Point centre, double rx, double ry, double tilt, double angle)
 
 }  // namespace
 
-QImage makerLogo()
+QImage MakerLogo()
 {
     const Point globe{18, 18.5};
     const double globeRadius = 11.5;
@@ -139,45 +139,45 @@ QImage makerLogo()
     // The orbit's far half (angles pi..2pi, the upper side) passes behind the globe.
     Polyline nearOrbit, farOrbit;
     for (int i = 0; i <= 48; ++i) {
-        nearOrbit.points.push_back(orbitPoint(globe, orbitRx, orbitRy, tilt, M_PI * i / 48));
-        farOrbit.points.push_back(orbitPoint(globe, orbitRx, orbitRy, tilt, M_PI + M_PI * i / 48));
+        nearOrbit.points.push_back(OrbitPoint(globe, orbitRx, orbitRy, tilt, M_PI * i / 48));
+        farOrbit.points.push_back(OrbitPoint(globe, orbitRx, orbitRy, tilt, M_PI + M_PI * i / 48));
     }
-    const Point satellite = orbitPoint(globe, orbitRx, orbitRy, tilt, 0.35 * M_PI);
-    const std::vector<Polyline> word = wordStrokes(38.5);
+    const Point satellite = OrbitPoint(globe, orbitRx, orbitRy, tilt, 0.35 * M_PI);
+    const std::vector<Polyline> word = WordStrokes(38.5);
 
-    const Colour ink = rgb(22, 46, 92);
-    const Colour orbitColour = rgb(236, 140, 28);
-    const Colour white = rgb(255, 255, 255);
-    return render(kWidth, kHeight, 8, [&](double x, double y) {
+    const Colour ink = Rgb(22, 46, 92);
+    const Colour orbitColour = Rgb(236, 140, 28);
+    const Colour white = Rgb(255, 255, 255);
+    return Render(kWidth, kHeight, 8, [&](double x, double y) {
         const Point p{x, y};
         Colour colour = white;
-        if (polylineDistance(p, farOrbit) < 0.8)
+        if (PolylineDistance(p, farOrbit) < 0.8)
             colour = orbitColour;
-        const double fromCentre = distance(p, globe);
+        const double fromCentre = Distance(p, globe);
         if (fromCentre < globeRadius) {
             // Lit from the upper left: lighter blue there, deeper towards the lower right.
-            const double light = distance(p, {globe.x - 4, globe.y - 4.5}) / (globeRadius * 1.6);
-            colour = mix(rgb(84, 160, 226), rgb(20, 62, 138), clamp01(light));
+            const double light = Distance(p, {globe.x - 4, globe.y - 4.5}) / (globeRadius * 1.6);
+            colour = Mix(Rgb(84, 160, 226), Rgb(20, 62, 138), Clamp01(light));
             // Two meridians (half-width ellipses) and a slanted equator as faint lines.
             const double dy = (y - globe.y) / globeRadius;
             const double meridianX = 0.55 * globeRadius * std::sqrt(std::max(0.0, 1 - dy * dy));
             const double equatorY = globe.y + 1.5 * (x - globe.x) / globeRadius;
             if (std::abs(std::abs(x - globe.x) - meridianX) < 0.45 || std::abs(y - equatorY) < 0.45)
-                colour = mix(colour, white, 0.35);
+                colour = Mix(colour, white, 0.35);
         }
         if (std::abs(fromCentre - globeRadius) < 0.6)
-            colour = mix(colour, rgb(16, 44, 100), 0.8);
-        const double toNearOrbit = polylineDistance(p, nearOrbit);
+            colour = Mix(colour, Rgb(16, 44, 100), 0.8);
+        const double toNearOrbit = PolylineDistance(p, nearOrbit);
         if (toNearOrbit < 1.7 && fromCentre < globeRadius + 1.0)
             colour = white;  // gap that lifts the orbit off the globe
         if (toNearOrbit < 0.8)
             colour = orbitColour;
-        const double toSatellite = distance(p, satellite);
+        const double toSatellite = Distance(p, satellite);
         if (toSatellite < 3.9)
             colour = white;
         if (toSatellite < 2.7)
             colour = orbitColour;
-        if (nearest(p, word) < kHalfStroke)
+        if (Nearest(p, word) < kHalfStroke)
             colour = ink;
         return colour;
     });

@@ -5,7 +5,7 @@
 
 namespace pictures {
 
-std::uint64_t SeededRandom::next()
+std::uint64_t SeededRandom::Next()
 {
     m_state += 0x9E3779B97F4A7C15ULL;
     std::uint64_t z = m_state;
@@ -14,9 +14,9 @@ std::uint64_t SeededRandom::next()
     return z ^ (z >> 31);
 }
 
-double SeededRandom::unit()
+double SeededRandom::Unit()
 {
-    return static_cast<double>(next() >> 11) / static_cast<double>(1ULL << 53);
+    return static_cast<double>(Next() >> 11) / static_cast<double>(1ULL << 53);
 }
 
 ValueNoise::ValueNoise(std::uint64_t seed)
@@ -24,18 +24,18 @@ ValueNoise::ValueNoise(std::uint64_t seed)
     SeededRandom random(seed);
     for (int i = 0; i < 256; ++i) {
         m_permutation[i] = static_cast<std::uint8_t>(i);
-        m_values[i] = random.unit();
+        m_values[i] = random.Unit();
     }
     for (int i = 255; i > 0; --i)
-        std::swap(m_permutation[i], m_permutation[random.next() % (i + 1)]);
+        std::swap(m_permutation[i], m_permutation[random.Next() % (i + 1)]);
 }
 
-double ValueNoise::lattice(int x, int y) const
+double ValueNoise::Lattice(int x, int y) const
 {
     return m_values[m_permutation[(m_permutation[x & 255] + y) & 255]];
 }
 
-double ValueNoise::at(double x, double y) const
+double ValueNoise::At(double x, double y) const
 {
     const double fx = std::floor(x);
     const double fy = std::floor(y);
@@ -44,19 +44,19 @@ double ValueNoise::at(double x, double y) const
     const auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
     const double tx = fade(x - fx);
     const double ty = fade(y - fy);
-    const double top = lattice(ix, iy) + (lattice(ix + 1, iy) - lattice(ix, iy)) * tx;
+    const double top = Lattice(ix, iy) + (Lattice(ix + 1, iy) - Lattice(ix, iy)) * tx;
     const double bottom =
-        lattice(ix, iy + 1) + (lattice(ix + 1, iy + 1) - lattice(ix, iy + 1)) * tx;
+        Lattice(ix, iy + 1) + (Lattice(ix + 1, iy + 1) - Lattice(ix, iy + 1)) * tx;
     return top + (bottom - top) * ty;
 }
 
-double ValueNoise::fractal(double x, double y, int octaves) const
+double ValueNoise::Fractal(double x, double y, int octaves) const
 {
     double sum = 0;
     double weight = 1;
     double total = 0;
     for (int i = 0; i < octaves; ++i) {
-        sum += at(x, y) * weight;
+        sum += At(x, y) * weight;
         total += weight;
         weight *= 0.5;
         // Shift each layer so that the lattice points of different octaves do not line up.

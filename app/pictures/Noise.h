@@ -10,9 +10,9 @@ namespace pictures {
 class SeededRandom {
 public:
     explicit SeededRandom(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next();
+    std::uint64_t Next();
     // Uniform in [0, 1).
-    double unit();
+    double Unit();
 
 private:
     std::uint64_t m_state;
@@ -22,12 +22,12 @@ private:
 class ValueNoise {
 public:
     explicit ValueNoise(std::uint64_t seed);
-    double at(double x, double y) const;
+    double At(double x, double y) const;
     // Sum of `octaves` layers, each of double frequency and half weight, scaled back to [0, 1].
-    double fractal(double x, double y, int octaves) const;
+    double Fractal(double x, double y, int octaves) const;
 
 private:
-    double lattice(int x, int y) const;
+    double Lattice(int x, int y) const;
 
     std::array<std::uint8_t, 256> m_permutation{};
     std::array<double, 256> m_values{};

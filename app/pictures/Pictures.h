@@ -6,12 +6,12 @@
 namespace pictures {
 
 // Sky with soft clouds over the curved edge of the globe; a square of `side` pixels, opaque.
-QImage skyPicture(int side);
+QImage SkyPicture(int side);
 // The maker's logo, 111 x 37 pixels, opaque on white.
-QImage makerLogo();
+QImage MakerLogo();
 // The application icon: a sky plot with satellites, `size` x `size` pixels with alpha.
-QImage applicationIcon(int size);
+QImage ApplicationIcon(int size);
 // The desktop launcher's icon, `size` x `size`, in the standard 16 colours only, alpha 0 or 255.
-QImage launcherIcon(int size);
+QImage LauncherIcon(int size);
 
 }  // namespace pictures

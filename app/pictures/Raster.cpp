@@ -5,34 +5,34 @@
 
 namespace pictures {
 
-Colour rgb(int r, int g, int b, double alpha)
+Colour Rgb(int r, int g, int b, double alpha)
 {
     return {r / 255.0, g / 255.0, b / 255.0, alpha};
 }
 
-Colour mix(const Colour& from, const Colour& to, double t)
+Colour Mix(const Colour& from, const Colour& to, double t)
 {
     return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
             from.b + (to.b - from.b) * t, from.a + (to.a - from.a) * t};
 }
 
-double clamp01(double value)
+double Clamp01(double value)
 {
     return std::clamp(value, 0.0, 1.0);
 }
 
-double smoothstep(double edge0, double edge1, double x)
+double Smoothstep(double edge0, double edge1, double x)
 {
-    const double t = clamp01((x - edge0) / (edge1 - edge0));
+    const double t = Clamp01((x - edge0) / (edge1 - edge0));
     return t * t * (3 - 2 * t);
 }
 
-double distance(Point a, Point b)
+double Distance(Point a, Point b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-double segmentDistance(Point p, Point a, Point b)
+double SegmentDistance(Point p, Point a, Point b)
 {
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
@@ -40,20 +40,20 @@ double segmentDistance(Point p, Point a, Point b)
     double t = 0;
     if (lengthSquared > 0)
         t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0);
-    return distance(p, {a.x + t * dx, a.y + t * dy});
+    return Distance(p, {a.x + t * dx, a.y + t * dy});
 }
 
-double polylineDistance(Point p, const Polyline& line)
+double PolylineDistance(Point p, const Polyline& line)
 {
     double nearest = INFINITY;
     if (line.points.size() == 1)
-        return distance(p, line.points.front());
+        return Distance(p, line.points.front());
     for (std::size_t i = 1; i < line.points.size(); ++i)
-        nearest = std::min(nearest, segmentDistance(p, line.points[i - 1], line.points[i]));
+        nearest = std::min(nearest, SegmentDistance(p, line.points[i - 1], line.points[i]));
     return nearest;
 }
 
-Polyline arc(Point centre, double radiusX, double radiusY, double from, double to, int steps)
+Polyline Arc(Point centre, double radiusX, double radiusY, double from, double to, int steps)
 {
     Polyline line;
     for (int i = 0; i <= steps; ++i) {
@@ -66,14 +66,14 @@ Polyline arc(Point centre, double radiusX, double radiusY, double from, double t
 
 namespace {
 
-int toByte(double value)
+int ToByte(double value)
 {
-    return static_cast<int>(std::lround(clamp01(value) * 255.0));
+    return static_cast<int>(std::lround(Clamp01(value) * 255.0));
 }
 
 }  // namespace
 
-QImage render(int width, int height, int samples, const Shader& shader)
+QImage Render(int width, int height, int samples, const Shader& shader)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     const double weight = 1.0 / (samples * samples);
@@ -95,7 +95,7 @@ QImage render(int width, int height, int samples, const Shader& shader)
                 row[x] = qRgba(0, 0, 0, 0);
                 continue;
             }
-            row[x] = qRgba(toByte(r / a), toByte(g / a), toByte(b / a), toByte(a * weight));
+            row[x] = qRgba(ToByte(r / a), ToByte(g / a), ToByte(b / a), ToByte(a * weight));
         }
     }
     return image;

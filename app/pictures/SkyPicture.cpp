@@ -23,39 +23,39 @@ class SkyScene {
 public:
     SkyScene() : m_clouds(0x5A7E1100), m_land(0x6E0B0057) {}
 
-    Colour at(double u, double v) const
+    Colour At(double u, double v) const
     {
-        const double height = distance({u, v}, kGlobeCentre) - kGlobeRadius;  // < 0 on the globe
-        return height < 0 ? globe(u, v, -height) : sky(u, v, height);
+        const double height = Distance({u, v}, kGlobeCentre) - kGlobeRadius;  // < 0 on the globe
+        return height < 0 ? Globe(u, v, -height) : Sky(u, v, height);
     }
 
 private:
-    Colour sky(double u, double v, double height) const
+    Colour Sky(double u, double v, double height) const
     {
-        const Colour zenith = rgb(58, 112, 184);
-        const Colour horizon = rgb(150, 192, 228);
-        Colour colour = mix(zenith, horizon, smoothstep(0.0, 0.85, v));
+        const Colour zenith = Rgb(58, 112, 184);
+        const Colour horizon = Rgb(150, 192, 228);
+        Colour colour = Mix(zenith, horizon, Smoothstep(0.0, 0.85, v));
         // Haze and the bright rim of the atmosphere just above the globe's edge.
-        colour = mix(colour, rgb(196, 224, 244), 0.55 * std::exp(-height / 0.05));
-        colour = mix(colour, rgb(226, 244, 255), 0.85 * std::exp(-std::pow(height / 0.012, 2)));
+        colour = Mix(colour, Rgb(196, 224, 244), 0.55 * std::exp(-height / 0.05));
+        colour = Mix(colour, Rgb(226, 244, 255), 0.85 * std::exp(-std::pow(height / 0.012, 2)));
         // Stretched noise gives flat, drifting clouds; thinner towards the top of the sky.
-        const double density = m_clouds.fractal(u * 3.2 + 1.7, v * 6.5 + 0.3, 5);
-        const double cover = smoothstep(0.50, 0.78, density) * (0.45 + 0.55 * smoothstep(0.0, 0.6, v));
-        const double shade = smoothstep(0.55, 0.85, m_clouds.fractal(u * 3.2 + 1.74, v * 6.5 + 0.36, 4));
-        const Colour cloud = mix(rgb(250, 252, 255), rgb(204, 214, 230), 0.6 * (1 - shade));
-        return mix(colour, cloud, 0.62 * cover);
+        const double density = m_clouds.Fractal(u * 3.2 + 1.7, v * 6.5 + 0.3, 5);
+        const double cover = Smoothstep(0.50, 0.78, density) * (0.45 + 0.55 * Smoothstep(0.0, 0.6, v));
+        const double shade = Smoothstep(0.55, 0.85, m_clouds.Fractal(u * 3.2 + 1.74, v * 6.5 + 0.36, 4));
+        const Colour cloud = Mix(Rgb(250, 252, 255), Rgb(204, 214, 230), 0.6 * (1 - shade));
+        return Mix(colour, cloud, 0.62 * cover);
     }
 
-    Colour globe(double u, double v, double depth) const
+    Colour Globe(double u, double v, double depth) const
     {
-        const Colour ocean = mix(rgb(22, 58, 104), rgb(14, 38, 78), smoothstep(0.0, 0.25, depth));
-        const double landShape = m_land.fractal(u * 4.0 + 3.1, v * 9.0, 5);
-        const Colour land = mix(rgb(44, 92, 58), rgb(70, 104, 62), m_land.at(u * 12, v * 20));
-        Colour colour = mix(ocean, land, smoothstep(0.54, 0.60, landShape));
+        const Colour ocean = Mix(Rgb(22, 58, 104), Rgb(14, 38, 78), Smoothstep(0.0, 0.25, depth));
+        const double landShape = m_land.Fractal(u * 4.0 + 3.1, v * 9.0, 5);
+        const Colour land = Mix(Rgb(44, 92, 58), Rgb(70, 104, 62), m_land.At(u * 12, v * 20));
+        Colour colour = Mix(ocean, land, Smoothstep(0.54, 0.60, landShape));
         // Cloud streaks seen from above, and the globe's edge fading into the air.
-        const double streaks = smoothstep(0.58, 0.80, m_clouds.fractal(u * 5.0 + 9.0, v * 14.0, 4));
-        colour = mix(colour, rgb(190, 204, 220), 0.45 * streaks);
-        colour = mix(colour, rgb(120, 170, 214), 0.75 * std::exp(-depth / 0.018));
+        const double streaks = Smoothstep(0.58, 0.80, m_clouds.Fractal(u * 5.0 + 9.0, v * 14.0, 4));
+        colour = Mix(colour, Rgb(190, 204, 220), 0.45 * streaks);
+        colour = Mix(colour, Rgb(120, 170, 214), 0.75 * std::exp(-depth / 0.018));
         return colour;
     }
 
@@ -65,11 +65,11 @@ private:
 
 }  // namespace
 
-QImage skyPicture(int side)
+QImage SkyPicture(int side)
 {
     const SkyScene scene;
-    return render(side, side, kSamples,
-                  [&](double x, double y) { return scene.at(x / side, y / side); });
+    return Render(side, side, kSamples,
+                  [&](double x, double y) { return scene.At(x / side, y / side); });
 }
 
 }  // namespace pictures

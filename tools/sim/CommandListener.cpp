@@ -4,7 +4,7 @@
 
 namespace sim {
 
-std::vector<std::string> CommandListener::feed(std::string_view bytes)
+std::vector<std::string> CommandListener::Feed(std::string_view bytes)
 {
     std::vector<std::string> lines;
     for (char c : bytes) {
@@ -24,7 +24,7 @@ std::vector<std::string> CommandListener::feed(std::string_view bytes)
     return lines;
 }
 
-std::string printable(std::string_view line)
+std::string Printable(std::string_view line)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
@@ -41,11 +41,11 @@ std::string printable(std::string_view line)
     return out;
 }
 
-bool isColdStart(std::string_view line)
+bool IsColdStart(std::string_view line)
 {
     // $PSRF104,lat,lon,alt,clock offset,time of week,week,channels,reset configuration*HH
     constexpr std::string_view prefix = "$PSRF104,";
-    if (!line.starts_with(prefix) || !hasValidChecksum(line))
+    if (!line.starts_with(prefix) || !HasValidChecksum(line))
         return false;
     std::string_view rest = line.substr(0, line.size() - 3);
     for (int field = 0; field < 8; ++field) {

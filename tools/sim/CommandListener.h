@@ -12,7 +12,7 @@ class CommandListener {
 public:
     static constexpr std::size_t kMaxLine = 1024;
 
-    std::vector<std::string> feed(std::string_view bytes);
+    std::vector<std::string> Feed(std::string_view bytes);
 
 private:
     std::string m_pending;
@@ -20,9 +20,9 @@ private:
 };
 
 // The line as text fit for a log: bytes outside printable ASCII (and the backslash) become \xHH.
-std::string printable(std::string_view line);
+std::string Printable(std::string_view line);
 
 // True for a navigation initialisation command with a valid checksum and reset configuration 4.
-bool isColdStart(std::string_view line);
+bool IsColdStart(std::string_view line);
 
 }  // namespace sim

@@ -16,7 +16,7 @@ struct UtcFields {
     std::string date;  // ddmmyy
 };
 
-UtcFields utcFields(std::chrono::system_clock::time_point utc)
+UtcFields ToUtcFields(std::chrono::system_clock::time_point utc)
 {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(utc.time_since_epoch()).count() % 1000;
@@ -29,85 +29,85 @@ UtcFields utcFields(std::chrono::system_clock::time_point utc)
     return {time, date};
 }
 
-std::string format(const char* fmt, auto... args)
+std::string Format(const char* fmt, auto... args)
 {
     char buf[128];
     std::snprintf(buf, sizeof buf, fmt, args...);
     return buf;
 }
 
-std::string gga(const SkyModel& sky, const UtcFields& utc)
+std::string Gga(const SkyModel& sky, const UtcFields& utc)
 {
-    if (!sky.hasFix())
-        return nmeaSentence("GPGGA," + utc.time + ",,,,,0,00,,,M,,M,,");
-    return nmeaSentence(format("GPGGA,%s,%s,%c,%s,%c,1,%02d,%.1f,%.1f,M,%.1f,M,,", utc.time.c_str(),
-                               nmeaAngle(sky.latitude(), 2).c_str(), sky.latitude() < 0 ? 'S' : 'N',
-                               nmeaAngle(sky.longitude(), 3).c_str(), sky.longitude() < 0 ? 'W' : 'E',
-                               sky.usedCount(), sky.hdop(), sky.altitude(), 47.0));
+    if (!sky.HasFix())
+        return NmeaSentence("GPGGA," + utc.time + ",,,,,0,00,,,M,,M,,");
+    return NmeaSentence(Format("GPGGA,%s,%s,%c,%s,%c,1,%02d,%.1f,%.1f,M,%.1f,M,,", utc.time.c_str(),
+                               NmeaAngle(sky.Latitude(), 2).c_str(), sky.Latitude() < 0 ? 'S' : 'N',
+                               NmeaAngle(sky.Longitude(), 3).c_str(), sky.Longitude() < 0 ? 'W' : 'E',
+                               sky.UsedCount(), sky.Hdop(), sky.Altitude(), 47.0));
 }
 
 // "GPGSA,A,3,..." without "$" and checksum: the used satellites that `counts` takes, their numbers
 // moved by `numberOffset`, twelve slots, then PDOP, HDOP and VDOP.
 template <class Counts>
-std::string gsaBody(const SkyModel& sky, const char* id, Counts counts, int numberOffset)
+std::string GsaBody(const SkyModel& sky, const char* id, Counts counts, int numberOffset)
 {
-    std::string body = format("%s,A,%d", id, sky.hasFix() ? 3 : 1);
+    std::string body = Format("%s,A,%d", id, sky.HasFix() ? 3 : 1);
     int slots = 0;
-    if (sky.hasFix())
-        for (const SatelliteView& v : sky.satellites())
+    if (sky.HasFix())
+        for (const SatelliteView& v : sky.Satellites())
             if (counts(v) && v.used && slots < 12) {
-                body += format(",%02d", v.prn + numberOffset);
+                body += Format(",%02d", v.prn + numberOffset);
                 ++slots;
             }
     for (; slots < 12; ++slots)
         body += ',';
-    if (sky.hasFix())
-        body += format(",%.1f,%.1f,%.1f", sky.pdop(), sky.hdop(), sky.vdop());
+    if (sky.HasFix())
+        body += Format(",%.1f,%.1f,%.1f", sky.Pdop(), sky.Hdop(), sky.Vdop());
     else
         body += ",,,";
     return body;
 }
 
-std::string gsa(const SkyModel& sky)
+std::string Gsa(const SkyModel& sky)
 {
-    return nmeaSentence(gsaBody(sky, "GPGSA", [](const SatelliteView&) { return true; }, 0));
+    return NmeaSentence(GsaBody(sky, "GPGSA", [](const SatelliteView&) { return true; }, 0));
 }
 
-std::vector<std::string> gsv(const SkyModel& sky)
+std::vector<std::string> Gsv(const SkyModel& sky)
 {
-    const std::vector<SatelliteView> sats = sky.satellites();
+    const std::vector<SatelliteView> sats = sky.Satellites();
     const int total = static_cast<int>(sats.size());
     const int messages = total == 0 ? 1 : (total + 3) / 4;
     std::vector<std::string> out;
     for (int m = 0; m < messages; ++m) {
-        std::string body = format("GPGSV,%d,%d,%02d", messages, m + 1, total);
+        std::string body = Format("GPGSV,%d,%d,%02d", messages, m + 1, total);
         for (int i = m * 4; i < total && i < m * 4 + 4; ++i) {
             const SatelliteView& v = sats[static_cast<std::size_t>(i)];
-            body += format(",%02d,%02d,%03d,", v.prn, v.elevation, v.azimuth);
+            body += Format(",%02d,%02d,%03d,", v.prn, v.elevation, v.azimuth);
             if (v.snr > 0)
-                body += format("%02d", v.snr);
+                body += Format("%02d", v.snr);
         }
-        out.push_back(nmeaSentence(body));
+        out.push_back(NmeaSentence(body));
     }
     return out;
 }
 
-std::string rmc(const SkyModel& sky, const UtcFields& utc)
+std::string Rmc(const SkyModel& sky, const UtcFields& utc)
 {
-    if (!sky.hasFix())
-        return nmeaSentence("GPRMC," + utc.time + ",V,,,,,,," + utc.date + ",,,N");
-    return nmeaSentence(format("GPRMC,%s,A,%s,%c,%s,%c,%.2f,%.2f,%s,,,A", utc.time.c_str(),
-                               nmeaAngle(sky.latitude(), 2).c_str(), sky.latitude() < 0 ? 'S' : 'N',
-                               nmeaAngle(sky.longitude(), 3).c_str(), sky.longitude() < 0 ? 'W' : 'E',
-                               sky.speedKnots(), sky.course(), utc.date.c_str()));
+    if (!sky.HasFix())
+        return NmeaSentence("GPRMC," + utc.time + ",V,,,,,,," + utc.date + ",,,N");
+    return NmeaSentence(Format("GPRMC,%s,A,%s,%c,%s,%c,%.2f,%.2f,%s,,,A", utc.time.c_str(),
+                               NmeaAngle(sky.Latitude(), 2).c_str(), sky.Latitude() < 0 ? 'S' : 'N',
+                               NmeaAngle(sky.Longitude(), 3).c_str(), sky.Longitude() < 0 ? 'W' : 'E',
+                               sky.SpeedKnots(), sky.Course(), utc.date.c_str()));
 }
 
-std::string vtg(const SkyModel& sky)
+std::string Vtg(const SkyModel& sky)
 {
-    if (!sky.hasFix())
-        return nmeaSentence("GPVTG,,T,,M,,N,,K,N");
-    return nmeaSentence(format("GPVTG,%.2f,T,,M,%.2f,N,%.2f,K,A", sky.course(), sky.speedKnots(),
-                               sky.speedKnots() * 1.852));
+    if (!sky.HasFix())
+        return NmeaSentence("GPVTG,,T,,M,,N,,K,N");
+    return NmeaSentence(Format("GPVTG,%.2f,T,,M,%.2f,N,%.2f,K,A", sky.Course(), sky.SpeedKnots(),
+                               sky.SpeedKnots() * 1.852));
 }
 
 // A multi-system receiver (NMEA 4.10): "$GN" GGA, RMC and VTG, one "$GNGSA" per system ending
@@ -127,95 +127,95 @@ constexpr SystemTalk kSystemTalk[] = {
     {Constellation::BeiDou, "GB", 4, 0},
 };
 
-std::string combined(std::string sentence)
+std::string Combined(std::string sentence)
 {
     sentence.replace(1, 2, "GN");
-    return nmeaSentence(sentence.substr(1, sentence.find('*') - 1));
+    return NmeaSentence(sentence.substr(1, sentence.find('*') - 1));
 }
 
-std::string gsaOfSystem(const SkyModel& sky, const SystemTalk& talk)
+std::string GsaOfSystem(const SkyModel& sky, const SystemTalk& talk)
 {
     const auto ofSystem = [&talk](const SatelliteView& v) { return v.system == talk.system; };
-    return nmeaSentence(gsaBody(sky, "GNGSA", ofSystem, talk.numberOffset) + format(",%d", talk.gsaSystemId));
+    return NmeaSentence(GsaBody(sky, "GNGSA", ofSystem, talk.numberOffset) + Format(",%d", talk.gsaSystemId));
 }
 
-std::vector<std::string> gsvOfSystem(const SkyModel& sky, const SystemTalk& talk)
+std::vector<std::string> GsvOfSystem(const SkyModel& sky, const SystemTalk& talk)
 {
     std::vector<SatelliteView> sats;
-    for (const SatelliteView& v : sky.satellites())
+    for (const SatelliteView& v : sky.Satellites())
         if (v.system == talk.system)
             sats.push_back(v);
     const int total = static_cast<int>(sats.size());
     const int messages = total == 0 ? 1 : (total + 3) / 4;
     std::vector<std::string> out;
     for (int m = 0; m < messages; ++m) {
-        std::string body = format("%sGSV,%d,%d,%02d", talk.gsvTalker, messages, m + 1, total);
+        std::string body = Format("%sGSV,%d,%d,%02d", talk.gsvTalker, messages, m + 1, total);
         for (int i = m * 4; i < total && i < m * 4 + 4; ++i) {
             const SatelliteView& v = sats[static_cast<std::size_t>(i)];
-            body += format(",%02d,%02d,%03d,", v.prn + talk.numberOffset, v.elevation, v.azimuth);
+            body += Format(",%02d,%02d,%03d,", v.prn + talk.numberOffset, v.elevation, v.azimuth);
             if (v.snr > 0)
-                body += format("%02d", v.snr);
+                body += Format("%02d", v.snr);
         }
-        out.push_back(nmeaSentence(body));
+        out.push_back(NmeaSentence(body));
     }
     return out;
 }
 
-std::vector<std::string> multiSystemEpoch(const SkyModel& sky, const UtcFields& fields)
+std::vector<std::string> MultiSystemEpoch(const SkyModel& sky, const UtcFields& fields)
 {
     std::vector<std::string> out;
-    out.push_back(combined(gga(sky, fields)));
+    out.push_back(Combined(Gga(sky, fields)));
     for (const SystemTalk& talk : kSystemTalk)
-        if (std::find(sky.systems().begin(), sky.systems().end(), talk.system) != sky.systems().end())
-            out.push_back(gsaOfSystem(sky, talk));
+        if (std::find(sky.Systems().begin(), sky.Systems().end(), talk.system) != sky.Systems().end())
+            out.push_back(GsaOfSystem(sky, talk));
     for (const SystemTalk& talk : kSystemTalk)
-        if (std::find(sky.systems().begin(), sky.systems().end(), talk.system) != sky.systems().end())
-            for (std::string& s : gsvOfSystem(sky, talk))
+        if (std::find(sky.Systems().begin(), sky.Systems().end(), talk.system) != sky.Systems().end())
+            for (std::string& s : GsvOfSystem(sky, talk))
                 out.push_back(std::move(s));
-    out.push_back(combined(rmc(sky, fields)));
-    out.push_back(combined(vtg(sky)));
+    out.push_back(Combined(Rmc(sky, fields)));
+    out.push_back(Combined(Vtg(sky)));
     return out;
 }
 
-std::string status(const SkyModel& sky)
+std::string Status(const SkyModel& sky)
 {
-    const auto sats = sky.satellites();
-    return nmeaSentence(format("PSLKST,%s,%02d,%02d", sky.hasFix() ? "NAV" : "ACQ",
-                               static_cast<int>(sats.size()), sky.usedCount()));
+    const auto sats = sky.Satellites();
+    return NmeaSentence(Format("PSLKST,%s,%02d,%02d", sky.HasFix() ? "NAV" : "ACQ",
+                               static_cast<int>(sats.size()), sky.UsedCount()));
 }
 
 }  // namespace
 
-std::string nmeaAngle(double degrees, int degreeDigits)
+std::string NmeaAngle(double degrees, int degreeDigits)
 {
     // Round once in ten-thousandths of a minute so 59.99995' never prints as 60.0000'.
     const long long units = std::llround(std::fabs(degrees) * 60.0 * 10000.0);
     const long long whole = units / (60 * 10000);
     const long long minutes = units % (60 * 10000);
-    return format("%0*lld%02lld.%04lld", degreeDigits, whole, minutes / 10000, minutes % 10000);
+    return Format("%0*lld%02lld.%04lld", degreeDigits, whole, minutes / 10000, minutes % 10000);
 }
 
-std::vector<std::string> epochSentences(const SkyModel& sky, std::chrono::system_clock::time_point utc,
+std::vector<std::string> EpochSentences(const SkyModel& sky, std::chrono::system_clock::time_point utc,
                                         int epoch, bool proprietaryOnly)
 {
     if (proprietaryOnly)
-        return {status(sky)};
-    const UtcFields fields = utcFields(utc);
-    if (sky.systems() != std::vector{Constellation::Gps}) {
-        std::vector<std::string> out = multiSystemEpoch(sky, fields);
+        return {Status(sky)};
+    const UtcFields fields = ToUtcFields(utc);
+    if (sky.Systems() != std::vector{Constellation::Gps}) {
+        std::vector<std::string> out = MultiSystemEpoch(sky, fields);
         if (epoch % 5 == 0)
-            out.push_back(status(sky));
+            out.push_back(Status(sky));
         return out;
     }
     std::vector<std::string> out;
-    out.push_back(gga(sky, fields));
-    out.push_back(gsa(sky));
-    for (std::string& s : gsv(sky))
+    out.push_back(Gga(sky, fields));
+    out.push_back(Gsa(sky));
+    for (std::string& s : Gsv(sky))
         out.push_back(std::move(s));
-    out.push_back(rmc(sky, fields));
-    out.push_back(vtg(sky));
+    out.push_back(Rmc(sky, fields));
+    out.push_back(Vtg(sky));
     if (epoch % 5 == 0)
-        out.push_back(status(sky));
+        out.push_back(Status(sky));
     return out;
 }
 

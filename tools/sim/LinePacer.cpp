@@ -7,19 +7,19 @@ LinePacer::LinePacer(unsigned baud)
 {
 }
 
-std::size_t LinePacer::due(Clock::time_point now)
+std::size_t LinePacer::Due(Clock::time_point now)
 {
     if (m_lineFreeAt >= now)
         return 0;
     return static_cast<std::size_t>((now - m_lineFreeAt) / m_byteTime);
 }
 
-void LinePacer::sent(std::size_t count)
+void LinePacer::Sent(std::size_t count)
 {
     m_lineFreeAt += m_byteTime * static_cast<long long>(count);
 }
 
-void LinePacer::idle(Clock::time_point now)
+void LinePacer::Idle(Clock::time_point now)
 {
     if (m_lineFreeAt < now)
         m_lineFreeAt = now;

@@ -16,13 +16,13 @@ public:
     explicit LinePacer(unsigned baud);
 
     // How many bytes may go out now.
-    std::size_t due(Clock::time_point now);
+    std::size_t Due(Clock::time_point now);
     // Record that count bytes went out (or were dropped) at the line's pace.
-    void sent(std::size_t count);
+    void Sent(std::size_t count);
     // Nothing waits to be sent at this moment.
-    void idle(Clock::time_point now);
+    void Idle(Clock::time_point now);
 
-    Clock::duration byteTime() const { return m_byteTime; }
+    Clock::duration ByteTime() const { return m_byteTime; }
 
 private:
     Clock::duration m_byteTime;

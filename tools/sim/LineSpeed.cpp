@@ -9,7 +9,7 @@ namespace sim {
 
 namespace {
 
-bool readTermios2(int fd, termios2& t)
+bool ReadTermios2(int fd, termios2& t)
 {
     int rc;
     do
@@ -20,18 +20,18 @@ bool readTermios2(int fd, termios2& t)
 
 }  // namespace
 
-unsigned lineSpeed(int fd)
+unsigned LineSpeed(int fd)
 {
     termios2 t{};
-    if (!readTermios2(fd, t))
+    if (!ReadTermios2(fd, t))
         return 0;
     return t.c_ospeed;
 }
 
-bool setLineSpeed(int fd, unsigned baud)
+bool SetLineSpeed(int fd, unsigned baud)
 {
     termios2 t{};
-    if (!readTermios2(fd, t))
+    if (!ReadTermios2(fd, t))
         return false;
     t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
     t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
@@ -41,7 +41,7 @@ bool setLineSpeed(int fd, unsigned baud)
     do
         rc = ioctl(fd, TCSETS2, &t);
     while (rc < 0 && errno == EINTR);
-    return rc == 0 && lineSpeed(fd) == baud;
+    return rc == 0 && LineSpeed(fd) == baud;
 }
 
 }  // namespace sim

@@ -2,7 +2,7 @@
 
 namespace sim {
 
-std::uint8_t nmeaChecksum(std::string_view body)
+std::uint8_t NmeaChecksum(std::string_view body)
 {
     std::uint8_t sum = 0;
     for (char c : body)
@@ -10,10 +10,10 @@ std::uint8_t nmeaChecksum(std::string_view body)
     return sum;
 }
 
-std::string nmeaSentence(std::string_view body)
+std::string NmeaSentence(std::string_view body)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
-    const std::uint8_t sum = nmeaChecksum(body);
+    const std::uint8_t sum = NmeaChecksum(body);
     std::string s;
     s.reserve(body.size() + 6);
     s += '$';
@@ -25,7 +25,7 @@ std::string nmeaSentence(std::string_view body)
     return s;
 }
 
-bool hasValidChecksum(std::string_view line)
+bool HasValidChecksum(std::string_view line)
 {
     if (line.size() < 4 || line.front() != '$')
         return false;
@@ -43,7 +43,7 @@ bool hasValidChecksum(std::string_view line)
     const int lo = digit(line[star + 2]);
     if (hi < 0 || lo < 0)
         return false;
-    return nmeaChecksum(line.substr(1, star - 1)) == hi * 16 + lo;
+    return NmeaChecksum(line.substr(1, star - 1)) == hi * 16 + lo;
 }
 
 }  // namespace sim

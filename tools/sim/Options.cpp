@@ -50,14 +50,14 @@ const char* const kUsage =
 
 namespace {
 
-bool parseNumber(const std::string& text, double& out)
+bool ParseNumber(const std::string& text, double& out)
 {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end && std::isfinite(out);
 }
 
-bool parseNumber(const std::string& text, std::uint64_t& out)
+bool ParseNumber(const std::string& text, std::uint64_t& out)
 {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
@@ -65,7 +65,7 @@ bool parseNumber(const std::string& text, std::uint64_t& out)
 }
 
 // "gps,galileo" and the like; each system once, in the order the receiver reports them.
-bool parseSystems(const std::string& text, std::vector<Constellation>& out)
+bool ParseSystems(const std::string& text, std::vector<Constellation>& out)
 {
     static constexpr std::pair<std::string_view, Constellation> kNames[] = {
         {"gps", Constellation::Gps},
@@ -94,7 +94,7 @@ bool parseSystems(const std::string& text, std::vector<Constellation>& out)
 
 }  // namespace
 
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error)
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error)
 {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -131,19 +131,19 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         double d = 0;
         std::uint64_t n = 0;
         if (name == "--baud") {
-            if (!parseNumber(value, n) || n < 50 || n > 4000000)
+            if (!ParseNumber(value, n) || n < 50 || n > 4000000)
                 return bad("expected a rate from 50 to 4000000");
             o.baud = static_cast<unsigned>(n);
         } else if (name == "--rate") {
-            if (!parseNumber(value, d) || d < 0.1 || d > 20)
+            if (!ParseNumber(value, d) || d < 0.1 || d > 20)
                 return bad("expected 0.1 to 20 epochs per second");
             o.rate = d;
         } else if (name == "--ttff") {
-            if (!parseNumber(value, d) || d < 0 || d > 3600)
+            if (!ParseNumber(value, d) || d < 0 || d > 3600)
                 return bad("expected 0 to 3600 seconds");
             o.ttff = d;
         } else if (name == "--seed") {
-            if (!parseNumber(value, n))
+            if (!ParseNumber(value, n))
                 return bad("expected a non-negative integer");
             o.seed = n;
             o.seedGiven = true;
@@ -152,15 +152,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
                 return bad("expected a path");
             o.link = value;
         } else if (name == "--silent-after" || name == "--unplug-after") {
-            if (!parseNumber(value, d) || d < 0)
+            if (!ParseNumber(value, d) || d < 0)
                 return bad("expected a number of seconds");
             (name == "--silent-after" ? o.silentAfter : o.unplugAfter) = d;
         } else if (name == "--garbage") {
-            if (!parseNumber(value, d) || d < 0 || d > 1)
+            if (!ParseNumber(value, d) || d < 0 || d > 1)
                 return bad("expected a ratio from 0 to 1");
             o.garbage = d;
         } else if (name == "--systems") {
-            if (!parseSystems(value, o.systems))
+            if (!ParseSystems(value, o.systems))
                 return bad("expected a comma-separated list of gps, glonass, galileo, beidou");
         } else {
             if (value.empty())

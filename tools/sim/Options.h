@@ -27,7 +27,7 @@ struct Options {
 };
 
 // Parses the command line (without the program name). On failure returns nullopt and sets error.
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
 extern const char* const kUsage;
 

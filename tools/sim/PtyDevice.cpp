@@ -15,7 +15,7 @@ namespace sim {
 
 namespace {
 
-std::string systemError(const std::string& what)
+std::string SystemError(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
 }
@@ -24,27 +24,27 @@ std::string systemError(const std::string& what)
 
 PtyDevice::~PtyDevice()
 {
-    close();
+    Close();
 }
 
-bool PtyDevice::open(unsigned baud, std::string& error)
+bool PtyDevice::Open(unsigned baud, std::string& error)
 {
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_master < 0) {
-        error = systemError("cannot create a pseudo-terminal");
+        error = SystemError("cannot create a pseudo-terminal");
         return false;
     }
     const char* name = nullptr;
     if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 || (name = ptsname(m_master)) == nullptr) {
-        error = systemError("cannot prepare the pseudo-terminal");
-        close();
+        error = SystemError("cannot prepare the pseudo-terminal");
+        Close();
         return false;
     }
     m_path = name;
     m_slave = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_slave < 0) {
-        error = systemError("cannot open " + m_path);
-        close();
+        error = SystemError("cannot open " + m_path);
+        Close();
         return false;
     }
     // Raw from the start: no echo of the receiver's own output, no line editing of commands.
@@ -54,15 +54,15 @@ bool PtyDevice::open(unsigned baud, std::string& error)
         t.c_cflag |= CLOCAL | CREAD;
         tcsetattr(m_slave, TCSANOW, &t);
     }
-    if (!setLineSpeed(m_slave, baud)) {
-        error = systemError("cannot set the line speed of " + m_path);
-        close();
+    if (!SetLineSpeed(m_slave, baud)) {
+        error = SystemError("cannot set the line speed of " + m_path);
+        Close();
         return false;
     }
     return true;
 }
 
-bool PtyDevice::makeLink(const std::string& path, std::string& error)
+bool PtyDevice::MakeLink(const std::string& path, std::string& error)
 {
     struct stat st{};
     if (lstat(path.c_str(), &st) == 0) {
@@ -71,24 +71,24 @@ bool PtyDevice::makeLink(const std::string& path, std::string& error)
             return false;
         }
         if (unlink(path.c_str()) != 0) {
-            error = systemError("cannot remove the old link " + path);
+            error = SystemError("cannot remove the old link " + path);
             return false;
         }
     }
     if (symlink(m_path.c_str(), path.c_str()) != 0) {
-        error = systemError("cannot create the link " + path);
+        error = SystemError("cannot create the link " + path);
         return false;
     }
     m_link = path;
     return true;
 }
 
-void PtyDevice::dropUnread()
+void PtyDevice::DropUnread()
 {
     tcflush(m_slave, TCIFLUSH);
 }
 
-void PtyDevice::close()
+void PtyDevice::Close()
 {
     if (!m_link.empty()) {
         // Leave the link alone if someone has pointed it elsewhere meanwhile.

@@ -14,20 +14,20 @@ public:
     PtyDevice& operator=(const PtyDevice&) = delete;
 
     // Creates the device in raw 8N1 mode at the given speed. On failure returns false and sets error.
-    bool open(unsigned baud, std::string& error);
+    bool Open(unsigned baud, std::string& error);
 
     // Makes a symbolic link to the device. Refuses to replace anything but a symbolic link.
-    bool makeLink(const std::string& path, std::string& error);
+    bool MakeLink(const std::string& path, std::string& error);
 
     // Removes the link (if it still points to this device) and closes the device, which disappears.
-    void close();
+    void Close();
 
     // Discards what waits unread on the consumer's side, as bytes garbled on the wire are lost.
-    void dropUnread();
+    void DropUnread();
 
-    int master() const { return m_master; }
-    int slave() const { return m_slave; }
-    const std::string& path() const { return m_path; }
+    int Master() const { return m_master; }
+    int Slave() const { return m_slave; }
+    const std::string& Path() const { return m_path; }
 
 private:
     int m_master = -1;

@@ -9,7 +9,7 @@ class RandomSource {
 public:
     explicit RandomSource(std::uint64_t seed) : m_state(seed) {}
 
-    std::uint64_t next()
+    std::uint64_t Next()
     {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -18,12 +18,12 @@ public:
     }
 
     // Uniform in [0, 1).
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
 
-    double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
+    double Uniform(double lo, double hi) { return lo + (hi - lo) * Unit(); }
 
     // Uniform integer in [lo, hi].
-    int between(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
+    int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
 
 private:
     std::uint64_t m_state;

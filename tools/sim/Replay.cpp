@@ -11,7 +11,7 @@ namespace sim {
 namespace {
 
 // "RMC" or "GGA" for "$xxRMC,..." and "$xxGGA,...", else empty.
-std::string_view fixSentenceType(std::string_view line)
+std::string_view FixSentenceType(std::string_view line)
 {
     if (line.size() < 7 || line[0] != '$' || line[6] != ',')
         return {};
@@ -20,7 +20,7 @@ std::string_view fixSentenceType(std::string_view line)
 }
 
 // Field 1 up to its fraction: "123519" of "$GPRMC,123519.00,...".
-std::string_view timeOfDay(std::string_view line)
+std::string_view TimeOfDay(std::string_view line)
 {
     std::string_view field = line.substr(7);
     field = field.substr(0, field.find_first_of(",*"));
@@ -29,7 +29,7 @@ std::string_view timeOfDay(std::string_view line)
 
 }  // namespace
 
-std::vector<Epoch> splitEpochs(const std::string& capture)
+std::vector<Epoch> SplitEpochs(const std::string& capture)
 {
     std::vector<Epoch> epochs;
     Epoch current;
@@ -42,9 +42,9 @@ std::vector<Epoch> splitEpochs(const std::string& capture)
             line.pop_back();
         if (line.empty())
             continue;
-        const std::string_view type = fixSentenceType(line);
+        const std::string_view type = FixSentenceType(line);
         if (!type.empty()) {
-            const std::string_view time = timeOfDay(line);
+            const std::string_view time = TimeOfDay(line);
             bool& seen = type == "RMC" ? seenRmc : seenGga;
             const bool timeChanged = (seenRmc || seenGga) && time != currentTime;
             if ((seen || timeChanged) && !current.empty()) {
@@ -62,7 +62,7 @@ std::vector<Epoch> splitEpochs(const std::string& capture)
     return epochs;
 }
 
-std::optional<std::vector<Epoch>> loadCapture(const std::string& path, std::string& error)
+std::optional<std::vector<Epoch>> LoadCapture(const std::string& path, std::string& error)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -75,7 +75,7 @@ std::optional<std::vector<Epoch>> loadCapture(const std::string& path, std::stri
         error = "cannot read " + path;
         return std::nullopt;
     }
-    std::vector<Epoch> epochs = splitEpochs(text.str());
+    std::vector<Epoch> epochs = SplitEpochs(text.str());
     if (epochs.empty()) {
         error = path + " holds no lines to play";
         return std::nullopt;

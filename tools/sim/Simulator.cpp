@@ -27,24 +27,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kTick = std::chrono::milliseconds(10);
 
-Clock::duration seconds(double s)
+Clock::duration Seconds(double s)
 {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
 // Bytes as a receiver at another rate looks: random, but never a '$', so no sentence start.
-std::string noise(std::size_t count, RandomSource& random)
+std::string Noise(std::size_t count, RandomSource& random)
 {
     std::string out(count, '\0');
     for (char& c : out) {
-        auto b = static_cast<unsigned char>(random.next() & 0xFF);
+        auto b = static_cast<unsigned char>(random.Next() & 0xFF);
         c = static_cast<char>(b == '$' ? 0xA4 : b);
     }
     return out;
 }
 
 // Writes what the device takes now; the rest is lost, as on a UART nobody reads.
-void writeOrDrop(int fd, const std::string& bytes)
+void WriteOrDrop(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -70,30 +70,30 @@ public:
     }
 
     // The next epoch's lines, with broken ones mixed in as asked.
-    std::string nextEpoch()
+    std::string NextEpoch()
     {
         std::vector<std::string> lines;
         if (!m_capture.empty()) {
             lines = m_capture[m_nextCaptureEpoch];
             m_nextCaptureEpoch = (m_nextCaptureEpoch + 1) % m_capture.size();
         } else {
-            lines = epochSentences(m_sky, std::chrono::system_clock::now(), m_epoch, m_options.proprietaryOnly);
-            m_sky.step();
+            lines = EpochSentences(m_sky, std::chrono::system_clock::now(), m_epoch, m_options.proprietaryOnly);
+            m_sky.Step();
         }
         ++m_epoch;
         std::string out;
         for (const std::string& line : lines) {
-            const bool breakIt = m_options.garbage > 0 && m_damage.unit() < m_options.garbage &&
+            const bool breakIt = m_options.garbage > 0 && m_damage.Unit() < m_options.garbage &&
                                  line.size() > 6 && line[line.size() - 5] == '*';
-            out += breakIt ? breakSentence(line, m_damage) : line;
+            out += breakIt ? BreakSentence(line, m_damage) : line;
         }
         return out;
     }
 
-    void coldStart()
+    void ColdStart()
     {
         if (m_capture.empty())
-            m_sky.coldStart();
+            m_sky.ColdStart();
     }
 
 private:
@@ -107,15 +107,15 @@ private:
 
 }  // namespace
 
-int runSimulator(const Options& options, const std::vector<Epoch>& capture)
+int RunSimulator(const Options& options, const std::vector<Epoch>& capture)
 {
     PtyDevice device;
     std::string error;
-    if (!device.open(options.baud, error) || (!options.link.empty() && !device.makeLink(options.link, error))) {
+    if (!device.Open(options.baud, error) || (!options.link.empty() && !device.MakeLink(options.link, error))) {
         std::fprintf(stderr, "satlook-sim: %s\n", error.c_str());
         return 2;
     }
-    std::printf("%s\n", options.link.empty() ? device.path().c_str() : options.link.c_str());
+    std::printf("%s\n", options.link.empty() ? device.Path().c_str() : options.link.c_str());
     std::fflush(stdout);
 
     const std::uint64_t seed =
@@ -128,37 +128,37 @@ int runSimulator(const Options& options, const std::vector<Epoch>& capture)
     std::size_t outgoingSent = 0;
 
     const Clock::time_point start = Clock::now();
-    const Clock::duration period = seconds(1.0 / options.rate);
+    const Clock::duration period = Seconds(1.0 / options.rate);
     Clock::time_point nextEpoch = start;
 
     while (!g_stopRequested) {
         const Clock::time_point now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - start).count();
         if (options.unplugAfter && elapsed >= *options.unplugAfter) {
-            device.close();
+            device.Close();
             return 0;
         }
         const bool silent = options.silentAfter && elapsed >= *options.silentAfter;
 
         char in[512];
         ssize_t n;
-        while ((n = ::read(device.master(), in, sizeof in)) > 0) {
+        while ((n = ::read(device.Master(), in, sizeof in)) > 0) {
             // Bytes sent at another rate arrive as framing errors: nothing to act on, and a
             // command begun before them is lost as well.
-            if (lineSpeed(device.slave()) != options.baud) {
+            if (LineSpeed(device.Slave()) != options.baud) {
                 listener = CommandListener{};
                 continue;
             }
-            for (const std::string& line : listener.feed(std::string_view(in, static_cast<std::size_t>(n)))) {
-                std::fprintf(stderr, "received: %s\n", printable(line).c_str());
+            for (const std::string& line : listener.Feed(std::string_view(in, static_cast<std::size_t>(n)))) {
+                std::fprintf(stderr, "received: %s\n", Printable(line).c_str());
                 std::fflush(stderr);
-                if (isColdStart(line))
-                    player.coldStart();
+                if (IsColdStart(line))
+                    player.ColdStart();
             }
         }
 
         if (now >= nextEpoch && outgoingSent == outgoing.size()) {
-            outgoing = player.nextEpoch();
+            outgoing = player.NextEpoch();
             outgoingSent = 0;
             nextEpoch += period;
             if (nextEpoch < now)
@@ -169,21 +169,21 @@ int runSimulator(const Options& options, const std::vector<Epoch>& capture)
             outgoingSent = outgoing.size();
 
         if (outgoingSent == outgoing.size())
-            pacer.idle(now);
-        const std::size_t count = std::min(pacer.due(now), outgoing.size() - outgoingSent);
+            pacer.Idle(now);
+        const std::size_t count = std::min(pacer.Due(now), outgoing.size() - outgoingSent);
         if (count > 0) {
             // The consumer may change its speed at any moment: look right before the write, and if
             // it changed meanwhile, the bytes crossed the change and arrive garbled, so drop them.
-            const unsigned speed = lineSpeed(device.slave());
-            writeOrDrop(device.master(),
-                        speed == options.baud ? outgoing.substr(outgoingSent, count) : noise(count, noiseSource));
-            if (lineSpeed(device.slave()) != speed)
-                device.dropUnread();
+            const unsigned speed = LineSpeed(device.Slave());
+            WriteOrDrop(device.Master(),
+                        speed == options.baud ? outgoing.substr(outgoingSent, count) : Noise(count, noiseSource));
+            if (LineSpeed(device.Slave()) != speed)
+                device.DropUnread();
             outgoingSent += count;
-            pacer.sent(count);
+            pacer.Sent(count);
         }
 
-        pollfd p{device.master(), POLLIN, 0};
+        pollfd p{device.Master(), POLLIN, 0};
         ::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kTick).count()));
     }
     return 0;

@@ -27,24 +27,24 @@ public:
     SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds,
              const std::vector<Constellation>& systems = {Constellation::Gps});
 
-    void step();
+    void Step();
     // Forget the fix and the tracked satellites; they come back after the time to first fix.
-    void coldStart();
+    void ColdStart();
 
-    bool hasFix() const;
-    const std::vector<Constellation>& systems() const { return m_systems; }
+    bool HasFix() const;
+    const std::vector<Constellation>& Systems() const { return m_systems; }
     // Satellites in view as the receiver reports them, in a stable order (GPS alone: at most 12).
-    std::vector<SatelliteView> satellites() const;
-    int usedCount() const;
-    double pdop() const;
-    double hdop() const;
-    double vdop() const;
+    std::vector<SatelliteView> Satellites() const;
+    int UsedCount() const;
+    double Pdop() const;
+    double Hdop() const;
+    double Vdop() const;
 
-    double latitude() const { return m_latitude; }    // degrees, north positive
-    double longitude() const { return m_longitude; }  // degrees, east positive
-    double altitude() const { return m_altitude; }    // metres above mean sea level
-    double speedKnots() const { return m_speed * 1.943844; }
-    double course() const { return m_course; }        // degrees true, 0 to 360
+    double Latitude() const { return m_latitude; }    // degrees, north positive
+    double Longitude() const { return m_longitude; }  // degrees, east positive
+    double Altitude() const { return m_altitude; }    // metres above mean sea level
+    double SpeedKnots() const { return m_speed * 1.943844; }
+    double Course() const { return m_course; }        // degrees true, 0 to 360
 
 private:
     struct Satellite {
@@ -59,9 +59,9 @@ private:
 
     // count satellites of one system, from minCount to maxCount numbered 1 to maxPrn; the first
     // two sit low on the horizon and one or two more are obstructed.
-    void addSatellites(Constellation system, int minCount, int maxCount, int maxPrn);
-    int epochsSinceAcquisition() const { return m_epoch - m_acquisitionStart; }
-    int snrOf(const Satellite& s) const;
+    void AddSatellites(Constellation system, int minCount, int maxCount, int maxPrn);
+    int EpochsSinceAcquisition() const { return m_epoch - m_acquisitionStart; }
+    int SnrOf(const Satellite& s) const;
 
     RandomSource m_random;
     std::vector<Constellation> m_systems;
