@@ -9,6 +9,12 @@
 
 namespace {
 
+struct TextCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
+
 class CodePage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
@@ -35,11 +41,7 @@ TEST_F(CodePage, AsciiOfEveryLengthAndOffsetIsCopiedUnitForUnit)
 
 TEST_F(CodePage, NonAsciiBytesGoThroughTheLocale)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::u16string text;
-    } cases[] = {
+    const TextCase cases[] = {
         {"two-byte character", "caf\xC3\xA9", u"caf\u00E9"},
         {"between word-long ASCII runs", "ABCDEFGHIJ\xC3\xA9KLMNOPQRSTU", u"ABCDEFGHIJ\u00E9KLMNOPQRSTU"},
         {"three-byte character at the start", "\xE2\x82\xAC" "12345678", u"\u20AC12345678"},
@@ -49,7 +51,7 @@ TEST_F(CodePage, NonAsciiBytesGoThroughTheLocale)
         {"character cut off at the end", "12345678\xE2\x82", u"12345678\uFFFD\uFFFD"},
         {"zero byte", std::string("A\0B", 3), std::u16string(u"A\0B", 3)},
     };
-    for (const auto& c : cases)
+    for (const TextCase& c : cases)
         EXPECT_EQ(Appended(c.bytes), u">" + c.text) << c.name;
 }
 
@@ -67,11 +69,7 @@ TEST_F(CodePage, LongNonAsciiTextKeepsEveryCharacter)
 TEST(Utf8ToWide, ShortestFormsOnly)
 {
     // Every byte that does not start a valid shortest form gives one U+FFFD.
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::u16string text;
-    } cases[] = {
+    const TextCase cases[] = {
         {"ASCII", "/dev/ttyUSB0", u"/dev/ttyUSB0"},
         {"zero byte", std::string("A\0B", 3), std::u16string(u"A\0B", 3)},
         {"smallest two-byte form", "\xC2\x80", u"\u0080"},
@@ -97,7 +95,7 @@ TEST(Utf8ToWide, ShortestFormsOnly)
         {"character cut off at the end", "a\xE2\x82", u"a\uFFFD\uFFFD"},
         {"bytes never used", "\xFE\xFF", u"\uFFFD\uFFFD"},
     };
-    for (const auto& c : cases)
+    for (const TextCase& c : cases)
         EXPECT_EQ(platform::Utf8ToWide(c.bytes), c.text) << c.name;
 }
 
