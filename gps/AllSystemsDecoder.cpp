@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gps/TextToNumber.h"
+
 namespace {
 
 enum class Type { None, Gga, Gsa, Gsv, Rmc };

@@ -18,6 +18,19 @@ bool IsAscii(unsigned char c) { return c < 0x80; }
 constexpr std::size_t kWord = sizeof(std::uint64_t);
 constexpr std::uint64_t kTopBits = 0x8080808080808080u;
 
+// Eight ASCII bytes written as eight UTF-16 units, in one vector conversion (one unpack on x86-64).
+// Written as a conversion rather than a per-byte loop: whether and how the compiler vectorises
+// such a loop differs between optimisation levels, and at -O3 it took several times the instructions.
+void WidenAsciiWord(const char* src, char16_t* dst)
+{
+    using Bytes = unsigned char __attribute__((vector_size(kWord)));
+    using Units = char16_t __attribute__((vector_size(2 * kWord)));
+    Bytes bytes;
+    std::memcpy(&bytes, src, kWord);
+    const Units units = __builtin_convertvector(bytes, Units);
+    std::memcpy(dst, &units, sizeof units);
+}
+
 void AppendCodePoint(char32_t cp, std::u16string& out)
 {
     if (cp < 0x10000) {
@@ -40,16 +53,12 @@ void AppendLocalToWide(std::string_view bytes, std::u16string& out)
     out.resize(n + bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        // ASCII bytes a word at a time, through a local copy that the compiler widens in one go.
-        for (unsigned char word[kWord]; i + kWord <= bytes.size(); i += kWord, n += kWord) {
-            std::memcpy(word, bytes.data() + i, kWord);
-            std::uint64_t bits;
-            std::memcpy(&bits, word, kWord);
-            if (bits & kTopBits)
+        // ASCII bytes a word at a time.
+        for (std::uint64_t word; i + kWord <= bytes.size(); i += kWord, n += kWord) {
+            std::memcpy(&word, bytes.data() + i, kWord);
+            if (word & kTopBits)
                 break;
-            char16_t* dst = out.data() + n;
-            for (std::size_t k = 0; k < kWord; ++k)
-                dst[k] = word[k];
+            WidenAsciiWord(bytes.data() + i, out.data() + n);
         }
         for (; i < bytes.size() && IsAscii(static_cast<unsigned char>(bytes[i])); ++i)
             out[n++] = static_cast<unsigned char>(bytes[i]);
@@ -159,7 +168,10 @@ std::u16string Utf8ToWide(std::string_view bytes)
             }
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+        // The shortest form only: a longer one (C0 80 for U+0000, E0 80 AF for "/") would let two
+        // byte strings read as the same name.
+        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
             out.push_back(kReplacement);
             ++i;
             continue;

@@ -12,7 +12,10 @@ std::u16string LocalToWide(std::string_view bytes);
 void AppendLocalToWide(std::string_view bytes, std::u16string& out);
 std::string WideToLocal(std::u16string_view text);
 
-// UTF-8 for output that is UTF-8 whatever the locale (JSON, file contents).
+// UTF-8 for output that is UTF-8 whatever the locale (JSON, file contents). Utf8ToWide takes
+// shortest forms only: a byte that does not start one (overlong forms, surrogates, code points
+// above U+10FFFF, stray or missing continuation bytes) becomes U+FFFD and decoding goes on at the
+// next byte.
 std::string WideToUtf8(std::u16string_view text);
 std::u16string Utf8ToWide(std::string_view bytes);
 

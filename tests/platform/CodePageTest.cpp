@@ -1,5 +1,5 @@
 // Received bytes to UTF-16 through the locale's encoding (UTF-8 here), appended to what a
-// buffer already holds.
+// buffer already holds; and UTF-8 to UTF-16 whatever the locale.
 #include "platform/core/CodePage.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,12 @@
 #include <string>
 
 namespace {
+
+struct TextCase {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+};
 
 class CodePage : public ::testing::Test {
 protected:
@@ -35,11 +41,7 @@ TEST_F(CodePage, AsciiOfEveryLengthAndOffsetIsCopiedUnitForUnit)
 
 TEST_F(CodePage, NonAsciiBytesGoThroughTheLocale)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::u16string text;
-    } cases[] = {
+    const TextCase cases[] = {
         {"two-byte character", "caf\xC3\xA9", u"caf\u00E9"},
         {"between word-long ASCII runs", "ABCDEFGHIJ\xC3\xA9KLMNOPQRSTU", u"ABCDEFGHIJ\u00E9KLMNOPQRSTU"},
         {"three-byte character at the start", "\xE2\x82\xAC" "12345678", u"\u20AC12345678"},
@@ -49,7 +51,7 @@ TEST_F(CodePage, NonAsciiBytesGoThroughTheLocale)
         {"character cut off at the end", "12345678\xE2\x82", u"12345678\uFFFD\uFFFD"},
         {"zero byte", std::string("A\0B", 3), std::u16string(u"A\0B", 3)},
     };
-    for (const auto& c : cases)
+    for (const TextCase& c : cases)
         EXPECT_EQ(Appended(c.bytes), u">" + c.text) << c.name;
 }
 
@@ -62,6 +64,39 @@ TEST_F(CodePage, LongNonAsciiTextKeepsEveryCharacter)
         text += i % 3 == 0 ? u"\U0001F6F0" : i % 3 == 1 ? u"\u00E9" : u"a";
     }
     EXPECT_EQ(Appended(bytes), text);
+}
+
+TEST(Utf8ToWide, ShortestFormsOnly)
+{
+    // Every byte that does not start a valid shortest form gives one U+FFFD.
+    const TextCase cases[] = {
+        {"ASCII", "/dev/ttyUSB0", u"/dev/ttyUSB0"},
+        {"zero byte", std::string("A\0B", 3), std::u16string(u"A\0B", 3)},
+        {"smallest two-byte form", "\xC2\x80", u"\u0080"},
+        {"largest two-byte form", "\xDF\xBF", u"\u07FF"},
+        {"smallest three-byte form", "\xE0\xA0\x80", u"\u0800"},
+        {"last before the surrogates", "\xED\x9F\xBF", u"\uD7FF"},
+        {"first after the surrogates", "\xEE\x80\x80", u"\uE000"},
+        {"largest three-byte form", "\xEF\xBF\xBF", u"\uFFFF"},
+        {"smallest four-byte form", "\xF0\x90\x80\x80", u"\U00010000"},
+        {"largest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        {"overlong zero", "\xC0\x80", u"\uFFFD\uFFFD"},
+        {"overlong two-byte slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+        {"overlong two-byte form of U+007F", "\xC1\xBF", u"\uFFFD\uFFFD"},
+        {"overlong three-byte slash", "a\xE0\x80\xAF" "b", u"a\uFFFD\uFFFD\uFFFDb"},
+        {"overlong three-byte form of U+07FF", "\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
+        {"overlong four-byte form of U+FFFF", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"first surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"last surrogate", "\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"lone continuation byte", "a\x80" "b", u"a\uFFFDb"},
+        {"lead byte without its continuation", "\xC3" "a", u"\uFFFDa"},
+        {"character cut off at the end", "a\xE2\x82", u"a\uFFFD\uFFFD"},
+        {"bytes never used", "\xFE\xFF", u"\uFFFD\uFFFD"},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(platform::Utf8ToWide(c.bytes), c.text) << c.name;
 }
 
 } // namespace

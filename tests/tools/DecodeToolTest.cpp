@@ -348,6 +348,7 @@ TEST(SatlookDecode, ErrorsExitWithStatusTwo)
         {"chunk zero", {"--chunk", "0"}, "--chunk"},
         {"chunk not a number", {"--chunk", "12x"}, "--chunk"},
         {"chunk negative", {"--chunk", "-5"}, "--chunk"},
+        {"option after --", {"--", "--demo"}, "cannot open --demo"},
     };
     for (const ErrorCase& c : cases) {
         const RunResult r = RunDecode(c.args, DemoInput());

@@ -265,13 +265,21 @@ TEST_F(MonitorField, RecordingIntoAFolderWithoutWritePermissionIsRefused)
     EXPECT_FALSE(fs::exists(path));
 }
 
-TEST_F(MonitorField, OptionsWithoutTheirValuesAreUsageErrors)
+TEST_F(MonitorField, BadCommandLinesAreUsageErrors)
 {
     const struct {
         std::vector<std::string> args;
         const char* error;
     } cases[] = {
         {{"--record"}, "--record needs a value"},
+        {{"COM1:", "--baud"}, "--baud needs a value"},
+        {{"--baud", "0", "COM1:"}, "--baud takes a positive whole number"},
+        {{"--seconds", "2e9", "COM1:"}, "--seconds takes a number of seconds"},
+        {{"--map", "COM0:=/dev/null", "COM1:"}, "--map takes COMn:=PATH with n from 1 to 9"},
+        {{"-x", "COM1:"}, "unknown option -x"},
+        {{"--", "COM1:"}, "unknown option --"},
+        {{"COM1:", "COM2:"}, "only one port can be monitored"},
+        {{"--demo"}, "no port given"},
         {{"--record", "", "COM1:"}, "--record takes a file"},
         {{"--cold-start-after", "soon", "COM1:"}, "--cold-start-after takes a number of seconds"},
         {{"--cold-start-after", "-1", "COM1:"}, "--cold-start-after takes a number of seconds"},

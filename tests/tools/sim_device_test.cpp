@@ -1,6 +1,6 @@
 // The simulator as a consumer meets it: a real pseudo-terminal read at a chosen line speed.
 #include "CaptureFolder.h"
-#include "nmea.h"
+#include "Nmea.h"
 #include "sim_process.h"
 
 #include <filesystem>
@@ -71,7 +71,7 @@ TEST(SimDevice, SendsAcquisitionThenAFixWithValidSentences)
     lines.insert(lines.end(), epoch.begin(), epoch.end());
     std::set<std::string> types;
     for (const auto& line : lines) {
-        EXPECT_TRUE(sim::hasValidChecksum(line)) << line;
+        EXPECT_TRUE(sim::HasValidChecksum(line)) << line;
         types.insert(line.substr(0, 6));
     }
     for (const char* type : {"$GPGGA", "$GPGSA", "$GPGSV", "$GPRMC", "$GPVTG"})
@@ -212,7 +212,7 @@ TEST(SimDevice, GarbageMixesBrokenLinesAmongValidOnes)
     const auto lines = port.readLinesUntil(never, 1500ms);
     int valid = 0, broken = 0;
     for (const auto& line : lines) {
-        if (sim::hasValidChecksum(line) && line.find('\0') == std::string::npos) {
+        if (sim::HasValidChecksum(line) && line.find('\0') == std::string::npos) {
             ++valid;
             // A line that checks out is a whole sentence of the expected shape.
             const std::size_t fields = splitFields(line).size();
@@ -286,7 +286,7 @@ TEST(SimDevice, KeepsPlayingWhenNobodyReads)
     const auto lines = port.readLinesUntil(never, 500ms);
     ASSERT_GT(lines.size(), 20u);
     for (const auto& line : lines)
-        EXPECT_TRUE(sim::hasValidChecksum(line)) << line;
+        EXPECT_TRUE(sim::HasValidChecksum(line)) << line;
     port.write(kColdStart);
     EXPECT_TRUE(sim.waitForStderr("received: $PSRF104", 2s));
 }
@@ -325,7 +325,7 @@ TEST(SimDevice, ProprietaryOnly)
     ASSERT_GE(lines.size(), 3u);
     for (const auto& line : lines) {
         EXPECT_TRUE(line.starts_with("$PS")) << line;
-        EXPECT_TRUE(sim::hasValidChecksum(line)) << line;
+        EXPECT_TRUE(sim::HasValidChecksum(line)) << line;
     }
 }
 

@@ -1,15 +1,15 @@
 // The simulator's pieces on their own: checksums, commands, capture epochs, pacing, damage, options,
 // and the receiver model with the sentences it sends.
 #include "CaptureFolder.h"
-#include "command_listener.h"
-#include "epoch_sentences.h"
-#include "line_breaker.h"
-#include "line_pacer.h"
-#include "nmea.h"
-#include "options.h"
-#include "replay.h"
+#include "CommandListener.h"
+#include "EpochSentences.h"
+#include "LineBreaker.h"
+#include "LinePacer.h"
+#include "Nmea.h"
+#include "Options.h"
+#include "Replay.h"
 #include "sim_process.h"
-#include "sky_model.h"
+#include "SkyModel.h"
 
 #include <cmath>
 #include <fstream>
@@ -36,13 +36,13 @@ TEST(SimNmea, ChecksumTable)
         {"$*00", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sim::hasValidChecksum(c.line), c.valid) << c.line;
+        EXPECT_EQ(sim::HasValidChecksum(c.line), c.valid) << c.line;
 }
 
 TEST(SimNmea, SentenceIsFramedWithUpperCaseChecksumAndCrLf)
 {
-    EXPECT_EQ(sim::nmeaSentence("PSRF104,0,0,0,96000,237759,1946,12,4"), "$PSRF104,0,0,0,96000,237759,1946,12,4*1D\r\n");
-    EXPECT_EQ(sim::nmeaSentence("GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4"),
+    EXPECT_EQ(sim::NmeaSentence("PSRF104,0,0,0,96000,237759,1946,12,4"), "$PSRF104,0,0,0,96000,237759,1946,12,4*1D\r\n");
+    EXPECT_EQ(sim::NmeaSentence("GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4"),
               "$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3D\r\n");
 }
 
@@ -60,7 +60,7 @@ TEST(SimNmea, AngleTable)
         {0.0, 2, "0000.0000"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sim::nmeaAngle(c.degrees, c.digits), c.text) << c.degrees;
+        EXPECT_EQ(sim::NmeaAngle(c.degrees, c.digits), c.text) << c.degrees;
 }
 
 TEST(SimCommands, ColdStartTable)
@@ -78,23 +78,23 @@ TEST(SimCommands, ColdStartTable)
         {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sim::isColdStart(c.line), c.coldStart) << c.line;
+        EXPECT_EQ(sim::IsColdStart(c.line), c.coldStart) << c.line;
 }
 
 TEST(SimCommands, LinesAreCutAcrossFeedsAndOverlongOnesDropped)
 {
     sim::CommandListener listener;
-    EXPECT_TRUE(listener.feed("$PSRF104,0,0,0,96000,").empty());
-    auto lines = listener.feed("237759,1946,12,4*1D\r");
+    EXPECT_TRUE(listener.Feed("$PSRF104,0,0,0,96000,").empty());
+    auto lines = listener.Feed("237759,1946,12,4*1D\r");
     EXPECT_TRUE(lines.empty());
-    lines = listener.feed("\n$A\r\n$B\n");
+    lines = listener.Feed("\n$A\r\n$B\n");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "$PSRF104,0,0,0,96000,237759,1946,12,4*1D");
     EXPECT_EQ(lines[1], "$A");
     EXPECT_EQ(lines[2], "$B");
 
-    EXPECT_TRUE(listener.feed(std::string(sim::CommandListener::kMaxLine + 10, 'x') + "\r\n").empty());
-    lines = listener.feed("$C\r\n");
+    EXPECT_TRUE(listener.Feed(std::string(sim::CommandListener::kMaxLine + 10, 'x') + "\r\n").empty());
+    lines = listener.Feed("$C\r\n");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "$C");
 }
@@ -113,7 +113,7 @@ TEST(SimCommands, PrintableTable)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sim::printable(c.line), c.shown);
+        EXPECT_EQ(sim::Printable(c.line), c.shown);
 }
 
 TEST(SimReplay, EpochSplitTable)
@@ -140,7 +140,7 @@ TEST(SimReplay, EpochSplitTable)
         {"empty", "", {}},
     };
     for (const Case& c : cases) {
-        const auto epochs = sim::splitEpochs(c.capture);
+        const auto epochs = sim::SplitEpochs(c.capture);
         std::vector<std::size_t> sizes;
         for (const auto& e : epochs) {
             sizes.push_back(e.size());
@@ -155,7 +155,7 @@ TEST(SimReplay, RealCaptureHasOneRmcPerEpoch)
 {
     SKIP_WITHOUT_CAPTURES();
     std::string error;
-    const auto epochs = sim::loadCapture(CaptureFolder() / "receivers/bt451.nmea", error);
+    const auto epochs = sim::LoadCapture(CaptureFolder() / "receivers/bt451.nmea", error);
     ASSERT_TRUE(epochs) << error;
     EXPECT_GT(epochs->size(), 5u);
     for (const auto& epoch : *epochs) {
@@ -169,10 +169,10 @@ TEST(SimReplay, RealCaptureHasOneRmcPerEpoch)
 TEST(SimReplay, UnreadableOrEmptyFilesAreErrors)
 {
     std::string error;
-    EXPECT_FALSE(sim::loadCapture("/nonexistent/capture.nmea", error));
+    EXPECT_FALSE(sim::LoadCapture("/nonexistent/capture.nmea", error));
     EXPECT_NE(error.find("/nonexistent/capture.nmea"), std::string::npos);
     error.clear();
-    EXPECT_FALSE(sim::loadCapture("/dev/null", error));
+    EXPECT_FALSE(sim::LoadCapture("/dev/null", error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -186,16 +186,16 @@ TEST(SimPacer, KeepsTheByteRateOfTheBaudRate)
     for (const Case& c : cases) {
         sim::LinePacer pacer(c.baud);
         const auto t0 = steady_clock::time_point{} + hours(1);
-        pacer.idle(t0);
+        pacer.Idle(t0);
         std::size_t total = 0;
         // Uneven ticks, as a loaded machine schedules them: credit carries over while busy.
         int step = 0;
         for (auto t = t0; t <= t0 + seconds(1); t += milliseconds(++step % 3 ? 7 : 23)) {
-            const std::size_t n = pacer.due(t);
-            pacer.sent(n);
+            const std::size_t n = pacer.Due(t);
+            pacer.Sent(n);
             total += n;
         }
-        total += pacer.due(t0 + seconds(1));
+        total += pacer.Due(t0 + seconds(1));
         EXPECT_NEAR(static_cast<double>(total), static_cast<double>(c.bytesPerSecond), 1.0) << c.baud;
     }
 }
@@ -205,19 +205,19 @@ TEST(SimPacer, AnIdleLineSavesNoCredit)
     using namespace std::chrono;
     sim::LinePacer pacer(4800);
     const auto t0 = steady_clock::time_point{} + hours(1);
-    pacer.idle(t0);
-    pacer.idle(t0 + seconds(10));
-    EXPECT_EQ(pacer.due(t0 + seconds(10)), 0u);
-    EXPECT_EQ(pacer.due(t0 + seconds(10) + milliseconds(100)), 48u);
+    pacer.Idle(t0);
+    pacer.Idle(t0 + seconds(10));
+    EXPECT_EQ(pacer.Due(t0 + seconds(10)), 0u);
+    EXPECT_EQ(pacer.Due(t0 + seconds(10) + milliseconds(100)), 48u);
 }
 
 TEST(SimDamage, BrokenLinesFailTheChecksumAndCoverEveryKind)
 {
     sim::RandomSource random(7);
-    const std::string good = sim::nmeaSentence("GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4");  // *3D
+    const std::string good = sim::NmeaSentence("GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4");  // *3D
     std::set<std::string> kinds;
     for (int i = 0; i < 300; ++i) {
-        const std::string bad = sim::breakSentence(good, random);
+        const std::string bad = sim::BreakSentence(good, random);
         ASSERT_TRUE(bad.ends_with("\r\n"));
         const std::string line = bad.substr(0, bad.size() - 2);
         ASSERT_EQ(line.find("\r\n"), std::string::npos);
@@ -232,7 +232,7 @@ TEST(SimDamage, BrokenLinesFailTheChecksumAndCoverEveryKind)
         else
             kinds.insert("wrong checksum");
         if (line.find('\0') == std::string::npos) {
-            EXPECT_FALSE(sim::hasValidChecksum(line)) << line;
+            EXPECT_FALSE(sim::HasValidChecksum(line)) << line;
         }
     }
     EXPECT_EQ(kinds.size(), 5u);
@@ -268,12 +268,12 @@ TEST(SimOptions, Table)
     };
     for (const Case& c : cases) {
         std::string error;
-        const auto o = sim::parseOptions(c.args, error);
+        const auto o = sim::ParseOptions(c.args, error);
         EXPECT_EQ(o.has_value(), c.ok) << (c.args.empty() ? "" : c.args[0]);
         EXPECT_EQ(error.empty(), c.ok) << error;
     }
     std::string error;
-    const auto o = sim::parseOptions({"--baud", "14400", "--unplug-after", "2", "--seed", "9"}, error);
+    const auto o = sim::ParseOptions({"--baud", "14400", "--unplug-after", "2", "--seed", "9"}, error);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->baud, 14400u);
     EXPECT_EQ(o->rate, 1.0);
@@ -283,7 +283,7 @@ TEST(SimOptions, Table)
     EXPECT_TRUE(o->seedGiven);
     EXPECT_EQ(o->seed, 9u);
     EXPECT_EQ(o->systems, std::vector{sim::Constellation::Gps});
-    const auto chosen = sim::parseOptions({"--systems", "beidou,gps,beidou"}, error);
+    const auto chosen = sim::ParseOptions({"--systems", "beidou,gps,beidou"}, error);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->systems, (std::vector{sim::Constellation::Gps, sim::Constellation::BeiDou}));
 }
@@ -302,27 +302,27 @@ TEST(SimSky, AcquiresThenFixesAndLosesItAtColdStart)
         sim::SkyModel sky(seed, 8, 1.0);
         std::size_t seenBefore = 0;
         for (int epoch = 0; epoch < 8; ++epoch) {
-            EXPECT_FALSE(sky.hasFix()) << seed << " epoch " << epoch;
-            EXPECT_GE(sky.satellites().size(), seenBefore);
-            seenBefore = sky.satellites().size();
-            sky.step();
+            EXPECT_FALSE(sky.HasFix()) << seed << " epoch " << epoch;
+            EXPECT_GE(sky.Satellites().size(), seenBefore);
+            seenBefore = sky.Satellites().size();
+            sky.Step();
         }
-        ASSERT_TRUE(sky.hasFix()) << seed;
-        const auto sats = sky.satellites();
+        ASSERT_TRUE(sky.HasFix()) << seed;
+        const auto sats = sky.Satellites();
         EXPECT_GE(sats.size(), 8u);
         EXPECT_LE(sats.size(), 12u);
-        EXPECT_GE(sky.usedCount(), 4);
-        EXPECT_LT(sky.usedCount(), static_cast<int>(sats.size())) << "some in view but not used";
+        EXPECT_GE(sky.UsedCount(), 4);
+        EXPECT_LT(sky.UsedCount(), static_cast<int>(sats.size())) << "some in view but not used";
         for (const auto& s : sats) {
             EXPECT_GT(s.snr, 0);
             EXPECT_TRUE(s.elevation >= 0 && s.elevation <= 90 && s.azimuth >= 0 && s.azimuth < 360);
         }
-        sky.coldStart();
-        EXPECT_FALSE(sky.hasFix());
-        EXPECT_LT(sky.satellites().size(), sats.size());
+        sky.ColdStart();
+        EXPECT_FALSE(sky.HasFix());
+        EXPECT_LT(sky.Satellites().size(), sats.size());
         for (int epoch = 0; epoch < 8; ++epoch)
-            sky.step();
-        EXPECT_TRUE(sky.hasFix());
+            sky.Step();
+        EXPECT_TRUE(sky.HasFix());
     }
 }
 
@@ -331,12 +331,12 @@ TEST(SimSky, CourseAndSpeedMatchTheTrack)
     for (std::uint64_t seed : {4u, 5u, 6u, 7u}) {
         sim::SkyModel sky(seed, 0, 1.0);
         for (int i = 0; i < 20; ++i) {
-            const double lat = sky.latitude(), lon = sky.longitude(), knots = sky.speedKnots();
-            sky.step();
-            const double metres = std::hypot((sky.latitude() - lat) * 111195.0,
-                                             (sky.longitude() - lon) * 111195.0 * std::cos(lat * std::numbers::pi / 180));
+            const double lat = sky.Latitude(), lon = sky.Longitude(), knots = sky.SpeedKnots();
+            sky.Step();
+            const double metres = std::hypot((sky.Latitude() - lat) * 111195.0,
+                                             (sky.Longitude() - lon) * 111195.0 * std::cos(lat * std::numbers::pi / 180));
             EXPECT_NEAR(metres, knots / 1.943844, 0.05 * knots / 1.943844) << seed;
-            const double diff = std::fabs(std::remainder(bearing(lat, lon, sky.latitude(), sky.longitude()) - sky.course(), 360));
+            const double diff = std::fabs(std::remainder(bearing(lat, lon, sky.Latitude(), sky.Longitude()) - sky.Course(), 360));
             EXPECT_LT(diff, 5.0) << seed;  // the course turns a few degrees an epoch at most
             EXPECT_GT(knots, 1.5);
             EXPECT_LT(knots, 50.0);
@@ -349,13 +349,13 @@ TEST(SimSentences, EveryEpochIsWellFormed)
     sim::SkyModel sky(11, 3, 1.0);
     const auto utc = std::chrono::system_clock::time_point{} + std::chrono::seconds(1'700'000'000);
     for (int epoch = 0; epoch < 10; ++epoch) {
-        const auto lines = sim::epochSentences(sky, utc, epoch, false);
+        const auto lines = sim::EpochSentences(sky, utc, epoch, false);
         int gsv = 0, gsvTotal = -1;
         std::set<std::string> types;
         for (const std::string& s : lines) {
             ASSERT_TRUE(s.ends_with("\r\n"));
             const std::string line = s.substr(0, s.size() - 2);
-            EXPECT_TRUE(sim::hasValidChecksum(line)) << line;
+            EXPECT_TRUE(sim::HasValidChecksum(line)) << line;
             types.insert(line.substr(0, 6));
             if (line.starts_with("$GPGSV,")) {
                 ++gsv;
@@ -364,10 +364,10 @@ TEST(SimSentences, EveryEpochIsWellFormed)
             if (line.starts_with("$GPRMC,")) {
                 EXPECT_NE(line.find(",141123,"), std::string::npos) << line;  // 2023-11-14 22:13:20 UTC
                 EXPECT_TRUE(line.starts_with("$GPRMC,221320.000,")) << line;
-                EXPECT_EQ(line[18], sky.hasFix() ? 'A' : 'V');
+                EXPECT_EQ(line[18], sky.HasFix() ? 'A' : 'V');
             }
             if (line.starts_with("$GPGSA,")) {
-                EXPECT_EQ(line[9], sky.hasFix() ? '3' : '1');
+                EXPECT_EQ(line[9], sky.HasFix() ? '3' : '1');
             }
         }
         EXPECT_EQ(gsv, gsvTotal);
@@ -375,9 +375,9 @@ TEST(SimSentences, EveryEpochIsWellFormed)
         for (const char* type : {"$GPGGA", "$GPGSA", "$GPGSV", "$GPRMC", "$GPVTG"})
             EXPECT_TRUE(types.count(type)) << type;
         EXPECT_EQ(types.count("$PSLKS") == 1, epoch % 5 == 0);
-        sky.step();
+        sky.Step();
     }
-    for (const std::string& s : sim::epochSentences(sky, utc, 1, true))
+    for (const std::string& s : sim::EpochSentences(sky, utc, 1, true))
         EXPECT_TRUE(s.starts_with("$PS"));
 }
 
@@ -387,9 +387,9 @@ TEST(SimSentences, GpsAloneIsTheSameReceiverAsWithoutSystems)
     sim::SkyModel plain(77, 3, 1.0);
     sim::SkyModel gps(77, 3, 1.0, {sim::Constellation::Gps});
     for (int epoch = 0; epoch < 6; ++epoch) {
-        EXPECT_EQ(sim::epochSentences(plain, utc, epoch, false), sim::epochSentences(gps, utc, epoch, false));
-        plain.step();
-        gps.step();
+        EXPECT_EQ(sim::EpochSentences(plain, utc, epoch, false), sim::EpochSentences(gps, utc, epoch, false));
+        plain.Step();
+        gps.Step();
     }
 }
 
@@ -401,14 +401,14 @@ TEST(SimSentences, MultiSystemReceiverSpeaksNmea410)
     for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         sim::SkyModel sky(seed, 3, 1.0, all);
         for (int epoch = 0; epoch < 4; ++epoch)
-            sky.step();
-        ASSERT_TRUE(sky.hasFix()) << seed;
-        const auto lines = sim::epochSentences(sky, utc, 1, false);
+            sky.Step();
+        ASSERT_TRUE(sky.HasFix()) << seed;
+        const auto lines = sim::EpochSentences(sky, utc, 1, false);
         std::vector<std::string> gsaIds, gsvTalkers;
         int inView = 0;
         for (const std::string& s : lines) {
             const std::string line = s.substr(0, s.size() - 2);
-            ASSERT_TRUE(sim::hasValidChecksum(line)) << line;
+            ASSERT_TRUE(sim::HasValidChecksum(line)) << line;
             const auto f = splitFields(line.substr(0, line.size() - 3));
             if (f[0] == "$GNGSA") {
                 gsaIds.push_back(f.back());
@@ -431,7 +431,7 @@ TEST(SimSentences, MultiSystemReceiverSpeaksNmea410)
         }
         EXPECT_EQ(gsaIds, (std::vector<std::string>{"1", "2", "3", "4"})) << seed;
         EXPECT_EQ(gsvTalkers, (std::vector<std::string>{"GP", "GL", "GA", "GB"})) << seed;
-        EXPECT_EQ(inView, static_cast<int>(sky.satellites().size())) << seed;
+        EXPECT_EQ(inView, static_cast<int>(sky.Satellites().size())) << seed;
         EXPECT_GE(inView, 20) << seed;
         EXPECT_LE(inView, 35) << seed;
     }

@@ -1,6 +1,6 @@
 #include "sim_process.h"
 
-#include "line_speed.h"
+#include "LineSpeed.h"
 
 #include <cerrno>
 #include <csignal>
@@ -167,7 +167,7 @@ PortReader::PortReader(const std::string& path, unsigned baud)
     cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     tcsetattr(m_fd, TCSANOW, &t);
-    if (!sim::setLineSpeed(m_fd, baud)) {
+    if (!sim::SetLineSpeed(m_fd, baud)) {
         ::close(m_fd);
         m_fd = -1;
         return;

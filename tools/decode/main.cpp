@@ -2,7 +2,6 @@
 // cutting and decoding into one record; the record is printed after every line as JSON.
 
 #include <cerrno>
-#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "gps/DemoSentences.h"
 #include "gps/LineCutter.h"
 #include "gps/NmeaDecoder.h"
+#include "tools/CommandLine.h"
 #include "tools/RecordJson.h"
 #include "ui/info/InfoTexts.h"
 
@@ -51,43 +51,33 @@ bool UsageError(const std::string& error)
     return false;
 }
 
-bool ParseSize(std::string_view text, std::size_t& value)
-{
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && value > 0 && value <= (1u << 24);
-}
-
 // False after printing what is wrong with the command line.
 bool ParseOptions(int argc, char** argv, Options& options)
 {
-    bool onlyFiles = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (onlyFiles || arg == "-" || !arg.starts_with("-")) {
-            options.files.emplace_back(arg);
-        } else if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "--chunk") {
-            if (i + 1 >= argc || !ParseSize(argv[i + 1], options.chunk)) {
-                return UsageError("--chunk needs a byte count from 1 to 16777216");
-            }
-            ++i;
-        } else if (arg == "--demo") {
-            options.demo = true;
-        } else if (arg == "--texts") {
-            options.texts = true;
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "--help") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--all-systems") {
-            options.allSystems = true;
-        } else {
-            return UsageError("unknown option " + std::string(arg));
-        }
-    }
+    constexpr std::string_view kChunkError = "--chunk needs a byte count from 1 to 16777216";
+    const CommandLineOption table[] = {
+        {"--chunk", nullptr,
+         [&](const std::string& value) -> std::string {
+             const bool taken = ParseWholeNumber(value, options.chunk) && options.chunk > 0 &&
+                                options.chunk <= (1u << 24);
+             return taken ? "" : std::string(kChunkError);
+         },
+         kChunkError},
+        {"--demo", &options.demo},
+        {"--texts", &options.texts},
+        {"--quiet", &options.quiet},
+        {"--help", &options.help},
+        {"--version", &options.version},
+        {"--all-systems", &options.allSystems},
+    };
+    const CommandLine line{table,
+                           [&](const std::string& file) {
+                               options.files.push_back(file);
+                               return std::string();
+                           },
+                           true};
+    if (const std::string error = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), line); !error.empty())
+        return UsageError(error);
     if (options.files.empty())
         options.files.emplace_back("-");
     return true;

@@ -1,6 +1,7 @@
 #include "FieldReport.h"
 
 #include "gps/NmeaDecoder.h"
+#include "gps/TextToNumber.h"
 #include "tools/RecordJson.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // satlook-sim: a simulated GPS receiver on a pseudo-terminal.
-#include "options.h"
-#include "replay.h"
-#include "simulator.h"
+#include "Options.h"
+#include "Replay.h"
+#include "Simulator.h"
 
 #include <csignal>
 #include <cstdio>
@@ -10,7 +10,7 @@
 
 namespace {
 
-void onStopSignal(int)
+void OnStopSignal(int)
 {
     sim::g_stopRequested = 1;
 }
@@ -20,7 +20,7 @@ void onStopSignal(int)
 int main(int argc, char** argv)
 {
     std::string error;
-    const auto options = sim::parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto options = sim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         std::fprintf(stderr, "satlook-sim: %s (satlook-sim --help lists the options)\n", error.c_str());
         return 2;
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     }
     std::vector<sim::Epoch> capture;
     if (!options->replay.empty()) {
-        auto loaded = sim::loadCapture(options->replay, error);
+        auto loaded = sim::LoadCapture(options->replay, error);
         if (!loaded) {
             std::fprintf(stderr, "satlook-sim: %s\n", error.c_str());
             return 2;
@@ -40,12 +40,12 @@ int main(int argc, char** argv)
     }
 
     struct sigaction action {};
-    action.sa_handler = onStopSignal;
+    action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    return sim::runSimulator(*options, capture);
+    return sim::RunSimulator(*options, capture);
 }

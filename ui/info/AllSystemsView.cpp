@@ -1,6 +1,6 @@
 #include "ui/info/AllSystemsView.h"
 
-#include "gps/NmeaDecoder.h"
+#include "gps/TextToNumber.h"
 #include "platform/ui/Gdi.h"
 
 #include <QFontMetrics>

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "gps/NmeaDecoder.h"
+#include "gps/TextToNumber.h"
 
 namespace {
 

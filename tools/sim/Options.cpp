@@ -1,0 +1,174 @@
+#include "Options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <string_view>
+#include <utility>
+#include <cmath>
+
+namespace sim {
+
+const char* const kUsage =
+    "Usage: satlook-sim [options]\n"
+    "\n"
+    "Simulates a serial GPS receiver on a pseudo-terminal. The first line on standard output is\n"
+    "the device path (or the --link path); open it at the simulator's baud rate to read NMEA.\n"
+    "Runs until SIGTERM, SIGINT or SIGHUP. Every line written to the device is reported on standard\n"
+    "error as \"received: <line>\" (other than printable ASCII shown as \\xHH); \"$PSRF104,...\" with\n"
+    "reset configuration 4 is a cold start. While nobody reads and the device's buffer is full,\n"
+    "the bytes are lost, as on a serial line nobody listens to; the simulator never waits for a reader.\n"
+    "\n"
+    "Options:\n"
+    "  --baud N            line speed in bit/s, 8N1, paced at 10 bits a byte (default 4800).\n"
+    "                      A reader whose port is set to another speed gets noise, as from a\n"
+    "                      receiver at another rate; its writes are ignored.\n"
+    "  --rate HZ           epochs per second, 0.1 to 20 (default 1). With --replay, the pace of the\n"
+    "                      capture's epochs. An epoch that needs longer on the line than its period\n"
+    "                      (about 470 bytes: 1 s at 4800 baud) delays the next one; none is skipped.\n"
+    "  --ttff S            seconds without a fix after start and after a cold start (default 8).\n"
+    "  --seed N            makes a run repeatable: same sentences apart from the UTC time and date.\n"
+    "  --link PATH         create a symbolic link PATH to the device and print it instead; removed\n"
+    "                      on exit. An existing file that is not a symbolic link is never replaced.\n"
+    "  --silent-after S    stop sending after S seconds; the device stays and commands are still read.\n"
+    "  --unplug-after S    after S seconds close the device (it disappears, the link is removed) and\n"
+    "                      exit with status 0.\n"
+    "  --garbage RATIO     send this share (0 to 1) of sentences broken: wrong or lower-case\n"
+    "                      checksum, zero bytes, overlong or truncated lines.\n"
+    "  --proprietary-only  send only proprietary \"$PS...\" sentences.\n"
+    "  --replay FILE       play a captured NMEA file line by line, one epoch (a change of the time\n"
+    "                      of day in RMC/GGA) per 1/rate seconds, from the start again at its end.\n"
+    "                      Cold starts are reported but do not change the capture.\n"
+    "  --systems LIST      the satellite systems tracked, any of gps,glonass,galileo,beidou\n"
+    "                      (default gps: GPS sentences only). With more, a multi-system receiver:\n"
+    "                      \"$GN\" GGA, RMC and VTG, one GSA per system with its NMEA 4.10 system\n"
+    "                      id, one GSV series per system talker (GP, GL, GA, GB).\n"
+    "  --help              show this text.\n"
+    "  --version           show the version.\n"
+    "\n"
+    "Bad options and unreadable files end the program with status 2.\n";
+
+namespace {
+
+bool ParseNumber(const std::string& text, double& out)
+{
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+bool ParseNumber(const std::string& text, std::uint64_t& out)
+{
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+// "gps,galileo" and the like; each system once, in the order the receiver reports them.
+bool ParseSystems(const std::string& text, std::vector<Constellation>& out)
+{
+    static constexpr std::pair<std::string_view, Constellation> kNames[] = {
+        {"gps", Constellation::Gps},
+        {"glonass", Constellation::Glonass},
+        {"galileo", Constellation::Galileo},
+        {"beidou", Constellation::BeiDou},
+    };
+    bool chosen[std::size(kNames)] = {};
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const std::string_view name = std::string_view(text).substr(start, end - start);
+        bool known = false;
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            if (name == kNames[i].first)
+                known = chosen[i] = true;
+        if (!known)
+            return false;
+        start = end + 1;
+    }
+    out.clear();
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+        if (chosen[i])
+            out.push_back(kNames[i].second);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error)
+{
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--help") {
+            o.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            o.version = true;
+            continue;
+        }
+        if (name == "--proprietary-only") {
+            o.proprietaryOnly = true;
+            continue;
+        }
+        const bool takesValue = name == "--baud" || name == "--rate" || name == "--ttff" ||
+                                name == "--seed" || name == "--link" || name == "--silent-after" ||
+                                name == "--unplug-after" || name == "--garbage" || name == "--replay" ||
+                                name == "--systems";
+        if (!takesValue) {
+            error = "unknown option: " + name;
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            error = name + " needs a value";
+            return std::nullopt;
+        }
+        const std::string& value = args[++i];
+        const auto bad = [&](const char* what) {
+            error = name + ": " + what + ", got \"" + value + "\"";
+            return std::nullopt;
+        };
+        double d = 0;
+        std::uint64_t n = 0;
+        if (name == "--baud") {
+            if (!ParseNumber(value, n) || n < 50 || n > 4000000)
+                return bad("expected a rate from 50 to 4000000");
+            o.baud = static_cast<unsigned>(n);
+        } else if (name == "--rate") {
+            if (!ParseNumber(value, d) || d < 0.1 || d > 20)
+                return bad("expected 0.1 to 20 epochs per second");
+            o.rate = d;
+        } else if (name == "--ttff") {
+            if (!ParseNumber(value, d) || d < 0 || d > 3600)
+                return bad("expected 0 to 3600 seconds");
+            o.ttff = d;
+        } else if (name == "--seed") {
+            if (!ParseNumber(value, n))
+                return bad("expected a non-negative integer");
+            o.seed = n;
+            o.seedGiven = true;
+        } else if (name == "--link") {
+            if (value.empty())
+                return bad("expected a path");
+            o.link = value;
+        } else if (name == "--silent-after" || name == "--unplug-after") {
+            if (!ParseNumber(value, d) || d < 0)
+                return bad("expected a number of seconds");
+            (name == "--silent-after" ? o.silentAfter : o.unplugAfter) = d;
+        } else if (name == "--garbage") {
+            if (!ParseNumber(value, d) || d < 0 || d > 1)
+                return bad("expected a ratio from 0 to 1");
+            o.garbage = d;
+        } else if (name == "--systems") {
+            if (!ParseSystems(value, o.systems))
+                return bad("expected a comma-separated list of gps, glonass, galileo, beidou");
+        } else {
+            if (value.empty())
+                return bad("expected a file");
+            o.replay = value;
+        }
+    }
+    return o;
+}
+
+}  // namespace sim

@@ -1,0 +1,192 @@
+#include "Simulator.h"
+
+#include "CommandListener.h"
+#include "EpochSentences.h"
+#include "LineBreaker.h"
+#include "LinePacer.h"
+#include "LineSpeed.h"
+#include "PtyDevice.h"
+#include "RandomSource.h"
+#include "SkyModel.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace sim {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kTick = std::chrono::milliseconds(10);
+
+Clock::duration Seconds(double s)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// Bytes as a receiver at another rate looks: random, but never a '$', so no sentence start.
+std::string Noise(std::size_t count, RandomSource& random)
+{
+    std::string out(count, '\0');
+    for (char& c : out) {
+        auto b = static_cast<unsigned char>(random.Next() & 0xFF);
+        c = static_cast<char>(b == '$' ? 0xA4 : b);
+    }
+    return out;
+}
+
+// Writes what the device takes now; the rest is lost, as on a UART nobody reads.
+void WriteOrDrop(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return;
+    }
+}
+
+class Player {
+public:
+    Player(const Options& options, const std::vector<Epoch>& capture, std::uint64_t seed)
+        : m_options(options),
+          m_capture(capture),
+          m_sky(seed, static_cast<int>(std::lround(options.ttff * options.rate)), 1.0 / options.rate,
+                options.systems),
+          m_damage(seed ^ 0x5A5A5A5A5A5A5A5Aull)
+    {
+    }
+
+    // The next epoch's lines, with broken ones mixed in as asked.
+    std::string NextEpoch()
+    {
+        std::vector<std::string> lines;
+        if (!m_capture.empty()) {
+            lines = m_capture[m_nextCaptureEpoch];
+            m_nextCaptureEpoch = (m_nextCaptureEpoch + 1) % m_capture.size();
+        } else {
+            lines = EpochSentences(m_sky, std::chrono::system_clock::now(), m_epoch, m_options.proprietaryOnly);
+            m_sky.Step();
+        }
+        ++m_epoch;
+        std::string out;
+        for (const std::string& line : lines) {
+            const bool breakIt = m_options.garbage > 0 && m_damage.Unit() < m_options.garbage &&
+                                 line.size() > 6 && line[line.size() - 5] == '*';
+            out += breakIt ? BreakSentence(line, m_damage) : line;
+        }
+        return out;
+    }
+
+    void ColdStart()
+    {
+        if (m_capture.empty())
+            m_sky.ColdStart();
+    }
+
+private:
+    const Options& m_options;
+    const std::vector<Epoch>& m_capture;
+    SkyModel m_sky;
+    RandomSource m_damage;
+    std::size_t m_nextCaptureEpoch = 0;
+    int m_epoch = 0;
+};
+
+}  // namespace
+
+int RunSimulator(const Options& options, const std::vector<Epoch>& capture)
+{
+    PtyDevice device;
+    std::string error;
+    if (!device.Open(options.baud, error) || (!options.link.empty() && !device.MakeLink(options.link, error))) {
+        std::fprintf(stderr, "satlook-sim: %s\n", error.c_str());
+        return 2;
+    }
+    std::printf("%s\n", options.link.empty() ? device.Path().c_str() : options.link.c_str());
+    std::fflush(stdout);
+
+    const std::uint64_t seed =
+        options.seedGiven ? options.seed : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+    Player player(options, capture, seed);
+    RandomSource noiseSource(static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
+    CommandListener listener;
+    LinePacer pacer(options.baud);
+    std::string outgoing;
+    std::size_t outgoingSent = 0;
+
+    const Clock::time_point start = Clock::now();
+    const Clock::duration period = Seconds(1.0 / options.rate);
+    Clock::time_point nextEpoch = start;
+
+    while (!g_stopRequested) {
+        const Clock::time_point now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - start).count();
+        if (options.unplugAfter && elapsed >= *options.unplugAfter) {
+            device.Close();
+            return 0;
+        }
+        const bool silent = options.silentAfter && elapsed >= *options.silentAfter;
+
+        char in[512];
+        ssize_t n;
+        while ((n = ::read(device.Master(), in, sizeof in)) > 0) {
+            // Bytes sent at another rate arrive as framing errors: nothing to act on, and a
+            // command begun before them is lost as well.
+            if (LineSpeed(device.Slave()) != options.baud) {
+                listener = CommandListener{};
+                continue;
+            }
+            for (const std::string& line : listener.Feed(std::string_view(in, static_cast<std::size_t>(n)))) {
+                std::fprintf(stderr, "received: %s\n", Printable(line).c_str());
+                std::fflush(stderr);
+                if (IsColdStart(line))
+                    player.ColdStart();
+            }
+        }
+
+        if (now >= nextEpoch && outgoingSent == outgoing.size()) {
+            outgoing = player.NextEpoch();
+            outgoingSent = 0;
+            nextEpoch += period;
+            if (nextEpoch < now)
+                nextEpoch = now;
+        }
+        // A silent receiver keeps its clock and model running but sends nothing.
+        if (silent)
+            outgoingSent = outgoing.size();
+
+        if (outgoingSent == outgoing.size())
+            pacer.Idle(now);
+        const std::size_t count = std::min(pacer.Due(now), outgoing.size() - outgoingSent);
+        if (count > 0) {
+            // The consumer may change its speed at any moment: look right before the write, and if
+            // it changed meanwhile, the bytes crossed the change and arrive garbled, so drop them.
+            const unsigned speed = LineSpeed(device.Slave());
+            WriteOrDrop(device.Master(),
+                        speed == options.baud ? outgoing.substr(outgoingSent, count) : Noise(count, noiseSource));
+            if (LineSpeed(device.Slave()) != speed)
+                device.DropUnread();
+            outgoingSent += count;
+            pacer.Sent(count);
+        }
+
+        pollfd p{device.Master(), POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kTick).count()));
+    }
+    return 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,176 @@
+#include "SkyModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace sim {
+
+namespace {
+
+constexpr double kEarthRadius = 6371000.0;
+constexpr double kMinUsableElevation = 10.0;
+
+double WrapDegrees(double d)
+{
+    d = std::fmod(d, 360.0);
+    return d < 0 ? d + 360.0 : d;
+}
+
+}  // namespace
+
+SkyModel::SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds, const std::vector<Constellation>& systems)
+    : m_random(seed), m_systems(systems), m_ttffEpochs(std::max(0, ttffEpochs)), m_epochSeconds(epochSeconds)
+{
+    const auto has = [&](Constellation c) { return std::find(systems.begin(), systems.end(), c) != systems.end(); };
+    if (has(Constellation::Gps))
+        AddSatellites(Constellation::Gps, 8, 12, 32);
+    ColdStart();
+
+    m_latitude = m_random.Uniform(-55, 60);
+    m_longitude = m_random.Uniform(-179, 179);
+    m_altitude = m_random.Uniform(0, 800);
+    const bool driving = m_random.Unit() < 0.5;
+    m_speed = driving ? m_random.Uniform(8, 25) : m_random.Uniform(1.0, 1.7);
+    m_course = m_random.Uniform(0, 360);
+
+    if (has(Constellation::Glonass))
+        AddSatellites(Constellation::Glonass, 5, 8, 24);
+    if (has(Constellation::Galileo))
+        AddSatellites(Constellation::Galileo, 4, 7, 36);
+    if (has(Constellation::BeiDou))
+        AddSatellites(Constellation::BeiDou, 3, 8, 37);
+    if (m_systems != std::vector{Constellation::Gps})
+        ColdStart();
+}
+
+void SkyModel::AddSatellites(Constellation system, int minCount, int maxCount, int maxPrn)
+{
+    const int count = m_random.Between(minCount, maxCount);
+    std::vector<int> prns;
+    while (static_cast<int>(prns.size()) < count) {
+        const int prn = m_random.Between(1, maxPrn);
+        if (std::find(prns.begin(), prns.end(), prn) == prns.end())
+            prns.push_back(prn);
+    }
+    std::sort(prns.begin(), prns.end());
+    const int obstructed = m_random.Between(1, 2);
+    for (int i = 0; i < count; ++i) {
+        Satellite s{};
+        s.system = system;
+        s.prn = prns[static_cast<std::size_t>(i)];
+        // The first two sit low on the horizon, so some satellites are always in view but not used.
+        s.elevation = i < 2 ? m_random.Uniform(2, 9) : m_random.Uniform(12, 85);
+        s.azimuth = m_random.Uniform(0, 360);
+        s.elevationRate = m_random.Uniform(-0.01, 0.01);
+        s.azimuthRate = m_random.Uniform(-0.02, 0.02);
+        s.snrBase = m_random.Uniform(-3, 3);
+        s.obstructed = i >= 2 && i < 2 + obstructed;
+        m_satellites.push_back(s);
+    }
+}
+
+void SkyModel::ColdStart()
+{
+    m_acquisitionStart = m_epoch;
+    const int n = static_cast<int>(m_satellites.size());
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    for (int i = n - 1; i > 0; --i)
+        std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(m_random.Between(0, i))]);
+    for (int i = 0; i < n; ++i)
+        m_satellites[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])].acquireOrder = i;
+}
+
+void SkyModel::Step()
+{
+    ++m_epoch;
+    const double dt = m_epochSeconds;
+    for (Satellite& s : m_satellites) {
+        s.azimuth = WrapDegrees(s.azimuth + s.azimuthRate * dt);
+        s.elevation += s.elevationRate * dt;
+        if (s.elevation < 1 || s.elevation > 89) {
+            s.elevationRate = -s.elevationRate;
+            s.elevation = std::clamp(s.elevation, 1.0, 89.0);
+        }
+    }
+    // Wander: the turn rate changes a little each epoch and stays within a gentle bend.
+    m_turnRate = std::clamp(m_turnRate + m_random.Uniform(-1, 1), -4.0, 4.0);
+    m_course = WrapDegrees(m_course + m_turnRate * dt);
+    const double heading = m_course * std::numbers::pi / 180.0;
+    const double distance = m_speed * dt;
+    const double lat = m_latitude * std::numbers::pi / 180.0;
+    m_latitude += distance * std::cos(heading) / kEarthRadius * 180.0 / std::numbers::pi;
+    m_longitude += distance * std::sin(heading) / (kEarthRadius * std::cos(lat)) * 180.0 / std::numbers::pi;
+    if (m_longitude > 180)
+        m_longitude -= 360;
+    else if (m_longitude < -180)
+        m_longitude += 360;
+    m_latitude = std::clamp(m_latitude, -89.0, 89.0);
+    m_altitude += m_random.Uniform(-0.3, 0.3);
+}
+
+bool SkyModel::HasFix() const
+{
+    return EpochsSinceAcquisition() >= m_ttffEpochs && UsedCount() >= 4;
+}
+
+int SkyModel::SnrOf(const Satellite& s) const
+{
+    const int n = static_cast<int>(m_satellites.size());
+    // Satellites are found one after another across the time to first fix.
+    const int found = m_ttffEpochs * s.acquireOrder / (n + 1);
+    const int tracked = EpochsSinceAcquisition() - found;
+    if (tracked < 0)
+        return -1;
+    const double full = s.obstructed ? 14 + s.snrBase : 22 + 0.3 * s.elevation + s.snrBase;
+    const int ramp = std::max(1, m_ttffEpochs / 3);
+    const double share = std::min(1.0, 0.5 + 0.5 * tracked / ramp);
+    return std::clamp(static_cast<int>(std::lround(full * share)), 0, 99);
+}
+
+std::vector<SatelliteView> SkyModel::Satellites() const
+{
+    const bool fixed = EpochsSinceAcquisition() >= m_ttffEpochs;
+    std::vector<SatelliteView> out;
+    for (const Satellite& s : m_satellites) {
+        const int snr = SnrOf(s);
+        if (snr < 0)
+            continue;
+        SatelliteView v;
+        v.system = s.system;
+        v.prn = s.prn;
+        v.elevation = static_cast<int>(std::lround(s.elevation));
+        v.azimuth = static_cast<int>(std::lround(s.azimuth)) % 360;
+        v.snr = snr;
+        v.used = fixed && !s.obstructed && s.elevation >= kMinUsableElevation;
+        out.push_back(v);
+    }
+    return out;
+}
+
+int SkyModel::UsedCount() const
+{
+    const auto sats = Satellites();
+    return static_cast<int>(std::count_if(sats.begin(), sats.end(), [](const SatelliteView& v) { return v.used; }));
+}
+
+double SkyModel::Pdop() const
+{
+    const int used = UsedCount();
+    return used == 0 ? 0.0 : 1.1 + 8.0 / used;
+}
+
+double SkyModel::Hdop() const
+{
+    return Pdop() * 0.8;
+}
+
+double SkyModel::Vdop() const
+{
+    const double p = Pdop(), h = Hdop();
+    return std::sqrt(std::max(0.0, p * p - h * h));
+}
+
+}  // namespace sim

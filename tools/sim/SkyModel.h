@@ -1,0 +1,79 @@
+#pragma once
+
+#include "RandomSource.h"
+
+#include <vector>
+
+namespace sim {
+
+// The satellite systems the simulated receiver can track, in the order it reports them.
+enum class Constellation { Gps, Glonass, Galileo, BeiDou };
+
+struct SatelliteView {
+    Constellation system = Constellation::Gps;
+    int prn = 0;        // within its system: GPS 1-32, GLONASS slot 1-24, Galileo 1-36, BeiDou 1-63
+    int elevation = 0;  // degrees
+    int azimuth = 0;    // degrees, 0 to 359
+    int snr = 0;        // dB-Hz, 0 while not tracked
+    bool used = false;  // part of the fix
+};
+
+// The receiver's world: a constellation drifting overhead and the antenna moving along a track.
+// Everything advances one epoch per step, so a seeded run is the same whatever the wall clock does.
+class SkyModel {
+public:
+    // GPS alone, as by default, draws exactly the constellation it always drew; every further system
+    // adds its satellites after it, 20 to 35 in view with all four.
+    SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds,
+             const std::vector<Constellation>& systems = {Constellation::Gps});
+
+    void Step();
+    // Forget the fix and the tracked satellites; they come back after the time to first fix.
+    void ColdStart();
+
+    bool HasFix() const;
+    const std::vector<Constellation>& Systems() const { return m_systems; }
+    // Satellites in view as the receiver reports them, in a stable order (GPS alone: at most 12).
+    std::vector<SatelliteView> Satellites() const;
+    int UsedCount() const;
+    double Pdop() const;
+    double Hdop() const;
+    double Vdop() const;
+
+    double Latitude() const { return m_latitude; }    // degrees, north positive
+    double Longitude() const { return m_longitude; }  // degrees, east positive
+    double Altitude() const { return m_altitude; }    // metres above mean sea level
+    double SpeedKnots() const { return m_speed * 1.943844; }
+    double Course() const { return m_course; }        // degrees true, 0 to 360
+
+private:
+    struct Satellite {
+        Constellation system;
+        int prn;
+        double elevation, azimuth;
+        double elevationRate, azimuthRate;  // degrees per second
+        double snrBase;
+        bool obstructed;                    // in view but too weak to use
+        int acquireOrder;
+    };
+
+    // count satellites of one system, from minCount to maxCount numbered 1 to maxPrn; the first
+    // two sit low on the horizon and one or two more are obstructed.
+    void AddSatellites(Constellation system, int minCount, int maxCount, int maxPrn);
+    int EpochsSinceAcquisition() const { return m_epoch - m_acquisitionStart; }
+    int SnrOf(const Satellite& s) const;
+
+    RandomSource m_random;
+    std::vector<Constellation> m_systems;
+    int m_ttffEpochs;
+    double m_epochSeconds;
+    int m_epoch = 0;
+    int m_acquisitionStart = 0;
+    std::vector<Satellite> m_satellites;
+    double m_latitude, m_longitude, m_altitude;
+    double m_speed;   // metres per second
+    double m_course;
+    double m_turnRate = 0;  // degrees per second
+};
+
+}  // namespace sim
