@@ -11,6 +11,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "ui/info/StatusPpg.h"
+#include "ui/ResourceIds.h"
 #include "ui/setup/GeneralPpg.h"
 
 #include <QApplication>
@@ -36,9 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStartStop = 1011;
-constexpr int kColdStart = 1012;
-constexpr int kTime = 1010;
+using resource_ids::info::kTime;
+using resource_ids::setup::kColdStart;
+using resource_ids::setup::kStartStop;
 
 // An RMC sentence for the second `n` of the day, with its checksum.
 std::string RmcSentence(int n)

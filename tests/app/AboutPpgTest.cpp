@@ -2,6 +2,7 @@
 #include "app/resources/SatlookResources.h"
 
 #include "platform/ui/ScreenMetrics.h"
+#include "ui/ResourceIds.h"
 
 #include <QImage>
 #include <QLabel>
@@ -84,7 +85,7 @@ TEST_F(AboutPage, LaysOutOnTheTemplateOfTheScreenShape)
 
 TEST_F(AboutPage, DrawsTheWholeLogoAtTheScreensScale)
 {
-    const QImage logo = module.Picture(app::kIdLogo).convertToFormat(QImage::Format_RGB32);
+    const QImage logo = module.Picture(resource_ids::pictures::kLogo).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(logo.size(), QSize(111, 37));
     for (const AboutScreen& screen : kAboutScreens) {
         SCOPED_TRACE(testing::Message() << screen.screen.width() << "x" << screen.screen.height());

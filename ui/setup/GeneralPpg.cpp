@@ -9,6 +9,7 @@
 #include "platform/ui/ResourceModule.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
+#include "ui/ResourceIds.h"
 #include "ui/info/InfoTexts.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/PortDirectory.h"
@@ -27,29 +28,9 @@
 #include <utility>
 
 using namespace platform::ui;
+using namespace resource_ids;
 
 namespace {
-
-enum : int {
-    kIdLog = 1000,
-    kIdBaudList = 1009,
-    kIdStartStop = 1011,
-    kIdColdStart = 1012,
-    kIdPortList = 1013,
-    kIdScan = 1014,
-};
-
-enum : int {
-    kIdsStartGps = 129,
-    kIdsStopGps = 130,
-    kIdsDemoGga = 151,
-    kIdsDemoGsa = 152,
-    kIdsDemoGsv1 = 153,
-    kIdsDemoRmc = 156,
-    kIdsCannotOpenPort = 5010,
-    kIdsGpsNotFound = 5011,
-    kIdsTryAgain = 5012,
-};
 
 constexpr int kStartDelayMs = 100;
 constexpr int kRestartDelayMs = 1500;
@@ -99,14 +80,14 @@ CGeneralPpg::~CGeneralPpg()
 
 void CGeneralPpg::DoDataExchange(DataExchange& dx)
 {
-    dx.ListText(kIdPortList, m_strPortName);
-    m_cbPort = ComboBox(kIdPortList);
-    dx.ListText(kIdBaudList, m_strBaudRate);
-    m_cbBaud = ComboBox(kIdBaudList);
-    m_btnScan = Button(kIdScan);
-    m_btnStartStop = Button(kIdStartStop);
-    m_btnColdStart = Button(kIdColdStart);
-    m_editLog = Edit(kIdLog);
+    dx.ListText(setup::kPortList, m_strPortName);
+    m_cbPort = ComboBox(setup::kPortList);
+    dx.ListText(setup::kBaudList, m_strBaudRate);
+    m_cbBaud = ComboBox(setup::kBaudList);
+    m_btnScan = Button(setup::kScan);
+    m_btnStartStop = Button(setup::kStartStop);
+    m_btnColdStart = Button(setup::kColdStart);
+    m_editLog = Edit(setup::kLog);
 }
 
 bool CGeneralPpg::OnInitDialog()
@@ -115,7 +96,7 @@ bool CGeneralPpg::OnInitDialog()
     m_strLogShown.clear();
     FillPortList(*m_cbPort, *m_portMap, m_strPortName);
     m_strBaudRate = QString::number(m_nBaudRate);
-    m_btnStartStop->setText(Module().String(kIdsStartGps));
+    m_btnStartStop->setText(Module().String(strings::kStartGps));
     UpdateData(false);
     SetTimer(TIMER_REFRESH_PORTS, kRefreshPortsMs);
     return true;
@@ -124,13 +105,13 @@ bool CGeneralPpg::OnInitDialog()
 void CGeneralPpg::OnCommand(int id)
 {
     switch (id) {
-    case kIdScan:
+    case setup::kScan:
         OnScan();
         break;
-    case kIdStartStop:
+    case setup::kStartStop:
         OnStartStop();
         break;
-    case kIdColdStart:
+    case setup::kColdStart:
         OnColdStart();
         break;
     default:
@@ -154,7 +135,7 @@ bool CGeneralPpg::IsRunning() const
 
 void CGeneralPpg::SetStartStopCaption()
 {
-    m_btnStartStop->setText(Module().String(IsRunning() ? kIdsStopGps : kIdsStartGps));
+    m_btnStartStop->setText(Module().String(IsRunning() ? strings::kStopGps : strings::kStartGps));
 }
 
 void CGeneralPpg::OnStartStop()
@@ -202,7 +183,7 @@ void CGeneralPpg::StartGps()
     m_cbPort->setEnabled(false);
     m_cbBaud->setEnabled(false);
     m_btnScan->setEnabled(false);
-    m_btnStartStop->setText(Module().String(kIdsStopGps));
+    m_btnStartStop->setText(Module().String(strings::kStopGps));
     m_btnColdStart->setEnabled(true);
     SetLogText({});
     if (m_pStatusPage)
@@ -218,9 +199,9 @@ void CGeneralPpg::StartGps()
     }
 
     if (m_com.m_hCom == CSerialCom::kInvalidHandle) {
-        ShowMessageBox(this, Module().String(kIdsCannotOpenPort), MessageIcon::Exclamation, MessageButtons::Ok,
+        ShowMessageBox(this, Module().String(strings::kCannotOpenPort), MessageIcon::Exclamation, MessageButtons::Ok,
                        OpenFailureDetail(m_com));
-        if (ShowMessageBox(this, Module().String(kIdsTryAgain), MessageIcon::Question, MessageButtons::YesNo) ==
+        if (ShowMessageBox(this, Module().String(strings::kTryAgain), MessageIcon::Question, MessageButtons::YesNo) ==
             MessageAnswer::Yes)
             SetTimer(TIMER_START_GPS, kRestartDelayMs);
     } else {
@@ -229,11 +210,11 @@ void CGeneralPpg::StartGps()
             m_pStatusPage->m_pGpsThread = m_pGpsThread.get();
         m_pGpsThread->m_bAllSystems = AllSystems();
         if (m_nDemoMode != 0) {
-            m_pGpsThread->m_strDemoGGA = Module().String(kIdsDemoGga).toStdU16String();
-            m_pGpsThread->m_strDemoGSA = Module().String(kIdsDemoGsa).toStdU16String();
+            m_pGpsThread->m_strDemoGGA = Module().String(strings::kDemoGga).toStdU16String();
+            m_pGpsThread->m_strDemoGSA = Module().String(strings::kDemoGsa).toStdU16String();
             for (int i = 0; i < 3; ++i)
-                m_pGpsThread->m_strDemoGSV[i] = Module().String(kIdsDemoGsv1 + i).toStdU16String();
-            m_pGpsThread->m_strDemoRMC = Module().String(kIdsDemoRmc).toStdU16String();
+                m_pGpsThread->m_strDemoGSV[i] = Module().String(strings::kDemoGsv1 + i).toStdU16String();
+            m_pGpsThread->m_strDemoRMC = Module().String(strings::kDemoRmc).toStdU16String();
             m_pGpsThread->m_bDemo = true;
         }
         // A thread that cannot be created leaves the page stopped with the port closed.
@@ -269,7 +250,7 @@ void CGeneralPpg::StopGps()
     m_cbPort->setEnabled(true);
     m_cbBaud->setEnabled(true);
     m_btnScan->setEnabled(true);
-    m_btnStartStop->setText(Module().String(kIdsStartGps));
+    m_btnStartStop->setText(Module().String(strings::kStartGps));
     m_btnColdStart->setEnabled(false);
 }
 
@@ -413,7 +394,7 @@ void CGeneralPpg::OnSearchFinished(const ReceiverSearch::Outcome& outcome)
         m_strBaudRate = QString::number(outcome.baudRate);
         UpdateData(false);
     } else {
-        ShowMessageBox(this, Module().String(kIdsGpsNotFound), MessageIcon::Exclamation, MessageButtons::Ok);
+        ShowMessageBox(this, Module().String(strings::kGpsNotFound), MessageIcon::Exclamation, MessageButtons::Ok);
     }
     if (std::exchange(m_bStartAfterSearch, false))
         StartGps();

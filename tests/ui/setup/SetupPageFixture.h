@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "ui/info/StatusPpg.h"
+#include "ui/ResourceIds.h"
 #include "ui/setup/GeneralPpg.h"
 
 #include "../../gps/ExclusiveMode.h"
@@ -46,27 +47,19 @@
         EXPECT_TRUE(condition) << "still false after " << (limitMs) << " ms";                          \
     } while (false)
 
-enum SetupId : int {
-    kLog = 1000,
-    kBaudList = 1009,
-    kStartStop = 1011,
-    kColdStart = 1012,
-    kPortList = 1013,
-    kScan = 1014,
-};
+// The Setup page's controls.
+using namespace resource_ids::setup;
 
 // The GPS Info page's value fields.
-enum InfoId : int {
-    kDate = 201,
-    kTime = 1010,
-    kSpeed = 1011,
-    kCourse = 1012,
-    kFix = 1013,
-    kPdop = 1015,
-    kLatitude = 1016,
-    kLongitude = 1017,
-    kAltitude = 1018,
-};
+using resource_ids::info::kAltitude;
+using resource_ids::info::kCourse;
+using resource_ids::info::kDate;
+using resource_ids::info::kFix;
+using resource_ids::info::kLatitude;
+using resource_ids::info::kLongitude;
+using resource_ids::info::kPdop;
+using resource_ids::info::kSpeed;
+using resource_ids::info::kTime;
 inline constexpr int kInfoFields[] = {kDate, kTime, kSpeed, kCourse, kFix, kPdop, kLatitude, kLongitude, kAltitude};
 
 // The simulated receiver as a child process.
