@@ -50,8 +50,6 @@ DialogTemplate Page(const QString& title, int width, int height, std::vector<Dia
     page.exStyle = kPageExStyle;
     page.frame = {0, 0, width, height};
     page.title = title;
-    page.pointSize = 9;
-    page.faceName = QStringLiteral("System");
     page.items = std::move(items);
     return page;
 }

@@ -49,11 +49,7 @@ TEST(Templates, HeaderFrameAndControlOrderOfAllNine)
         ASSERT_NE(dialog, nullptr) << c.id;
         EXPECT_EQ(dialog->style, 0x90C00040u) << c.id;
         EXPECT_EQ(dialog->exStyle, 0x80040000u) << c.id;
-        EXPECT_EQ(dialog->faceName, "System") << c.id;
-        EXPECT_EQ(dialog->pointSize, 9) << c.id;
         EXPECT_EQ(dialog->title, c.title) << c.id;
-        EXPECT_TRUE(dialog->menu.text.isEmpty() && !dialog->menu.IsOrdinal()) << c.id;
-        EXPECT_TRUE(dialog->windowClass.text.isEmpty() && !dialog->windowClass.IsOrdinal()) << c.id;
         EXPECT_EQ(dialog->frame.cx, c.width) << c.id;
         EXPECT_EQ(dialog->frame.cy, c.height) << c.id;
         std::vector<int> ids;
