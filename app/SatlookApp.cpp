@@ -5,6 +5,7 @@
 #include "app/resources/SatlookResources.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
+#include "platform/ports/UserSettings.h"
 #include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
@@ -17,7 +18,7 @@
 
 bool CSatlookApp::InitInstance()
 {
-    // Settings live under the maker's key and the program's name: QSettings("Zelmor", "Satlook").
+    // Settings live under the maker's key and the program's name, as platform::UserSettings() has them.
     QCoreApplication::setOrganizationName(QStringLiteral("Zelmor"));
     QCoreApplication::setApplicationName(QStringLiteral("Satlook"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SATLOOK_VERSION));
@@ -29,7 +30,7 @@ bool CSatlookApp::InitInstance()
     // Port names resolve through one map: the user's pins, then the detected serial devices.
     auto portMap = std::make_shared<platform::PortMap>();
     {
-        QSettings settings;
+        QSettings settings = platform::UserSettings();
         portMap->LoadPins(settings);
     }
     portMap->Refresh();

@@ -8,10 +8,11 @@
 #include "app/resources/SatlookResources.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
+#include "platform/ports/UserSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ScreenMetrics.h"
-#include "ui/info/StatusPpg.h"
 #include "ui/ResourceIds.h"
+#include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     portMap->Pin(1, QString::fromLocal8Bit(::ptsname(master)));
     platform::InstallPortMapResolver(portMap);
     {
-        QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+        QSettings settings = platform::UserSettings();
         settings.setValue(QStringLiteral("PortName"), QStringLiteral("COM1:"));
         settings.setValue(QStringLiteral("BaudRate"), 115200);
     }

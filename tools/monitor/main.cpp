@@ -19,6 +19,7 @@
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
 #include "tools/RecordJson.h"
+#include "platform/ports/UserSettings.h"
 
 #include <QSettings>
 
@@ -264,7 +265,7 @@ int main(int argc, char** argv)
 
     // Port names resolve as in the program: the user's pins, then this run's --map pins.
     auto map = std::make_shared<platform::PortMap>();
-    QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+    QSettings settings = platform::UserSettings();
     map->LoadPins(settings);
     for (const auto& [number, path] : options->pins)
         map->Pin(number, QString::fromStdString(path));

@@ -5,6 +5,7 @@
 #include "gps/GpsMessages.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ports/UserSettings.h"
 #include "platform/ui/Relayout.h"
 #include "platform/ui/ResourceModule.h"
 #include "platform/ui/ScreenMetrics.h"
@@ -54,7 +55,7 @@ QString OpenFailureDetail(const CSerialCom& com)
 std::shared_ptr<platform::PortMap> SystemPortMap()
 {
     auto map = std::make_shared<platform::PortMap>();
-    QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+    QSettings settings = platform::UserSettings();
     map->LoadPins(settings);
     return map;
 }

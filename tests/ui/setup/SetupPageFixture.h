@@ -7,6 +7,7 @@
 #include "platform/core/PortResolver.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
+#include "platform/ports/UserSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "ui/info/StatusPpg.h"
@@ -144,7 +145,7 @@ protected:
     SetupPageTest()
     {
         platform::ui::SetScreenSizeOverride(QSize(240, 320));
-        QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+        QSettings settings = platform::UserSettings();
         settings.clear();
         settings.sync();
         // No port name stands for a real device of this machine unless a test pins it.
@@ -170,7 +171,7 @@ protected:
 
     static void SaveSettings(const QString& portName, int baudRate, int demoMode = 0)
     {
-        QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+        QSettings settings = platform::UserSettings();
         settings.setValue(QStringLiteral("PortName"), portName);
         settings.setValue(QStringLiteral("BaudRate"), baudRate);
         settings.setValue(QStringLiteral("DemoMode"), demoMode);
