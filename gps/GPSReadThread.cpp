@@ -54,6 +54,16 @@ void CGPSReadThread::Stop()
     m_hFinished->Wait();
     m_thread.join();
 }
+void CGPSReadThread::UseDemoSentences(const DemoSentences& demo)
+{
+    m_strDemoGGA = demo.gga;
+    m_strDemoGSA = demo.gsa;
+    for (int i = 0; i < 3; ++i)
+        m_strDemoGSV[i] = demo.gsv[i];
+    m_strDemoRMC = demo.rmc;
+    m_bDemo = true;
+}
+
 
 int CGPSReadThread::Run()
 {

@@ -3,6 +3,7 @@
 #include "gps/AllSystemsDecoder.h"
 #include "gps/GpsData.h"
 #include "gps/LineCutter.h"
+#include "gps/NmeaDecoder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -47,6 +48,9 @@ public:
     void Stop();
     // The thread body; returns the exit code 0.
     int Run();
+    // Demonstration mode: each recognised line is replaced by the sentence of its type from demo
+    // (copied). Set before Start.
+    void UseDemoSentences(const DemoSentences& demo);
 
     // What one run keeps between polls.
     struct PollState {

@@ -162,15 +162,8 @@ private:
         m_reader = std::make_unique<CGPSReadThread>(&m_queue, &m_com, kBufferSize, &m_started, &m_finished);
         if (m_options.report || !m_options.record.empty())
             m_reader->m_pObserver = this;
-        if (m_options.demo) {
-            const DemoSentences demo = BuiltInDemoSentences();
-            m_reader->m_bDemo = true;
-            m_reader->m_strDemoGGA = demo.gga;
-            m_reader->m_strDemoGSA = demo.gsa;
-            for (int i = 0; i < 3; ++i)
-                m_reader->m_strDemoGSV[i] = demo.gsv[i];
-            m_reader->m_strDemoRMC = demo.rmc;
-        }
+        if (m_options.demo)
+            m_reader->UseDemoSentences(BuiltInDemoSentences());
         m_reader->m_bAllSystems = m_options.allSystems;
         if (!m_reader->Start()) {
             std::cerr << "Can not start the reader thread.\n";

@@ -211,12 +211,12 @@ void CGeneralPpg::StartGps()
             m_pStatusPage->m_pGpsThread = m_pGpsThread.get();
         m_pGpsThread->m_bAllSystems = AllSystems();
         if (m_nDemoMode != 0) {
-            m_pGpsThread->m_strDemoGGA = Module().String(strings::kDemoGga).toStdU16String();
-            m_pGpsThread->m_strDemoGSA = Module().String(strings::kDemoGsa).toStdU16String();
-            for (int i = 0; i < 3; ++i)
-                m_pGpsThread->m_strDemoGSV[i] = Module().String(strings::kDemoGsv1 + i).toStdU16String();
-            m_pGpsThread->m_strDemoRMC = Module().String(strings::kDemoRmc).toStdU16String();
-            m_pGpsThread->m_bDemo = true;
+            // The demonstration sentences of the string table.
+            const auto text = [this](int id) { return Module().String(id).toStdU16String(); };
+            const std::u16string gga = text(strings::kDemoGga), gsa = text(strings::kDemoGsa),
+                                 gsv1 = text(strings::kDemoGsv1), gsv2 = text(strings::kDemoGsv2),
+                                 gsv3 = text(strings::kDemoGsv3), rmc = text(strings::kDemoRmc);
+            m_pGpsThread->UseDemoSentences({gga, gsa, {gsv1, gsv2, gsv3}, rmc});
         }
         // A thread that cannot be created leaves the page stopped with the port closed.
         if (!m_pGpsThread->Start())
