@@ -110,10 +110,10 @@ void CGPSReadThread::Poll(PollState& state, std::string_view bytes, std::uint32_
     // The difference is taken as signed 32 bits so that the wrap of the tick count does no harm.
     const auto sinceBatch = static_cast<std::int32_t>(now - state.batchTime);
     if (std::llabs(sinceBatch) > kBatchIntervalMs) {
-        for (int code = 1; code <= 4; ++code) {
-            if (state.batchCodes[code - 1]) {
+        for (int code = kCodeGga; code <= kCodeRmc; ++code) {
+            if (state.batchCodes[code - kCodeGga]) {
                 Post(WM_GPS_NOTIFY, static_cast<std::uintptr_t>(code));
-                state.batchCodes[code - 1] = false;
+                state.batchCodes[code - kCodeGga] = false;
             }
         }
         state.batchTime = now;
@@ -150,8 +150,8 @@ void CGPSReadThread::HandleLine(PollState& state, std::u16string_view line, std:
         code = m_bAllSystems ? state.allSystems.Decode(line, m_gpsData, demoArg)
                              : DecodeSentence(line, m_gpsData, demoArg);
     }
-    if (code >= 1 && code <= 4)
-        state.batchCodes[code - 1] = true;
+    if (code >= kCodeGga && code <= kCodeRmc)
+        state.batchCodes[code - kCodeGga] = true;
     // Only this thread writes the record, so reading it here needs no lock.
     if (m_pObserver)
         m_pObserver->OnLine(line, code, m_gpsData, now);

@@ -12,6 +12,7 @@
 #include "gps/GPSReadObserver.h"
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
+#include "gps/NmeaDecoder.h"
 #include "gps/SerialCom.h"
 #include "platform/core/AutoResetEvent.h"
 #include "platform/core/CodePage.h"
@@ -216,7 +217,7 @@ private:
         if (message.message != WM_GPS_NOTIFY)
             return;
         std::string json = R"({"msg":"notify","code":)" + std::to_string(message.wParam);
-        if (message.wParam >= 1 && message.wParam <= 4) {
+        if (message.wParam >= kCodeGga && message.wParam <= kCodeRmc) {
             GpsData record;
             {
                 std::lock_guard lock(m_reader->m_csData);

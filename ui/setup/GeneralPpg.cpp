@@ -3,6 +3,7 @@
 #include "gps/ColdStart.h"
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
+#include "gps/NmeaDecoder.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ports/UserSettings.h"
@@ -293,17 +294,17 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
     }
     if (m_pStatusPage) {
         switch (code) {
-        case 1:
+        case kCodeGga:
             m_pStatusPage->SetAltitude(Text(FormatAltitude(data.dAltitude)));
             break;
-        case 2:
+        case kCodeGsa:
             m_pStatusPage->SetFix(Text(FormatFix(data.nFixMode)));
             m_pStatusPage->SetPdop(Text(FormatPdop(data.dPdop)));
             break;
-        case 3:
+        case kCodeGsv:
             m_pStatusPage->DrawSatellites(&data);
             break;
-        case 4: {
+        case kCodeRmc: {
             const DateTimeTexts dateTime = FormatDateTime(data.nDate, data.nTime);
             m_pStatusPage->SetDateTime(Text(dateTime.date), Text(dateTime.time));
             m_pStatusPage->SetSpeed(Text(FormatSpeed(data.dSpeedKnots)));
