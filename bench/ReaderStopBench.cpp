@@ -33,7 +33,7 @@ void BM_ReaderStop(benchmark::State& state)
     }
     const std::string path = name;
     CSerialCom com;
-    if (!com.Open(std::u16string(path.begin(), path.end()), 4800, 8, 0, 0)) {
+    if (!com.Open(std::u16string(path.begin(), path.end()), 4800, kFraming8N1)) {
         state.SkipWithError(com.LastError().c_str());
         ::close(master);
         return;

@@ -80,8 +80,7 @@ bool CSerialCom::Fail(const std::string& subject, int err)
     return false;
 }
 
-bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, std::uint8_t byteSize,
-                      std::uint8_t parity, std::uint8_t stopBits)
+bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, const SerialFraming& framing)
 {
     if (m_hCom != kInvalidHandle)
         Close();
@@ -103,7 +102,7 @@ bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, std:
     bool wasExclusive = false;
     int err = TakeExclusive(fd, wasExclusive);
     if (err == 0)
-        err = serial_line::Configure(fd, baudRate, byteSize, parity, stopBits);
+        err = serial_line::Configure(fd, baudRate, framing.byteSize, framing.parity, framing.stopBits);
     if (err != 0) {
         ReleaseAndClose(fd, wasExclusive);
         return Fail(path, err);

@@ -151,7 +151,7 @@ private:
 
     bool OpenAndStart()
     {
-        if (!m_com.Open(m_port, m_options.baud, 8, 0, 0)) {
+        if (!m_com.Open(m_port, m_options.baud, kFraming8N1)) {
             std::cerr << "Can not open port.\n" << m_com.LastError() << '\n';
             if (m_com.LastErrorCode() == EACCES)
                 std::cerr << "You lack permission to use this port; access is usually granted by membership "

@@ -197,7 +197,7 @@ void CGeneralPpg::StartGps()
     m_nBaudRate = LeadingInteger(m_strBaudRate);
     {
         const CWaitCursor wait;
-        m_com.Open(portName.toStdU16String(), static_cast<std::uint32_t>(m_nBaudRate), 8, 0, 0);
+        m_com.Open(portName.toStdU16String(), static_cast<std::uint32_t>(m_nBaudRate), kFraming8N1);
     }
 
     if (m_com.m_hCom == CSerialCom::kInvalidHandle) {

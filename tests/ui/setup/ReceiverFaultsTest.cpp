@@ -221,7 +221,7 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
 {
     SimReceiver sim({"--baud", "115200", "--rate", "10", "--ttff", "0", "--garbage", "0.2", "--seed", "11"});
     CSerialCom simulator;
-    ASSERT_TRUE(simulator.Open(sim.Path().toStdU16String(), 115200, 8, 0, 0));
+    ASSERT_TRUE(simulator.Open(sim.Path().toStdU16String(), 115200, kFraming8N1));
     RelayPty relay;
     portMap->Pin(1, relay.Path());
     SaveSettings("COM1:", 115200);

@@ -137,7 +137,7 @@ private:
 inline bool PortIsFree(const QString& path)
 {
     CSerialCom com;
-    return !IsLeftExclusive(path.toStdString()) && com.Open(path.toStdU16String(), 4800, 8, 0, 0);
+    return !IsLeftExclusive(path.toStdString()) && com.Open(path.toStdU16String(), 4800, kFraming8N1);
 }
 
 class SetupPageTest : public ::testing::Test {
