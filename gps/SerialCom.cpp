@@ -130,6 +130,11 @@ bool CSerialCom::Close()
     return true;
 }
 
+std::string_view CSerialCom::AccessHint() const
+{
+    return m_nLastErrno == EACCES ? "Serial ports usually need membership in the \"dialout\" group." : "";
+}
+
 bool CSerialCom::Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead)
 {
     *bytesRead = 0;

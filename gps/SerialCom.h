@@ -49,6 +49,8 @@ public:
     // after a success of Open. A network source's failed Write sets them as well.
     const std::string& LastError() const { return m_strLastError; }
     int LastErrorCode() const { return m_nLastErrno; }
+    // What the user can do about the last failure when it was denied access; empty otherwise.
+    std::string_view AccessHint() const;
 
     int m_hCom = kInvalidHandle;
 

@@ -25,7 +25,6 @@
 #include <QSettings>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -153,9 +152,8 @@ private:
     {
         if (!m_com.Open(m_port, m_options.baud, kFraming8N1)) {
             std::cerr << "Can not open port.\n" << m_com.LastError() << '\n';
-            if (m_com.LastErrorCode() == EACCES)
-                std::cerr << "You lack permission to use this port; access is usually granted by membership "
-                             "of the dialout group.\n";
+            if (const std::string_view hint = m_com.AccessHint(); !hint.empty())
+                std::cerr << hint << '\n';
             return false;
         }
         m_opened = true;

@@ -24,7 +24,6 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -48,8 +47,8 @@ QString Text(const std::u16string& text)
 QString OpenFailureDetail(const CSerialCom& com)
 {
     QString detail = QString::fromLocal8Bit(com.LastError());
-    if (com.LastErrorCode() == EACCES)
-        detail += QStringLiteral("\nSerial ports usually need membership in the \"dialout\" group.");
+    if (const std::string_view hint = com.AccessHint(); !hint.empty())
+        detail += u'\n' + QString::fromUtf8(hint.data(), static_cast<qsizetype>(hint.size()));
     return detail;
 }
 
