@@ -54,6 +54,7 @@ void CGPSReadThread::Stop()
     m_hFinished->Wait();
     m_thread.join();
 }
+
 void CGPSReadThread::UseDemoSentences(const DemoSentences& demo)
 {
     m_strDemoGGA = demo.gga;
@@ -63,7 +64,6 @@ void CGPSReadThread::UseDemoSentences(const DemoSentences& demo)
     m_strDemoRMC = demo.rmc;
     m_bDemo = true;
 }
-
 
 int CGPSReadThread::Run()
 {

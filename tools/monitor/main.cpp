@@ -19,8 +19,8 @@
 #include "platform/core/Tick.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
-#include "tools/RecordJson.h"
 #include "platform/ports/UserSettings.h"
+#include "tools/RecordJson.h"
 
 #include <QSettings>
 

@@ -10,8 +10,8 @@
 #include "platform/ports/UserSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ScreenMetrics.h"
-#include "ui/info/StatusPpg.h"
 #include "ui/ResourceIds.h"
+#include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
 #include "../../gps/ExclusiveMode.h"
