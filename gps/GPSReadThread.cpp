@@ -40,10 +40,9 @@ bool CGPSReadThread::Start()
     return true;
 }
 
-bool CGPSReadThread::RequestStop()
+void CGPSReadThread::RequestStop()
 {
     m_bStop = true;
-    return true;
 }
 
 void CGPSReadThread::Stop()

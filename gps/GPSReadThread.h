@@ -38,12 +38,12 @@ public:
     CGPSReadThread(const CGPSReadThread&) = delete;
     CGPSReadThread& operator=(const CGPSReadThread&) = delete;
     // Stops a thread that is still running rather than leaving it to touch a dead object.
-    virtual ~CGPSReadThread();
+    ~CGPSReadThread();
 
     // Starts the worker and returns once Run has begun. False, without waiting, when no thread
     // could be created.
     bool Start();
-    bool RequestStop();
+    void RequestStop();
     // Requests the stop and waits until the loop has ended and the thread is gone.
     void Stop();
     // The thread body; returns the exit code 0.

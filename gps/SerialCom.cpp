@@ -117,17 +117,18 @@ bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, cons
     return true;
 }
 
-bool CSerialCom::Close()
+void CSerialCom::Close()
 {
     if (m_hCom == kInvalidHandle)
-        return true;
-    if (m_pNetSource)
-        return CloseNetSource();
+        return;
+    if (m_pNetSource) {
+        CloseNetSource();
+        return;
+    }
     SetModemLines(m_hCom, false);
     PurgeBuffers(m_hCom);
     ReleaseAndClose(m_hCom, m_bFoundExclusive);
     m_hCom = kInvalidHandle;
-    return true;
 }
 
 std::string_view CSerialCom::AccessHint() const
@@ -217,9 +218,8 @@ bool CSerialCom::OpenNetSource(const std::string& address)
     return true;
 }
 
-bool CSerialCom::CloseNetSource()
+void CSerialCom::CloseNetSource()
 {
     m_pNetSource.reset(); // closes the connection
     m_hCom = kInvalidHandle;
-    return true;
 }

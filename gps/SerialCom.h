@@ -29,14 +29,14 @@ public:
     CSerialCom();
     CSerialCom(const CSerialCom&) = delete;
     CSerialCom& operator=(const CSerialCom&) = delete;
-    virtual ~CSerialCom();
+    ~CSerialCom();
 
     // Opens the device a port name such as "COM1:" stands for (or a device path) with the given
     // rate and framing. An open port is closed first. On failure the object is closed.
     bool Open(std::u16string_view portName, std::uint32_t baudRate, const SerialFraming& framing);
     // Drops DTR and RTS, purges both buffers and releases the device, leaving it free for any
-    // user to open (exclusive mode cleared, lock released). Always true.
-    bool Close();
+    // user to open (exclusive mode cleared, lock released).
+    void Close();
     // Returns at once with the bytes already received, possibly none.
     bool Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead);
     // Writes for at most 1000 ms plus 10 ms per byte; a short count tells that time ran out.
@@ -57,7 +57,7 @@ public:
 private:
     bool Fail(const std::string& subject, int err);
     bool OpenNetSource(const std::string& address);
-    bool CloseNetSource();
+    void CloseNetSource();
 
     std::string m_strLastError;
     int m_nLastErrno = 0;

@@ -150,7 +150,7 @@ TEST(NetSourceTest, TcpReadsBytesAsTheyComeAndTakesTheColdStart)
         com.Read(buffer, sizeof buffer, &n);
         EXPECT_EQ(n, 0u);
     }
-    EXPECT_TRUE(com.Close());
+    com.Close();
     EXPECT_EQ(com.m_hCom, CSerialCom::kInvalidHandle);
     EXPECT_FALSE(com.IsNetworkSource());
     EXPECT_FALSE(com.Read(buffer, sizeof buffer, &n));

@@ -93,7 +93,7 @@ TEST_F(SerialComTest, OpenIsExclusive)
     EXPECT_FALSE(OpenPty(second));
     EXPECT_EQ(second.m_hCom, CSerialCom::kInvalidHandle);
     EXPECT_EQ(second.LastErrorCode(), EBUSY);
-    EXPECT_TRUE(first.Close());
+    first.Close();
     EXPECT_TRUE(OpenPty(second)) << second.LastError();
 }
 
@@ -128,7 +128,7 @@ TEST_F(SerialComTest, CloseReleasesTheLockWhileACopyOfTheDescriptorLives)
     // As a child process forked while the port is open holds one.
     const int copy = ::dup(com.m_hCom);
     ASSERT_GE(copy, 0);
-    EXPECT_TRUE(com.Close());
+    com.Close();
     CSerialCom next;
     EXPECT_TRUE(OpenPty(next)) << next.LastError();
     ::close(copy);
@@ -143,7 +143,7 @@ TEST_F(SerialComTest, CloseKeepsTheExclusiveModeAnotherOpenerSet)
     ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
     CSerialCom com;
     ASSERT_TRUE(OpenPty(com)) << com.LastError();
-    EXPECT_TRUE(com.Close());
+    com.Close();
     EXPECT_TRUE(IsLeftExclusive(pty.SlavePath()));
     ::close(other);
 }
@@ -211,8 +211,9 @@ TEST_F(SerialComTest, ClosedObjectRefusesReadAndWrite)
     EXPECT_EQ(n, 0u);
     EXPECT_FALSE(com.Write(buf, sizeof buf, &n));
     EXPECT_EQ(n, 0u);
-    EXPECT_TRUE(com.Close());
-    EXPECT_TRUE(com.Close());
+    com.Close();
+    com.Close();
+    EXPECT_EQ(com.m_hCom, CSerialCom::kInvalidHandle);
 }
 
 TEST_F(SerialComTest, ReopenClosesTheOldDevice)
