@@ -1,13 +1,14 @@
 #include "app/AboutPpg.h"
 
-#include "app/resources/SatlookResources.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Relayout.h"
 #include "platform/ui/ResourceModule.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
+#include "ui/ResourceIds.h"
 
 using namespace platform::ui;
+using namespace resource_ids;
 
 namespace {
 constexpr QRect kLogoAtScaleOne{11, 10, 111, 37};
@@ -37,7 +38,7 @@ void CAboutPpg::OnSize()
 void CAboutPpg::OnPaint(QPainter& painter)
 {
     // Loaded on every paint and let go at the end: the page holds nothing between paints.
-    const QImage logo = Module().Picture(app::kIdLogo);
+    const QImage logo = Module().Picture(pictures::kLogo);
     if (logo.isNull())
         return;
     // Copied without smoothing, so on a high-density display every logo pixel becomes a sharp

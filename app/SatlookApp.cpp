@@ -5,6 +5,8 @@
 #include "app/resources/SatlookResources.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
+#include "platform/ports/UserSettings.h"
+#include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
@@ -14,25 +16,21 @@
 
 #include <memory>
 
-namespace {
-constexpr int kIdTitle = 128; // "Satlook 3.0"
-}
-
 bool CSatlookApp::InitInstance()
 {
-    // Settings live under the maker's key and the program's name: QSettings("Zelmor", "Satlook").
+    // Settings live under the maker's key and the program's name, as platform::UserSettings() has them.
     QCoreApplication::setOrganizationName(QStringLiteral("Zelmor"));
     QCoreApplication::setApplicationName(QStringLiteral("Satlook"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SATLOOK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(SATLOOK_DESKTOP_ID));
 
     const app::CSatlookResources resources;
-    QApplication::setWindowIcon(resources.Icon(app::kIdApplicationIcon));
+    QApplication::setWindowIcon(resources.Icon(resource_ids::pictures::kApplicationIcon));
 
     // Port names resolve through one map: the user's pins, then the detected serial devices.
     auto portMap = std::make_shared<platform::PortMap>();
     {
-        QSettings settings;
+        QSettings settings = platform::UserSettings();
         portMap->LoadPins(settings);
     }
     portMap->Refresh();
@@ -40,7 +38,7 @@ bool CSatlookApp::InitInstance()
 
     // A hidden owner that carries the program's title; it is never shown.
     QWidget owner;
-    owner.setWindowTitle(resources.String(kIdTitle));
+    owner.setWindowTitle(resources.String(resource_ids::strings::kTitle));
     owner.setGeometry(0, 0, 10, 10);
 
     CSheet sheet(QString(), &owner);

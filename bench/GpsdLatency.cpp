@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         CSerialCom port;
         const std::string address =
             "gpsd://127.0.0.1:" + std::to_string(daemon.Port()) + receiver.SlavePath();
-        if (!port.Open(std::u16string(address.begin(), address.end()), 4800, 8, 0, 0)) {
+        if (!port.Open(std::u16string(address.begin(), address.end()), 4800, kFraming8N1)) {
             std::fprintf(stderr, "%s\n%s", port.LastError().c_str(), daemon.Log().c_str());
             status = 1;
         } else {
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         PtyPair receiver;
         CSerialCom port;
         const std::string path = receiver.SlavePath();
-        if (port.Open(std::u16string(path.begin(), path.end()), 4800, 8, 0, 0))
+        if (port.Open(std::u16string(path.begin(), path.end()), 4800, kFraming8N1))
             Report("straight from the pty", Measure(receiver, port, epochs, 100));
     }
     std::filesystem::remove_all(folder);

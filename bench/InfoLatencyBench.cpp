@@ -8,8 +8,10 @@
 #include "app/resources/SatlookResources.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
+#include "platform/ports/UserSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
@@ -35,9 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStartStop = 1011;
-constexpr int kColdStart = 1012;
-constexpr int kTime = 1010;
+using resource_ids::info::kTime;
+using resource_ids::setup::kColdStart;
+using resource_ids::setup::kStartStop;
 
 double Quantile(std::vector<double> sorted, double q)
 {
@@ -69,7 +71,7 @@ int main(int argc, char** argv)
     portMap->Pin(1, QString::fromStdString(receiver.SlavePath()));
     platform::InstallPortMapResolver(portMap);
     {
-        QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+        QSettings settings = platform::UserSettings();
         settings.setValue(QStringLiteral("PortName"), QStringLiteral("COM1:"));
         settings.setValue(QStringLiteral("BaudRate"), 115200);
     }

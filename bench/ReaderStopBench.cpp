@@ -29,7 +29,7 @@ void BM_ReaderStop(benchmark::State& state)
         return;
     }
     CSerialCom com;
-    if (!com.Open(receiver.SlaveName(), 4800, 8, 0, 0)) {
+    if (!com.Open(receiver.SlaveName(), 4800, kFraming8N1)) {
         state.SkipWithError(com.LastError().c_str());
         return;
     }

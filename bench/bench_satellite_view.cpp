@@ -9,6 +9,7 @@
 #include "platform/ui/Relayout.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
+#include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ BENCHMARK(BM_DrawAllSystemsSignalBars)->ArgNames({"scale", "crowded"})->ArgsProd
 void BM_RelayoutPage(benchmark::State& state)
 {
     OpenPage open(static_cast<int>(state.range(0)));
-    const int templateId = platform::ui::TemplateFor(platform::ui::kGpsInfoTemplates, platform::ui::ScreenSize());
+    const int templateId = platform::ui::TemplateFor(resource_ids::kGpsInfoTemplates, platform::ui::ScreenSize());
     for (auto _ : state)
         benchmark::DoNotOptimize(platform::ui::RelayoutFromTemplate(open.resources, open.page.get(), templateId));
 }

@@ -40,10 +40,9 @@ bool CGPSReadThread::Start()
     return true;
 }
 
-bool CGPSReadThread::RequestStop()
+void CGPSReadThread::RequestStop()
 {
     m_bStop = true;
-    return true;
 }
 
 void CGPSReadThread::Stop()
@@ -53,6 +52,16 @@ void CGPSReadThread::Stop()
         return;
     m_hFinished->Wait();
     m_thread.join();
+}
+
+void CGPSReadThread::UseDemoSentences(const DemoSentences& demo)
+{
+    m_strDemoGGA = demo.gga;
+    m_strDemoGSA = demo.gsa;
+    for (int i = 0; i < 3; ++i)
+        m_strDemoGSV[i] = demo.gsv[i];
+    m_strDemoRMC = demo.rmc;
+    m_bDemo = true;
 }
 
 int CGPSReadThread::Run()
@@ -100,10 +109,10 @@ void CGPSReadThread::Poll(PollState& state, std::string_view bytes, std::uint32_
     // The difference is taken as signed 32 bits so that the wrap of the tick count does no harm.
     const auto sinceBatch = static_cast<std::int32_t>(now - state.batchTime);
     if (std::llabs(sinceBatch) > kBatchIntervalMs) {
-        for (int code = 1; code <= 4; ++code) {
-            if (state.batchCodes[code - 1]) {
+        for (int code = kCodeGga; code <= kCodeRmc; ++code) {
+            if (state.batchCodes[code - kCodeGga]) {
                 Post(WM_GPS_NOTIFY, static_cast<std::uintptr_t>(code));
-                state.batchCodes[code - 1] = false;
+                state.batchCodes[code - kCodeGga] = false;
             }
         }
         state.batchTime = now;
@@ -140,8 +149,8 @@ void CGPSReadThread::HandleLine(PollState& state, std::u16string_view line, std:
         code = m_bAllSystems ? state.allSystems.Decode(line, m_gpsData, demoArg)
                              : DecodeSentence(line, m_gpsData, demoArg);
     }
-    if (code >= 1 && code <= 4)
-        state.batchCodes[code - 1] = true;
+    if (code >= kCodeGga && code <= kCodeRmc)
+        state.batchCodes[code - kCodeGga] = true;
     // Only this thread writes the record, so reading it here needs no lock.
     if (m_pObserver)
         m_pObserver->OnLine(line, code, m_gpsData, now);

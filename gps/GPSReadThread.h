@@ -3,6 +3,7 @@
 #include "gps/AllSystemsDecoder.h"
 #include "gps/GpsData.h"
 #include "gps/LineCutter.h"
+#include "gps/NmeaDecoder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,23 +38,26 @@ public:
     CGPSReadThread(const CGPSReadThread&) = delete;
     CGPSReadThread& operator=(const CGPSReadThread&) = delete;
     // Stops a thread that is still running rather than leaving it to touch a dead object.
-    virtual ~CGPSReadThread();
+    ~CGPSReadThread();
 
     // Starts the worker and returns once Run has begun. False, without waiting, when no thread
     // could be created.
     bool Start();
-    bool RequestStop();
+    void RequestStop();
     // Requests the stop and waits until the loop has ended and the thread is gone.
     void Stop();
     // The thread body; returns the exit code 0.
     int Run();
+    // Demonstration mode: each recognised line is replaced by the sentence of its type from demo
+    // (copied). Set before Start.
+    void UseDemoSentences(const DemoSentences& demo);
 
     // What one run keeps between polls.
     struct PollState {
         LineCutter cutter;
         std::uint32_t batchTime = 0;
         int emptyPolls = 0;
-        bool batchCodes[4] = {};
+        bool batchCodes[kCodeRmc - kCodeGga + 1] = {}; // codes seen since the last batch, GGA first
         AllSystemsDecoder allSystems; // the series and used satellites seen so far, in that mode
     };
     // One poll's work on the bytes its reads brought, at tick count `now`: cut and decode the lines, then

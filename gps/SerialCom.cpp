@@ -80,8 +80,7 @@ bool CSerialCom::Fail(const std::string& subject, int err)
     return false;
 }
 
-bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, std::uint8_t byteSize,
-                      std::uint8_t parity, std::uint8_t stopBits)
+bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, const SerialFraming& framing)
 {
     if (m_hCom != kInvalidHandle)
         Close();
@@ -103,7 +102,7 @@ bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, std:
     bool wasExclusive = false;
     int err = TakeExclusive(fd, wasExclusive);
     if (err == 0)
-        err = serial_line::Configure(fd, baudRate, byteSize, parity, stopBits);
+        err = serial_line::Configure(fd, baudRate, framing.byteSize, framing.parity, framing.stopBits);
     if (err != 0) {
         ReleaseAndClose(fd, wasExclusive);
         return Fail(path, err);
@@ -118,17 +117,23 @@ bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, std:
     return true;
 }
 
-bool CSerialCom::Close()
+void CSerialCom::Close()
 {
     if (m_hCom == kInvalidHandle)
-        return true;
-    if (m_pNetSource)
-        return CloseNetSource();
+        return;
+    if (m_pNetSource) {
+        CloseNetSource();
+        return;
+    }
     SetModemLines(m_hCom, false);
     PurgeBuffers(m_hCom);
     ReleaseAndClose(m_hCom, m_bFoundExclusive);
     m_hCom = kInvalidHandle;
-    return true;
+}
+
+std::string_view CSerialCom::AccessHint() const
+{
+    return m_nLastErrno == EACCES ? "Serial ports usually need membership in the \"dialout\" group." : "";
 }
 
 bool CSerialCom::Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead)
@@ -213,9 +218,8 @@ bool CSerialCom::OpenNetSource(const std::string& address)
     return true;
 }
 
-bool CSerialCom::CloseNetSource()
+void CSerialCom::CloseNetSource()
 {
     m_pNetSource.reset(); // closes the connection
     m_hCom = kInvalidHandle;
-    return true;
 }

@@ -7,6 +7,17 @@
 
 class NetSource;
 
+// Line framing in device control codes: data bits (5 to 8), parity (0 none, 1 odd, 2 even, 3 mark,
+// 4 space) and stop bits (0 one, 2 two).
+struct SerialFraming {
+    std::uint8_t byteSize;
+    std::uint8_t parity;
+    std::uint8_t stopBits;
+};
+
+// 8 data bits, no parity, one stop bit: the framing of NMEA receivers.
+inline constexpr SerialFraming kFraming8N1{8, 0, 0};
+
 // One serial device, opened exclusively with fixed line settings and non-blocking reads.
 // Operations report success as true and failure as false; LastError says why an open failed.
 // A port may also stand for a network source (tcp://HOST:PORT, gpsd://HOST[:PORT][/DEVICE]),
@@ -18,16 +29,14 @@ public:
     CSerialCom();
     CSerialCom(const CSerialCom&) = delete;
     CSerialCom& operator=(const CSerialCom&) = delete;
-    virtual ~CSerialCom();
+    ~CSerialCom();
 
     // Opens the device a port name such as "COM1:" stands for (or a device path) with the given
-    // rate and the device control codes for byte size, parity and stop bits. An open port is
-    // closed first. On failure the object is closed.
-    bool Open(std::u16string_view portName, std::uint32_t baudRate, std::uint8_t byteSize, std::uint8_t parity,
-              std::uint8_t stopBits);
+    // rate and framing. An open port is closed first. On failure the object is closed.
+    bool Open(std::u16string_view portName, std::uint32_t baudRate, const SerialFraming& framing);
     // Drops DTR and RTS, purges both buffers and releases the device, leaving it free for any
-    // user to open (exclusive mode cleared, lock released). Always true.
-    bool Close();
+    // user to open (exclusive mode cleared, lock released).
+    void Close();
     // Returns at once with the bytes already received, possibly none.
     bool Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead);
     // Writes for at most 1000 ms plus 10 ms per byte; a short count tells that time ran out.
@@ -40,13 +49,15 @@ public:
     // after a success of Open. A network source's failed Write sets them as well.
     const std::string& LastError() const { return m_strLastError; }
     int LastErrorCode() const { return m_nLastErrno; }
+    // What the user can do about the last failure when it was denied access; empty otherwise.
+    std::string_view AccessHint() const;
 
     int m_hCom = kInvalidHandle;
 
 private:
     bool Fail(const std::string& subject, int err);
     bool OpenNetSource(const std::string& address);
-    bool CloseNetSource();
+    void CloseNetSource();
 
     std::string m_strLastError;
     int m_nLastErrno = 0;

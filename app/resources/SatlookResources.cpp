@@ -2,6 +2,7 @@
 
 #include "app/resources/Strings.h"
 #include "app/resources/Templates.h"
+#include "ui/ResourceIds.h"
 
 // The compiled-in pictures live in a static library: register them before the first look-up.
 static void RegisterPictures()
@@ -10,6 +11,8 @@ static void RegisterPictures()
 }
 
 namespace app {
+
+using namespace resource_ids::pictures;
 
 CSatlookResources::CSatlookResources()
 {
@@ -25,13 +28,13 @@ QString CSatlookResources::String(int id) const
 QImage CSatlookResources::Picture(int id) const
 {
     switch (id) {
-    case kIdLogo:
+    case kLogo:
         return QImage(QStringLiteral(":/pictures/logo128.bmp"));
-    case kIdSkyPortrait:
+    case kSkyPortrait:
         return QImage(QStringLiteral(":/pictures/sky141.bmp"));
-    case kIdSkyLandscape:
+    case kSkyLandscape:
         return QImage(QStringLiteral(":/pictures/sky142.bmp"));
-    case kIdSkySquare:
+    case kSkySquare:
         return QImage(QStringLiteral(":/pictures/sky143.bmp"));
     default:
         return {};
@@ -40,7 +43,7 @@ QImage CSatlookResources::Picture(int id) const
 
 QIcon CSatlookResources::Icon(int id) const
 {
-    if (id != kIdApplicationIcon)
+    if (id != kApplicationIcon)
         return {};
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})

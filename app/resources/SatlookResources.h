@@ -14,11 +14,4 @@ public:
     const platform::ui::DialogTemplate* Template(int id) const override;
 };
 
-// Picture and icon ids of the program.
-inline constexpr int kIdLogo = 128;        // maker's logo, 111 x 37
-inline constexpr int kIdApplicationIcon = 128;
-inline constexpr int kIdSkyPortrait = 141; // sky plot backgrounds, 121, 105 and 79 pixels square
-inline constexpr int kIdSkyLandscape = 142;
-inline constexpr int kIdSkySquare = 143;
-
 } // namespace app

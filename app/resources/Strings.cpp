@@ -1,6 +1,7 @@
 #include "app/resources/Strings.h"
 
 #include "gps/DemoSentences.h"
+#include "ui/ResourceIds.h"
 
 #include <QStringView>
 
@@ -10,6 +11,8 @@ namespace app {
 
 namespace {
 
+namespace ids = resource_ids::strings;
+
 QString FromUtf16(std::u16string_view text)
 {
     return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
@@ -18,23 +21,23 @@ QString FromUtf16(std::u16string_view text)
 std::map<int, QString> BuildStrings()
 {
     return {
-        {128, QStringLiteral("Satlook 3.0")},
-        {129, QStringLiteral("Start GPS")},
-        {130, QStringLiteral("Stop GPS")},
-        {131, QStringLiteral("NWSE")},
-        {132, QStringLiteral(u"%d\u00B0%d'%d\"")},
-        {133, QStringLiteral("%.1f km/h")},
-        {134, QStringLiteral(u"%d\u00B0")},
-        {135, QStringLiteral("N\nNE\nE\nSE\nS\nSW\nW\nNW")},
-        {151, FromUtf16(kDemoGga)},
-        {152, FromUtf16(kDemoGsa)},
-        {153, FromUtf16(kDemoGsv1)},
-        {154, FromUtf16(kDemoGsv2)},
-        {155, FromUtf16(kDemoGsv3)},
-        {156, FromUtf16(kDemoRmc)},
-        {5010, QStringLiteral("Can not open port.")},
-        {5011, QStringLiteral("GPS not found.")},
-        {5012, QStringLiteral("Do you want to try again?")},
+        {ids::kTitle, QStringLiteral("Satlook 3.0")},
+        {ids::kStartGps, QStringLiteral("Start GPS")},
+        {ids::kStopGps, QStringLiteral("Stop GPS")},
+        {ids::kCompassLetters, QStringLiteral("NWSE")},
+        {ids::kDegreesMinutesSeconds, QStringLiteral(u"%d\u00B0%d'%d\"")},
+        {ids::kKilometresPerHour, QStringLiteral("%.1f km/h")},
+        {ids::kDegrees, QStringLiteral(u"%d\u00B0")},
+        {ids::kCompassPoints, QStringLiteral("N\nNE\nE\nSE\nS\nSW\nW\nNW")},
+        {ids::kDemoGga, FromUtf16(kDemoGga)},
+        {ids::kDemoGsa, FromUtf16(kDemoGsa)},
+        {ids::kDemoGsv1, FromUtf16(kDemoGsv1)},
+        {ids::kDemoGsv2, FromUtf16(kDemoGsv2)},
+        {ids::kDemoGsv3, FromUtf16(kDemoGsv3)},
+        {ids::kDemoRmc, FromUtf16(kDemoRmc)},
+        {ids::kCannotOpenPort, QStringLiteral("Can not open port.")},
+        {ids::kGpsNotFound, QStringLiteral("GPS not found.")},
+        {ids::kTryAgain, QStringLiteral("Do you want to try again?")},
     };
 }
 

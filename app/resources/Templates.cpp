@@ -1,5 +1,7 @@
 #include "app/resources/Templates.h"
 
+#include "ui/ResourceIds.h"
+
 #include <map>
 
 namespace app {
@@ -10,6 +12,7 @@ using platform::ui::DialogItem;
 using platform::ui::DialogRect;
 using platform::ui::DialogTemplate;
 using platform::ui::TemplateField;
+using namespace resource_ids;
 
 constexpr std::uint32_t kPageStyle = 0x90C00040;
 constexpr std::uint32_t kPageExStyle = 0x80040000;
@@ -47,8 +50,6 @@ DialogTemplate Page(const QString& title, int width, int height, std::vector<Dia
     page.exStyle = kPageExStyle;
     page.frame = {0, 0, width, height};
     page.title = title;
-    page.pointSize = 9;
-    page.faceName = QStringLiteral("System");
     page.items = std::move(items);
     return page;
 }
@@ -62,14 +63,14 @@ DialogTemplate SetupPage(int width, int height, const SetupRects& r, const QStri
 {
     using namespace platform::ui;
     return Page(QStringLiteral("Setup"), width, height,
-                {Item(1013, kClassComboBox, kDropList, r.port),
-                 Label(200, r.portLabel, QStringLiteral("COM Port:")),
-                 Item(1009, kClassComboBox, kDropList, r.baud, {}, baudRates),
-                 Label(1002, r.baudLabel, QStringLiteral("Baud Rate:")),
-                 Item(1014, kClassButton, kPushButton, r.scan, QStringLiteral("Scan")),
-                 Item(1011, kClassButton, kPushButton, r.startStop),
-                 Item(1012, kClassButton, kPushButtonDisabled, r.coldStart, QStringLiteral("Cold Start")),
-                 Item(1000, kClassEdit, kLogEdit, r.log)});
+                {Item(setup::kPortList, kClassComboBox, kDropList, r.port),
+                 Label(setup::kPortLabel, r.portLabel, QStringLiteral("COM Port:")),
+                 Item(setup::kBaudList, kClassComboBox, kDropList, r.baud, {}, baudRates),
+                 Label(setup::kBaudLabel, r.baudLabel, QStringLiteral("Baud Rate:")),
+                 Item(setup::kScan, kClassButton, kPushButton, r.scan, QStringLiteral("Scan")),
+                 Item(setup::kStartStop, kClassButton, kPushButton, r.startStop),
+                 Item(setup::kColdStart, kClassButton, kPushButtonDisabled, r.coldStart, QStringLiteral("Cold Start")),
+                 Item(setup::kLog, kClassEdit, kLogEdit, r.log)});
 }
 
 // GPS Info: each value static comes just ahead of its label.
@@ -81,15 +82,16 @@ struct InfoRects {
 DialogTemplate InfoPage(int width, int height, const InfoRects& r)
 {
     return Page(QStringLiteral("GPS Info"), width, height,
-                {Label(201, r.date), Label(200, r.dateLabel, QStringLiteral("Date:")),
-                 Label(1010, r.time), Label(1002, r.timeLabel, QStringLiteral("Time:")),
-                 Label(1011, r.speed), Label(1003, r.speedLabel, QStringLiteral("Speed:")),
-                 Label(1012, r.course), Label(1004, r.courseLabel, QStringLiteral("Course:")),
-                 Label(1013, r.fix), Label(1005, r.fixLabel, QStringLiteral("Fix:")),
-                 Label(1016, r.lat), Label(1008, r.latLabel, QStringLiteral("Lat:")),
-                 Label(1017, r.lon), Label(1009, r.lonLabel, QStringLiteral("Lon:")),
-                 Label(1018, r.altitude), Label(1006, r.altitudeLabel, QStringLiteral("Altitude:")),
-                 Label(1015, r.pdop), Label(1007, r.pdopLabel, QStringLiteral("PDOP:"))});
+                {Label(info::kDate, r.date), Label(info::kDateLabel, r.dateLabel, QStringLiteral("Date:")),
+                 Label(info::kTime, r.time), Label(info::kTimeLabel, r.timeLabel, QStringLiteral("Time:")),
+                 Label(info::kSpeed, r.speed), Label(info::kSpeedLabel, r.speedLabel, QStringLiteral("Speed:")),
+                 Label(info::kCourse, r.course), Label(info::kCourseLabel, r.courseLabel, QStringLiteral("Course:")),
+                 Label(info::kFix, r.fix), Label(info::kFixLabel, r.fixLabel, QStringLiteral("Fix:")),
+                 Label(info::kLatitude, r.lat), Label(info::kLatitudeLabel, r.latLabel, QStringLiteral("Lat:")),
+                 Label(info::kLongitude, r.lon), Label(info::kLongitudeLabel, r.lonLabel, QStringLiteral("Lon:")),
+                 Label(info::kAltitude, r.altitude),
+                 Label(info::kAltitudeLabel, r.altitudeLabel, QStringLiteral("Altitude:")),
+                 Label(info::kPdop, r.pdop), Label(info::kPdopLabel, r.pdopLabel, QStringLiteral("PDOP:"))});
 }
 
 struct AboutRects {
@@ -99,56 +101,65 @@ struct AboutRects {
 DialogTemplate AboutPage(int width, int height, const AboutRects& r)
 {
     return Page(QStringLiteral("About"), width, height,
-                {Label(1002, r.version, QStringLiteral("Satlook version 3.0.7.621")),
-                 Label(1004, r.holder, QStringLiteral("Zelmor Technology 2007")),
-                 Label(1003, r.noticeLabel, QStringLiteral("Copyright")),
-                 Label(1005, r.noticeEnd, QStringLiteral("All rights reserved.")),
-                 Label(1006, r.web, QStringLiteral("www.zelmor.example"))});
+                {Label(about::kVersion, r.version, QStringLiteral("Satlook version 3.0.7.621")),
+                 Label(about::kHolder, r.holder, QStringLiteral("Zelmor Technology 2007")),
+                 Label(about::kNoticeLabel, r.noticeLabel, QStringLiteral("Copyright")),
+                 Label(about::kNoticeEnd, r.noticeEnd, QStringLiteral("All rights reserved.")),
+                 Label(about::kWeb, r.web, QStringLiteral("www.zelmor.example"))});
 }
 
 std::map<int, DialogTemplate> BuildTemplates()
 {
     std::map<int, DialogTemplate> templates;
-    // The Setup page is created from 102, whose baud list brings its entries with it.
+    // The Setup page is created from its portrait template, whose baud list brings its entries.
     const QStringList baudRates = {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),
                                    QStringLiteral("9600"),  QStringLiteral("14400"), QStringLiteral("19200"),
                                    QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")};
-    templates.emplace(102, SetupPage(137, 146,
-                                     {{42, 3, 91, 89}, {4, 5, 34, 8}, {42, 16, 91, 89}, {4, 18, 37, 8},
-                                      {4, 32, 40, 12}, {47, 32, 40, 12}, {93, 32, 40, 12}, {4, 47, 129, 85}},
-                                     baudRates));
-    templates.emplace(103, SetupPage(183, 99, {{39, 3, 56, 89}, {4, 5, 34, 8}, {137, 3, 42, 89},
-                                               {99, 5, 37, 8}, {4, 18, 42, 12}, {49, 18, 42, 12},
-                                               {137, 18, 42, 12}, {4, 32, 175, 59}}));
-    templates.emplace(104, SetupPage(137, 99, {{42, 3, 91, 89}, {4, 5, 34, 8}, {42, 16, 91, 89},
-                                               {4, 18, 37, 8}, {4, 32, 40, 12}, {47, 32, 40, 12},
-                                               {93, 32, 40, 12}, {4, 47, 129, 44}}));
+    templates.emplace(kSetupTemplates.portrait,
+                      SetupPage(137, 146,
+                                {{42, 3, 91, 89}, {4, 5, 34, 8}, {42, 16, 91, 89}, {4, 18, 37, 8},
+                                 {4, 32, 40, 12}, {47, 32, 40, 12}, {93, 32, 40, 12}, {4, 47, 129, 85}},
+                                baudRates));
+    templates.emplace(kSetupTemplates.landscape,
+                      SetupPage(183, 99, {{39, 3, 56, 89}, {4, 5, 34, 8}, {137, 3, 42, 89},
+                                          {99, 5, 37, 8}, {4, 18, 42, 12}, {49, 18, 42, 12},
+                                          {137, 18, 42, 12}, {4, 32, 175, 59}}));
+    templates.emplace(kSetupTemplates.square,
+                      SetupPage(137, 99, {{42, 3, 91, 89}, {4, 5, 34, 8}, {42, 16, 91, 89},
+                                          {4, 18, 37, 8}, {4, 32, 40, 12}, {47, 32, 40, 12},
+                                          {93, 32, 40, 12}, {4, 47, 129, 44}}));
 
-    templates.emplace(113, InfoPage(137, 133,
-                                    {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 15, 36, 8}, {4, 15, 19, 8},
-                                     {28, 25, 38, 8}, {4, 25, 24, 8}, {30, 35, 36, 8}, {4, 35, 26, 8},
-                                     {17, 45, 27, 8}, {4, 45, 13, 8}, {19, 55, 48, 8}, {4, 55, 13, 8},
-                                     {20, 65, 47, 8}, {4, 65, 15, 8}, {32, 75, 34, 8}, {4, 75, 27, 8},
-                                     {27, 85, 20, 8}, {4, 85, 22, 8}}));
-    templates.emplace(111, InfoPage(183, 94,
-                                    {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 14, 36, 8}, {4, 14, 19, 8},
-                                     {28, 23, 38, 8}, {4, 23, 24, 8}, {30, 32, 36, 8}, {4, 32, 26, 8},
-                                     {17, 41, 27, 8}, {4, 41, 13, 8}, {19, 50, 50, 8}, {4, 50, 13, 8},
-                                     {20, 59, 52, 8}, {4, 59, 15, 8}, {32, 68, 34, 8}, {4, 68, 27, 8},
-                                     {27, 77, 20, 8}, {4, 77, 22, 8}}));
-    templates.emplace(112, InfoPage(137, 94,
-                                    {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 14, 36, 8}, {4, 14, 19, 8},
-                                     {28, 23, 38, 8}, {4, 23, 24, 8}, {30, 32, 36, 8}, {4, 32, 26, 8},
-                                     {17, 41, 27, 8}, {4, 41, 13, 8}, {19, 50, 50, 8}, {4, 50, 13, 8},
-                                     {20, 59, 52, 8}, {4, 59, 15, 8}, {107, 50, 27, 8}, {79, 50, 27, 8},
-                                     {102, 59, 19, 8}, {79, 59, 22, 8}}));
+    templates.emplace(kGpsInfoTemplates.portrait,
+                      InfoPage(137, 133,
+                               {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 15, 36, 8}, {4, 15, 19, 8},
+                                {28, 25, 38, 8}, {4, 25, 24, 8}, {30, 35, 36, 8}, {4, 35, 26, 8},
+                                {17, 45, 27, 8}, {4, 45, 13, 8}, {19, 55, 48, 8}, {4, 55, 13, 8},
+                                {20, 65, 47, 8}, {4, 65, 15, 8}, {32, 75, 34, 8}, {4, 75, 27, 8},
+                                {27, 85, 20, 8}, {4, 85, 22, 8}}));
+    templates.emplace(kGpsInfoTemplates.landscape,
+                      InfoPage(183, 94,
+                               {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 14, 36, 8}, {4, 14, 19, 8},
+                                {28, 23, 38, 8}, {4, 23, 24, 8}, {30, 32, 36, 8}, {4, 32, 26, 8},
+                                {17, 41, 27, 8}, {4, 41, 13, 8}, {19, 50, 50, 8}, {4, 50, 13, 8},
+                                {20, 59, 52, 8}, {4, 59, 15, 8}, {32, 68, 34, 8}, {4, 68, 27, 8},
+                                {27, 77, 20, 8}, {4, 77, 22, 8}}));
+    templates.emplace(kGpsInfoTemplates.square,
+                      InfoPage(137, 94,
+                               {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 14, 36, 8}, {4, 14, 19, 8},
+                                {28, 23, 38, 8}, {4, 23, 24, 8}, {30, 32, 36, 8}, {4, 32, 26, 8},
+                                {17, 41, 27, 8}, {4, 41, 13, 8}, {19, 50, 50, 8}, {4, 50, 13, 8},
+                                {20, 59, 52, 8}, {4, 59, 15, 8}, {107, 50, 27, 8}, {79, 50, 27, 8},
+                                {102, 59, 19, 8}, {79, 59, 22, 8}}));
 
-    templates.emplace(107, AboutPage(137, 133, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8},
-                                                {7, 59, 69, 8}, {7, 71, 91, 8}}));
-    templates.emplace(105, AboutPage(183, 94, {{7, 31, 85, 8}, {39, 43, 117, 8}, {7, 43, 38, 8},
-                                               {7, 51, 69, 8}, {7, 63, 91, 8}}));
-    templates.emplace(106, AboutPage(137, 94, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8},
-                                               {7, 59, 69, 8}, {7, 71, 91, 8}}));
+    templates.emplace(kAboutTemplates.portrait,
+                      AboutPage(137, 133, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8},
+                                           {7, 59, 69, 8}, {7, 71, 91, 8}}));
+    templates.emplace(kAboutTemplates.landscape,
+                      AboutPage(183, 94, {{7, 31, 85, 8}, {39, 43, 117, 8}, {7, 43, 38, 8},
+                                          {7, 51, 69, 8}, {7, 63, 91, 8}}));
+    templates.emplace(kAboutTemplates.square,
+                      AboutPage(137, 94, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8},
+                                          {7, 59, 69, 8}, {7, 71, 91, 8}}));
     return templates;
 }
 

@@ -33,8 +33,6 @@ inline constexpr std::uint32_t kStyleDisabled = 0x08000000;
 inline constexpr std::uint32_t kStyleVScroll = 0x00200000;
 inline constexpr std::uint32_t kStyleHScroll = 0x00100000;
 inline constexpr std::uint32_t kStyleTabStop = 0x00010000;
-// Dialog header style bit: a font record follows the caption.
-inline constexpr std::uint32_t kStyleSetFont = 0x00000040;
 
 // The id that several labels of one template may share; more than one per template is a fault.
 inline constexpr std::uint16_t kIdStatic = 0xFFFF;
@@ -63,11 +61,7 @@ struct DialogTemplate {
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;
     DialogRect frame;
-    TemplateField menu = TemplateField::Text({});
-    TemplateField windowClass = TemplateField::Text({});
     QString title;
-    int pointSize = 0;  // font record, present when style has kStyleSetFont
-    QString faceName;
     std::vector<DialogItem> items;
 };
 

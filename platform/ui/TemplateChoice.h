@@ -11,10 +11,6 @@ struct TemplateSet {
     int square;
 };
 
-inline constexpr TemplateSet kSetupTemplates{102, 103, 104};
-inline constexpr TemplateSet kGpsInfoTemplates{113, 111, 112};
-inline constexpr TemplateSet kAboutTemplates{107, 105, 106};
-
 // The template of the set that fits the screen's shape.
 int TemplateFor(const TemplateSet& set, QSize screen);
 

@@ -2,6 +2,7 @@
 #include "app/resources/SatlookResources.h"
 
 #include "platform/ui/ScreenMetrics.h"
+#include "ui/ResourceIds.h"
 
 #include <QImage>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace platform::ui;
+using namespace resource_ids;
 
 namespace {
 
@@ -20,14 +22,18 @@ struct AboutScreen {
 
 // The logo doubles on screens wider than 320 pixels, whatever their height or shape.
 const AboutScreen kAboutScreens[] = {
-    {{240, 320}, 107, {11, 10, 111, 37}}, {{320, 240}, 105, {11, 10, 111, 37}},
-    {{240, 240}, 106, {11, 10, 111, 37}}, {{320, 320}, 106, {11, 10, 111, 37}},
-    {{321, 240}, 105, {11, 10, 111, 37}}, {{640, 376}, 105, {22, 20, 222, 74}},
-    {{480, 640}, 107, {22, 20, 222, 74}},
-    {{640, 480}, 105, {22, 20, 222, 74}}, {{480, 480}, 106, {22, 20, 222, 74}},
+    {{240, 320}, kAboutTemplates.portrait, {11, 10, 111, 37}},
+    {{320, 240}, kAboutTemplates.landscape, {11, 10, 111, 37}},
+    {{240, 240}, kAboutTemplates.square, {11, 10, 111, 37}},
+    {{320, 320}, kAboutTemplates.square, {11, 10, 111, 37}},
+    {{321, 240}, kAboutTemplates.landscape, {11, 10, 111, 37}},
+    {{640, 376}, kAboutTemplates.landscape, {22, 20, 222, 74}},
+    {{480, 640}, kAboutTemplates.portrait, {22, 20, 222, 74}},
+    {{640, 480}, kAboutTemplates.landscape, {22, 20, 222, 74}},
+    {{480, 480}, kAboutTemplates.square, {22, 20, 222, 74}},
 };
 
-const int kTextIds[] = {1002, 1003, 1004, 1005, 1006};
+const int kTextIds[] = {about::kVersion, about::kNoticeLabel, about::kHolder, about::kNoticeEnd, about::kWeb};
 
 class AboutPage : public ::testing::Test {
 protected:
@@ -63,7 +69,7 @@ TEST_F(AboutPage, ShowsTheVersionAndTheMakersNoticeOnTheAboutTab)
 {
     const auto page = ShownPage({240, 320});
     EXPECT_EQ(page->Title(), "About");
-    EXPECT_EQ(page->GetDlgItemText(1002), "Satlook version 3.0.7.621");
+    EXPECT_EQ(page->GetDlgItemText(about::kVersion), "Satlook version 3.0.7.621");
     for (const int id : kTextIds) {
         const QLabel* text = page->Static(id);
         ASSERT_NE(text, nullptr) << id;
@@ -84,7 +90,7 @@ TEST_F(AboutPage, LaysOutOnTheTemplateOfTheScreenShape)
 
 TEST_F(AboutPage, DrawsTheWholeLogoAtTheScreensScale)
 {
-    const QImage logo = module.Picture(app::kIdLogo).convertToFormat(QImage::Format_RGB32);
+    const QImage logo = module.Picture(resource_ids::pictures::kLogo).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(logo.size(), QSize(111, 37));
     for (const AboutScreen& screen : kAboutScreens) {
         SCOPED_TRACE(testing::Message() << screen.screen.width() << "x" << screen.screen.height());
@@ -122,21 +128,21 @@ TEST_F(AboutPage, HoldsTheWholeLogoInItsPictureExtent)
 TEST_F(AboutPage, RotationMovesTheHolderLineBesideItsLabelAndKeepsTheDoubledLogo)
 {
     const auto page = ShownPage({480, 640});
-    const QRect labelPortrait = page->GetDlgItem(1003)->geometry();
-    const QRect holderPortrait = page->GetDlgItem(1004)->geometry();
+    const QRect labelPortrait = page->GetDlgItem(about::kNoticeLabel)->geometry();
+    const QRect holderPortrait = page->GetDlgItem(about::kHolder)->geometry();
     EXPECT_GT(holderPortrait.top(), labelPortrait.top());
 
     SetScreenSizeOverride(QSize(640, 480));
-    ExpectLaidOutOn(*page, 105);
-    const QRect label = page->GetDlgItem(1003)->geometry();
-    const QRect holder = page->GetDlgItem(1004)->geometry();
+    ExpectLaidOutOn(*page, kAboutTemplates.landscape);
+    const QRect label = page->GetDlgItem(about::kNoticeLabel)->geometry();
+    const QRect holder = page->GetDlgItem(about::kHolder)->geometry();
     EXPECT_EQ(holder.top(), label.top());
     EXPECT_GT(holder.left(), label.left());
-    EXPECT_EQ(page->GetDlgItemText(1004), module.Template(105)->items[1].title.text);
+    EXPECT_EQ(page->GetDlgItemText(about::kHolder), module.Template(kAboutTemplates.landscape)->items[1].title.text);
     EXPECT_EQ(page->PictureExtent(), QSize(244, 94));
 
     SetScreenSizeOverride(QSize(480, 640));
-    ExpectLaidOutOn(*page, 107);
+    ExpectLaidOutOn(*page, kAboutTemplates.portrait);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "ui/ResourceIds.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <functional>
 
 using namespace platform::ui;
+using namespace resource_ids;
 
 namespace {
 
@@ -27,9 +29,10 @@ struct Shape {
     int templates[3]; // Setup, GPS Info, About
 };
 
-const Shape kLandscape{{640, 480}, {103, 111, 105}};
-const Shape kPortrait{{480, 640}, {102, 113, 107}};
-const Shape kSquare{{480, 480}, {104, 112, 106}};
+const Shape kLandscape{{640, 480},
+                       {kSetupTemplates.landscape, kGpsInfoTemplates.landscape, kAboutTemplates.landscape}};
+const Shape kPortrait{{480, 640}, {kSetupTemplates.portrait, kGpsInfoTemplates.portrait, kAboutTemplates.portrait}};
+const Shape kSquare{{480, 480}, {kSetupTemplates.square, kGpsInfoTemplates.square, kAboutTemplates.square}};
 
 // Runs the program's start-up; while its sheet runs, hands the sheet to the check, then closes it
 // with Cancel.
@@ -79,7 +82,7 @@ TEST_F(Program, ShowsTheTitledSheetWithThreeTabsAndTheKeyboardOnThePortList)
         EXPECT_EQ(tabs->tabText(2), "About");
         EXPECT_EQ(tabs->currentIndex(), 0);
         ASSERT_NE(sheet.GetActivePage(), nullptr);
-        EXPECT_EQ(sheet.focusWidget(), sheet.GetActivePage()->ComboBox(1013));
+        EXPECT_EQ(sheet.focusWidget(), sheet.GetActivePage()->ComboBox(setup::kPortList));
         EXPECT_FALSE(QApplication::windowIcon().isNull());
         EXPECT_EQ(QCoreApplication::organizationName(), "Zelmor");
         EXPECT_EQ(QCoreApplication::applicationName(), "Satlook");

@@ -11,6 +11,7 @@
 #include "platform/ui/ResourceModule.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
+#include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
 
 #include <QAccessible>
@@ -42,7 +43,8 @@ const ScreenCase kScreens[] = {
     {{640, 480}, true, 2}, {{480, 480}, true, 2},  {{360, 720}, true, 1}, {{1920, 1080}, false, 2},
 };
 
-const TemplateSet kSets[] = {kSetupTemplates, kGpsInfoTemplates, kAboutTemplates};
+const TemplateSet kSets[] = {resource_ids::kSetupTemplates, resource_ids::kGpsInfoTemplates,
+                             resource_ids::kAboutTemplates};
 
 bool OnRealScreen()
 {

@@ -5,6 +5,7 @@
 #include "platform/ui/Relayout.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
+#include "ui/ResourceIds.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace platform::ui;
+using namespace resource_ids;
 
 namespace {
 
@@ -43,9 +45,22 @@ struct Screen {
     int setup, info, about;
 };
 
+constexpr Screen Portrait(QSize size)
+{
+    return {size, kSetupTemplates.portrait, kGpsInfoTemplates.portrait, kAboutTemplates.portrait};
+}
+constexpr Screen Landscape(QSize size)
+{
+    return {size, kSetupTemplates.landscape, kGpsInfoTemplates.landscape, kAboutTemplates.landscape};
+}
+constexpr Screen Square(QSize size)
+{
+    return {size, kSetupTemplates.square, kGpsInfoTemplates.square, kAboutTemplates.square};
+}
+
 const Screen kScreens[] = {
-    {{240, 320}, 102, 113, 107}, {{320, 240}, 103, 111, 105}, {{240, 240}, 104, 112, 106},
-    {{480, 640}, 102, 113, 107}, {{640, 480}, 103, 111, 105}, {{480, 480}, 104, 112, 106},
+    Portrait({240, 320}), Landscape({320, 240}), Square({240, 240}),
+    Portrait({480, 640}), Landscape({640, 480}), Square({480, 480}),
 };
 
 struct PageKind {
@@ -75,17 +90,28 @@ TEST_F(TemplateScreens, EachScreenChoosesItsTemplatesAndPlacesTheControls)
     // Pixels by hand: 7 x 13 per 4 x 8 units at scale 1, 14 x 25 at scale 2, edges rounded.
     // A drop-down list is one selection field high: 12 units, 20 or 38 pixels.
     const RectCase cases[] = {
-        {{240, 320}, 0, 1000, {7, 76, 226, 139}},   {{240, 320}, 0, 1013, {74, 5, 159, 20}},
-        {{320, 240}, 0, 1009, {240, 5, 73, 20}},    {{320, 240}, 0, 1000, {7, 52, 306, 96}},
-        {{240, 240}, 0, 1000, {7, 76, 226, 72}},    {{480, 640}, 0, 1000, {14, 147, 452, 266}},
-        {{480, 640}, 0, 1013, {147, 9, 319, 38}},   {{640, 480}, 0, 1009, {480, 9, 147, 38}},
-        {{640, 480}, 0, 1000, {14, 100, 613, 184}}, {{480, 480}, 0, 1000, {14, 147, 452, 137}},
-        {{240, 320}, 1, 1018, {56, 122, 60, 13}},   {{320, 240}, 1, 1018, {56, 111, 60, 13}},
-        {{240, 240}, 1, 1018, {187, 81, 48, 13}},   {{480, 640}, 1, 1018, {112, 234, 119, 25}},
-        {{640, 480}, 1, 1018, {112, 213, 119, 25}}, {{480, 480}, 1, 1018, {375, 156, 94, 25}},
-        {{240, 320}, 2, 1004, {12, 83, 205, 13}},   {{320, 240}, 2, 1004, {68, 70, 205, 13}},
-        {{240, 240}, 2, 1004, {12, 83, 205, 13}},   {{480, 640}, 2, 1004, {25, 159, 409, 25}},
-        {{640, 480}, 2, 1004, {137, 134, 409, 25}}, {{480, 480}, 2, 1004, {25, 159, 409, 25}},
+        {{240, 320}, 0, setup::kLog, {7, 76, 226, 139}},
+        {{240, 320}, 0, setup::kPortList, {74, 5, 159, 20}},
+        {{320, 240}, 0, setup::kBaudList, {240, 5, 73, 20}},
+        {{320, 240}, 0, setup::kLog, {7, 52, 306, 96}},
+        {{240, 240}, 0, setup::kLog, {7, 76, 226, 72}},
+        {{480, 640}, 0, setup::kLog, {14, 147, 452, 266}},
+        {{480, 640}, 0, setup::kPortList, {147, 9, 319, 38}},
+        {{640, 480}, 0, setup::kBaudList, {480, 9, 147, 38}},
+        {{640, 480}, 0, setup::kLog, {14, 100, 613, 184}},
+        {{480, 480}, 0, setup::kLog, {14, 147, 452, 137}},
+        {{240, 320}, 1, info::kAltitude, {56, 122, 60, 13}},
+        {{320, 240}, 1, info::kAltitude, {56, 111, 60, 13}},
+        {{240, 240}, 1, info::kAltitude, {187, 81, 48, 13}},
+        {{480, 640}, 1, info::kAltitude, {112, 234, 119, 25}},
+        {{640, 480}, 1, info::kAltitude, {112, 213, 119, 25}},
+        {{480, 480}, 1, info::kAltitude, {375, 156, 94, 25}},
+        {{240, 320}, 2, about::kHolder, {12, 83, 205, 13}},
+        {{320, 240}, 2, about::kHolder, {68, 70, 205, 13}},
+        {{240, 240}, 2, about::kHolder, {12, 83, 205, 13}},
+        {{480, 640}, 2, about::kHolder, {25, 159, 409, 25}},
+        {{640, 480}, 2, about::kHolder, {137, 134, 409, 25}},
+        {{480, 480}, 2, about::kHolder, {25, 159, 409, 25}},
     };
     for (const auto& c : cases) {
         SetScreenSizeOverride(c.screen);
@@ -127,8 +153,10 @@ TEST_F(TemplateScreens, NothingOverlapsAndEveryLabelTextFitsItsRectangle)
                 for (const auto& [otherId, other] : placed) {
                     // In landscape the notice label stands beside the holder line: their
                     // rectangles overlap, the label's text must end before the holder line.
-                    if (page.laidOutOn == 105 && otherId == 1004 && item.id == 1003) {
-                        EXPECT_LE(control->x() + metrics.horizontalAdvance(page.GetDlgItemText(1003)), other.x());
+                    if (page.laidOutOn == kAboutTemplates.landscape && otherId == about::kHolder &&
+                        item.id == about::kNoticeLabel) {
+                        const QString notice = page.GetDlgItemText(about::kNoticeLabel);
+                        EXPECT_LE(control->x() + metrics.horizontalAdvance(notice), other.x());
                         continue;
                     }
                     EXPECT_FALSE(control->geometry().intersects(other)) << where.toStdString() << " and " << otherId;
@@ -144,20 +172,20 @@ TEST_F(TemplateScreens, RotationKeepsStateAndResetsTemplateTexts)
     SetScreenSizeOverride(QSize(240, 320));
     TemplatePage setup(module, kSetupTemplates);
     setup.CreatePageWindow();
-    setup.ComboBox(1009)->setCurrentIndex(3);
-    setup.SetDlgItemText(1011, "Stop GPS");
-    setup.SetDlgItemText(200, "changed");
-    setup.Edit(1000)->setPlainText("$GPRMC,013348,A\n$GPGGA,013345");
+    setup.ComboBox(setup::kBaudList)->setCurrentIndex(3);
+    setup.SetDlgItemText(setup::kStartStop, "Stop GPS");
+    setup.SetDlgItemText(setup::kPortLabel, "changed");
+    setup.Edit(setup::kLog)->setPlainText("$GPRMC,013348,A\n$GPGGA,013345");
 
     SetScreenSizeOverride(QSize(320, 240));
-    EXPECT_EQ(setup.laidOutOn, 103);
-    EXPECT_EQ(setup.ComboBox(1009)->geometry().x(), 240) << "the baud list moves up beside the port list";
-    EXPECT_EQ(setup.ComboBox(1009)->currentText(), "9600") << "selection kept";
-    EXPECT_EQ(setup.ComboBox(1013)->currentIndex(), -1) << "no selection stays none";
-    EXPECT_EQ(setup.GetDlgItemText(200), "COM Port:") << "static gets its template text back";
-    EXPECT_EQ(setup.GetDlgItemText(1011), "") << "the button's template text is empty";
-    EXPECT_EQ(setup.Edit(1000)->toPlainText(), "$GPRMC,013348,A\n$GPGGA,013345") << "edit left alone";
-    EXPECT_FALSE(setup.Button(1012)->isEnabled()) << "created disabled, relayout keeps it so";
+    EXPECT_EQ(setup.laidOutOn, kSetupTemplates.landscape);
+    EXPECT_EQ(setup.ComboBox(setup::kBaudList)->geometry().x(), 240) << "the baud list moves up beside the port list";
+    EXPECT_EQ(setup.ComboBox(setup::kBaudList)->currentText(), "9600") << "selection kept";
+    EXPECT_EQ(setup.ComboBox(setup::kPortList)->currentIndex(), -1) << "no selection stays none";
+    EXPECT_EQ(setup.GetDlgItemText(setup::kPortLabel), "COM Port:") << "static gets its template text back";
+    EXPECT_EQ(setup.GetDlgItemText(setup::kStartStop), "") << "the button's template text is empty";
+    EXPECT_EQ(setup.Edit(setup::kLog)->toPlainText(), "$GPRMC,013348,A\n$GPGGA,013345") << "edit left alone";
+    EXPECT_FALSE(setup.Button(setup::kColdStart)->isEnabled()) << "created disabled, relayout keeps it so";
 }
 
 TEST_F(TemplateScreens, SetupPageIsCreatedWithTheBaudEntries)
@@ -166,10 +194,10 @@ TEST_F(TemplateScreens, SetupPageIsCreatedWithTheBaudEntries)
     TemplatePage setup(module, kSetupTemplates);
     setup.CreatePageWindow();
     QStringList entries;
-    for (int i = 0; i < setup.ComboBox(1009)->count(); ++i)
-        entries << setup.ComboBox(1009)->itemText(i);
+    for (int i = 0; i < setup.ComboBox(setup::kBaudList)->count(); ++i)
+        entries << setup.ComboBox(setup::kBaudList)->itemText(i);
     EXPECT_EQ(entries, QStringList({"1200", "2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"}));
-    EXPECT_EQ(setup.ComboBox(1013)->count(), 0);
+    EXPECT_EQ(setup.ComboBox(setup::kPortList)->count(), 0);
 }
 
 // Pictures of the bare templates for people to look at; not compared pixel for pixel, but each

@@ -159,13 +159,7 @@ TEST_F(ReaderPollTest, LogKeepsTheLastBufferSizeCharacters)
 
 TEST_F(ReaderPollTest, DemonstrationModeStoresTheBuiltInSentences)
 {
-    const DemoSentences demo = BuiltInDemoSentences();
-    reader.m_bDemo = true;
-    reader.m_strDemoGGA = demo.gga;
-    reader.m_strDemoGSA = demo.gsa;
-    for (int i = 0; i < 3; ++i)
-        reader.m_strDemoGSV[i] = demo.gsv[i];
-    reader.m_strDemoRMC = demo.rmc;
+    reader.UseDemoSentences(BuiltInDemoSentences());
     EXPECT_EQ(Run({{kRmc, 5000}}), (std::vector<Msg>{N0, N4}));
     EXPECT_EQ(reader.m_gpsData.nDate, 90307);
     EXPECT_EQ(reader.m_gpsData.nTime, 13348);

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pty.Ok());
-        ASSERT_TRUE(com.Open(pty.SlaveName(), 4800, 8, 0, 0)) << com.LastError();
+        ASSERT_TRUE(com.Open(pty.SlaveName(), 4800, kFraming8N1)) << com.LastError();
         reader = std::make_unique<CGPSReadThread>(&recorder, &com, 1024, &started, &finished);
     }
 

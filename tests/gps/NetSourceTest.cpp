@@ -23,7 +23,7 @@ const std::string kRmc = "$GPRMC,101010,A,4807.0380,N,01131.0000,E,0.5,12.0,1506
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-bool OpenSource(CSerialCom& com, const std::string& address) { return com.Open(Wide(address), 4800, 8, 0, 0); }
+bool OpenSource(CSerialCom& com, const std::string& address) { return com.Open(Wide(address), 4800, kFraming8N1); }
 
 // What the port delivers until `until` holds for it or the limit passes.
 std::string ReadUntil(CSerialCom& com, const std::function<bool(const std::string&)>& until,
@@ -150,7 +150,7 @@ TEST(NetSourceTest, TcpReadsBytesAsTheyComeAndTakesTheColdStart)
         com.Read(buffer, sizeof buffer, &n);
         EXPECT_EQ(n, 0u);
     }
-    EXPECT_TRUE(com.Close());
+    com.Close();
     EXPECT_EQ(com.m_hCom, CSerialCom::kInvalidHandle);
     EXPECT_FALSE(com.IsNetworkSource());
     EXPECT_FALSE(com.Read(buffer, sizeof buffer, &n));

@@ -21,7 +21,7 @@ namespace {
 class SerialComTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pty.Ok()); }
-    bool OpenPty(CSerialCom& com, std::uint32_t baud = 4800) { return com.Open(pty.SlaveName(), baud, 8, 0, 0); }
+    bool OpenPty(CSerialCom& com, std::uint32_t baud = 4800) { return com.Open(pty.SlaveName(), baud, kFraming8N1); }
 
     PtyPair pty;
 };
@@ -75,13 +75,13 @@ TEST_F(SerialComTest, OpenFailuresLeaveTheObjectClosed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CSerialCom com;
-        EXPECT_FALSE(com.Open(c.name, c.baud, c.byteSize, 0, 0));
+        EXPECT_FALSE(com.Open(c.name, c.baud, {c.byteSize, 0, 0}));
         EXPECT_EQ(com.m_hCom, CSerialCom::kInvalidHandle);
         EXPECT_EQ(com.LastErrorCode(), c.expectedErrno);
         EXPECT_FALSE(com.LastError().empty());
     }
     CSerialCom missing;
-    EXPECT_FALSE(missing.Open(u"/dev/satlook-no-such-tty", 4800, 8, 0, 0));
+    EXPECT_FALSE(missing.Open(u"/dev/satlook-no-such-tty", 4800, kFraming8N1));
     EXPECT_EQ(missing.LastError(), "/dev/satlook-no-such-tty: No such file or directory");
 }
 
@@ -93,7 +93,7 @@ TEST_F(SerialComTest, OpenIsExclusive)
     EXPECT_FALSE(OpenPty(second));
     EXPECT_EQ(second.m_hCom, CSerialCom::kInvalidHandle);
     EXPECT_EQ(second.LastErrorCode(), EBUSY);
-    EXPECT_TRUE(first.Close());
+    first.Close();
     EXPECT_TRUE(OpenPty(second)) << second.LastError();
 }
 
@@ -114,8 +114,8 @@ TEST_F(SerialComTest, CloseLeavesTheDeviceFreeForAnyUser)
         SCOPED_TRACE(c.what);
         for (int round = 0; round < 3; ++round) {
             CSerialCom com;
-            ASSERT_EQ(com.Open(pty.SlaveName(), 4800, c.byteSize, 0, 0), c.opens) << round << ": " << com.LastError();
-            EXPECT_TRUE(com.Close());
+            ASSERT_EQ(com.Open(pty.SlaveName(), 4800, {c.byteSize, 0, 0}), c.opens) << round << ": " << com.LastError();
+            com.Close();
             EXPECT_FALSE(IsLeftExclusive(pty.SlavePath())) << round;
         }
     }
@@ -128,7 +128,7 @@ TEST_F(SerialComTest, CloseReleasesTheLockWhileACopyOfTheDescriptorLives)
     // As a child process forked while the port is open holds one.
     const int copy = ::dup(com.m_hCom);
     ASSERT_GE(copy, 0);
-    EXPECT_TRUE(com.Close());
+    com.Close();
     CSerialCom next;
     EXPECT_TRUE(OpenPty(next)) << next.LastError();
     ::close(copy);
@@ -143,7 +143,7 @@ TEST_F(SerialComTest, CloseKeepsTheExclusiveModeAnotherOpenerSet)
     ASSERT_EQ(::ioctl(other, TIOCEXCL), 0);
     CSerialCom com;
     ASSERT_TRUE(OpenPty(com)) << com.LastError();
-    EXPECT_TRUE(com.Close());
+    com.Close();
     EXPECT_TRUE(IsLeftExclusive(pty.SlavePath()));
     ::close(other);
 }
@@ -211,8 +211,9 @@ TEST_F(SerialComTest, ClosedObjectRefusesReadAndWrite)
     EXPECT_EQ(n, 0u);
     EXPECT_FALSE(com.Write(buf, sizeof buf, &n));
     EXPECT_EQ(n, 0u);
-    EXPECT_TRUE(com.Close());
-    EXPECT_TRUE(com.Close());
+    com.Close();
+    com.Close();
+    EXPECT_EQ(com.m_hCom, CSerialCom::kInvalidHandle);
 }
 
 TEST_F(SerialComTest, ReopenClosesTheOldDevice)
@@ -221,7 +222,7 @@ TEST_F(SerialComTest, ReopenClosesTheOldDevice)
     ASSERT_TRUE(other.Ok());
     CSerialCom com;
     ASSERT_TRUE(OpenPty(com));
-    ASSERT_TRUE(com.Open(other.SlaveName(), 9600, 8, 0, 0));
+    ASSERT_TRUE(com.Open(other.SlaveName(), 9600, kFraming8N1));
     EXPECT_EQ(serial_line::ReadSpeed(com.m_hCom), 9600u);
 
     CSerialCom probe;
@@ -229,9 +230,9 @@ TEST_F(SerialComTest, ReopenClosesTheOldDevice)
     probe.Close();
 
     // A failing reopen leaves nothing open either.
-    EXPECT_FALSE(com.Open(u"/dev/satlook-no-such-tty", 4800, 8, 0, 0));
+    EXPECT_FALSE(com.Open(u"/dev/satlook-no-such-tty", 4800, kFraming8N1));
     EXPECT_EQ(com.m_hCom, CSerialCom::kInvalidHandle);
-    EXPECT_TRUE(probe.Open(other.SlaveName(), 4800, 8, 0, 0)) << probe.LastError();
+    EXPECT_TRUE(probe.Open(other.SlaveName(), 4800, kFraming8N1)) << probe.LastError();
 }
 
 TEST_F(SerialComTest, DestructorClosesTheDevice)
@@ -255,9 +256,9 @@ TEST_F(SerialComTest, PortNamesGoThroughTheInstalledResolver)
         return name == u"COM1:" ? path : std::string();
     });
     CSerialCom com;
-    EXPECT_TRUE(com.Open(u"COM1:", 4800, 8, 0, 0)) << com.LastError();
+    EXPECT_TRUE(com.Open(u"COM1:", 4800, kFraming8N1)) << com.LastError();
     CSerialCom unmapped;
-    EXPECT_FALSE(unmapped.Open(u"COM2:", 4800, 8, 0, 0));
+    EXPECT_FALSE(unmapped.Open(u"COM2:", 4800, kFraming8N1));
     EXPECT_EQ(unmapped.LastErrorCode(), ENODEV);
     EXPECT_EQ(unmapped.LastError(), "COM2: no device is assigned to this port name");
     platform::InstallPortResolver(nullptr);

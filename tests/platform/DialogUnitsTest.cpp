@@ -42,25 +42,21 @@ struct ScreenCase {
     QSize screen;
     ScreenShape shape;
     int scale;
-    int setup, info, about;
+    int chosen; // template of kSet
 };
 
 TEST(ScreenRules, ShapeScaleAndTemplateOfTheSixHandheldScreens)
 {
+    constexpr TemplateSet kSet{201, 202, 203};
     const ScreenCase cases[] = {
-        {{240, 320}, ScreenShape::Portrait, 1, 102, 113, 107},
-        {{320, 240}, ScreenShape::Landscape, 1, 103, 111, 105},
-        {{240, 240}, ScreenShape::Square, 1, 104, 112, 106},
-        {{480, 640}, ScreenShape::Portrait, 2, 102, 113, 107},
-        {{640, 480}, ScreenShape::Landscape, 2, 103, 111, 105},
-        {{480, 480}, ScreenShape::Square, 2, 104, 112, 106},
+        {{240, 320}, ScreenShape::Portrait, 1, 201},  {{320, 240}, ScreenShape::Landscape, 1, 202},
+        {{240, 240}, ScreenShape::Square, 1, 203},    {{480, 640}, ScreenShape::Portrait, 2, 201},
+        {{640, 480}, ScreenShape::Landscape, 2, 202}, {{480, 480}, ScreenShape::Square, 2, 203},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ShapeOf(c.screen), c.shape) << c.screen.width() << "x" << c.screen.height();
         EXPECT_EQ(DrawingScale(c.screen), c.scale) << c.screen.width();
-        EXPECT_EQ(TemplateFor(kSetupTemplates, c.screen), c.setup);
-        EXPECT_EQ(TemplateFor(kGpsInfoTemplates, c.screen), c.info);
-        EXPECT_EQ(TemplateFor(kAboutTemplates, c.screen), c.about);
+        EXPECT_EQ(TemplateFor(kSet, c.screen), c.chosen) << c.screen.width() << "x" << c.screen.height();
     }
 }
 

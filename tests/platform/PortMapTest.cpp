@@ -2,6 +2,7 @@
 #include "platform/core/PortResolver.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
+#include "platform/ports/UserSettings.h"
 
 #include "FakeSysfs.h"
 
@@ -169,14 +170,14 @@ TEST(PortMap, OtherTextsResolveAsPaths)
 TEST(PortMap, PinsComeFromTheUserSettings)
 {
     {
-        QSettings settings("Zelmor", "Satlook");
+        QSettings settings = platform::UserSettings();
         settings.setValue("Ports/COM2", "/dev/serial/by-id/usb-gps");
         settings.setValue("Ports/COM5", "  /dev/rfcomm3 ");
     }
     FakeSysfs fs;
     fs.AddUsb("ttyUSB0", "usb-serial", "cp210x", kCp2102);
     PortMap map(fs.Root());
-    QSettings settings("Zelmor", "Satlook");
+    QSettings settings = platform::UserSettings();
     map.LoadPins(settings);
     map.Refresh();
     EXPECT_EQ(Paths(map).mid(0, 5),

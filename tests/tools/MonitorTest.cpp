@@ -216,8 +216,7 @@ TEST_F(MonitorTest, DeniedAccessNamesTheDialoutGroup)
     EXPECT_EQ(Finish(), 1);
     EXPECT_EQ(monitor.readAllStandardError(),
               "Can not open port.\n" + locked +
-                  ": Permission denied\nYou lack permission to use this port; access is usually granted by "
-                  "membership of the dialout group.\n");
+                  ": Permission denied\nSerial ports usually need membership in the \"dialout\" group.\n");
 }
 
 TEST_F(MonitorTest, UsageErrors)

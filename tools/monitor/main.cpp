@@ -12,18 +12,19 @@
 #include "gps/GPSReadObserver.h"
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
+#include "gps/NmeaDecoder.h"
 #include "gps/SerialCom.h"
 #include "platform/core/AutoResetEvent.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Tick.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
+#include "platform/ports/UserSettings.h"
 #include "tools/RecordJson.h"
 
 #include <QSettings>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -149,11 +150,10 @@ private:
 
     bool OpenAndStart()
     {
-        if (!m_com.Open(m_port, m_options.baud, 8, 0, 0)) {
+        if (!m_com.Open(m_port, m_options.baud, kFraming8N1)) {
             std::cerr << "Can not open port.\n" << m_com.LastError() << '\n';
-            if (m_com.LastErrorCode() == EACCES)
-                std::cerr << "You lack permission to use this port; access is usually granted by membership "
-                             "of the dialout group.\n";
+            if (const std::string_view hint = m_com.AccessHint(); !hint.empty())
+                std::cerr << hint << '\n';
             return false;
         }
         m_opened = true;
@@ -161,15 +161,8 @@ private:
         m_reader = std::make_unique<CGPSReadThread>(&m_queue, &m_com, kBufferSize, &m_started, &m_finished);
         if (m_options.report || !m_options.record.empty())
             m_reader->m_pObserver = this;
-        if (m_options.demo) {
-            const DemoSentences demo = BuiltInDemoSentences();
-            m_reader->m_bDemo = true;
-            m_reader->m_strDemoGGA = demo.gga;
-            m_reader->m_strDemoGSA = demo.gsa;
-            for (int i = 0; i < 3; ++i)
-                m_reader->m_strDemoGSV[i] = demo.gsv[i];
-            m_reader->m_strDemoRMC = demo.rmc;
-        }
+        if (m_options.demo)
+            m_reader->UseDemoSentences(BuiltInDemoSentences());
         m_reader->m_bAllSystems = m_options.allSystems;
         if (!m_reader->Start()) {
             std::cerr << "Can not start the reader thread.\n";
@@ -222,7 +215,7 @@ private:
         if (message.message != WM_GPS_NOTIFY)
             return;
         std::string json = R"({"msg":"notify","code":)" + std::to_string(message.wParam);
-        if (message.wParam >= 1 && message.wParam <= 4) {
+        if (message.wParam >= kCodeGga && message.wParam <= kCodeRmc) {
             GpsData record;
             {
                 std::lock_guard lock(m_reader->m_csData);
@@ -264,7 +257,7 @@ int main(int argc, char** argv)
 
     // Port names resolve as in the program: the user's pins, then this run's --map pins.
     auto map = std::make_shared<platform::PortMap>();
-    QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+    QSettings settings = platform::UserSettings();
     map->LoadPins(settings);
     for (const auto& [number, path] : options->pins)
         map->Pin(number, QString::fromStdString(path));

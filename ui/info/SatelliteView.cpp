@@ -3,6 +3,7 @@
 #include "gps/TextToNumber.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "ui/ResourceIds.h"
 
 #include <QPainter>
 
@@ -38,7 +39,7 @@ SatelliteViewLayout SatelliteViewLayoutFor(QSize screen)
     switch (platform::ui::ShapeOf(screen)) {
     case platform::ui::ScreenShape::Portrait:
         layout.sky = FromEdges(117 * s, 6 * s, 237 * s + 1, 126 * s + 1);
-        layout.backgroundId = 141;
+        layout.backgroundId = resource_ids::pictures::kSkyPortrait;
         layout.backgroundSide = 121;
         layout.bars = FromEdges(3 * s, 182 * s, 240 * s, 238 * s);
         layout.barGap = 6 * s;
@@ -46,7 +47,7 @@ SatelliteViewLayout SatelliteViewLayoutFor(QSize screen)
         break;
     case platform::ui::ScreenShape::Landscape:
         layout.sky = FromEdges(132 * s, 6 * s, 236 * s + 1, 110 * s + 1);
-        layout.backgroundId = 142;
+        layout.backgroundId = resource_ids::pictures::kSkyLandscape;
         layout.backgroundSide = 105;
         layout.bars = FromEdges(127 * s, 122 * s, 320 * s, 162 * s);
         layout.barGap = 2 * s;
@@ -54,7 +55,7 @@ SatelliteViewLayout SatelliteViewLayoutFor(QSize screen)
         break;
     case platform::ui::ScreenShape::Square:
         layout.sky = FromEdges(133 * s, 5 * s, 211 * s + 1, 83 * s + 1);
-        layout.backgroundId = 143;
+        layout.backgroundId = resource_ids::pictures::kSkySquare;
         layout.backgroundSide = 79;
         layout.bars = FromEdges(3 * s, 126 * s, 240 * s, 162 * s);
         layout.barGap = 6 * s;

@@ -6,6 +6,7 @@
 #include "platform/ui/ResourceModule.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
+#include "ui/ResourceIds.h"
 #include "ui/info/AllSystemsView.h"
 #include "ui/info/SatelliteView.h"
 
@@ -16,23 +17,9 @@
 #include <mutex>
 
 using namespace platform::ui;
+using namespace resource_ids;
 
 namespace {
-
-enum : int {
-    kIdDate = 201,
-    kIdTime = 1010,
-    kIdSpeed = 1011,
-    kIdCourse = 1012,
-    kIdFix = 1013,
-    kIdLatitude = 1016,
-    kIdLongitude = 1017,
-    kIdAltitude = 1018,
-    kIdPdop = 1015,
-};
-
-constexpr int kIdCompassLetters = 131; // "NWSE"
-constexpr int kIdFirstSkyPicture = 141;
 
 int OrientationOf(QSize screen)
 {
@@ -65,70 +52,70 @@ void CStatusPpg::SetDateTime(QString date, QString time)
 {
     if (!IsWindowEnabled())
         return;
-    SetValueText(kIdDate, m_strDate, std::move(date));
-    SetValueText(kIdTime, m_strTime, std::move(time));
+    SetValueText(info::kDate, m_strDate, std::move(date));
+    SetValueText(info::kTime, m_strTime, std::move(time));
 }
 
 void CStatusPpg::SetSpeed(QString text)
 {
     if (IsWindowEnabled())
-        SetValueText(kIdSpeed, m_strSpeed, std::move(text));
+        SetValueText(info::kSpeed, m_strSpeed, std::move(text));
 }
 
 void CStatusPpg::SetCourse(QString text)
 {
     if (IsWindowEnabled())
-        SetValueText(kIdCourse, m_strCourse, std::move(text));
+        SetValueText(info::kCourse, m_strCourse, std::move(text));
 }
 
 void CStatusPpg::SetFix(QString text)
 {
     if (IsWindowEnabled())
-        SetValueText(kIdFix, m_strFix, std::move(text));
+        SetValueText(info::kFix, m_strFix, std::move(text));
 }
 
 void CStatusPpg::SetLatitude(QString text)
 {
     if (IsWindowEnabled())
-        SetValueText(kIdLatitude, m_strLatitude, std::move(text));
+        SetValueText(info::kLatitude, m_strLatitude, std::move(text));
 }
 
 void CStatusPpg::SetLongitude(QString text)
 {
     if (IsWindowEnabled())
-        SetValueText(kIdLongitude, m_strLongitude, std::move(text));
+        SetValueText(info::kLongitude, m_strLongitude, std::move(text));
 }
 
 void CStatusPpg::SetAltitude(QString text)
 {
     if (IsWindowEnabled())
-        SetValueText(kIdAltitude, m_strAltitude, std::move(text));
+        SetValueText(info::kAltitude, m_strAltitude, std::move(text));
 }
 
 void CStatusPpg::SetPdop(QString text)
 {
     if (IsWindowEnabled())
-        SetValueText(kIdPdop, m_strPdop, std::move(text));
+        SetValueText(info::kPdop, m_strPdop, std::move(text));
 }
 
 void CStatusPpg::DoDataExchange(DataExchange& dx)
 {
-    dx.Text(kIdDate, m_strDate);
-    dx.Text(kIdTime, m_strTime);
-    dx.Text(kIdSpeed, m_strSpeed);
-    dx.Text(kIdCourse, m_strCourse);
-    dx.Text(kIdFix, m_strFix);
-    dx.Text(kIdLatitude, m_strLatitude);
-    dx.Text(kIdLongitude, m_strLongitude);
-    dx.Text(kIdAltitude, m_strAltitude);
-    dx.Text(kIdPdop, m_strPdop);
+    dx.Text(info::kDate, m_strDate);
+    dx.Text(info::kTime, m_strTime);
+    dx.Text(info::kSpeed, m_strSpeed);
+    dx.Text(info::kCourse, m_strCourse);
+    dx.Text(info::kFix, m_strFix);
+    dx.Text(info::kLatitude, m_strLatitude);
+    dx.Text(info::kLongitude, m_strLongitude);
+    dx.Text(info::kAltitude, m_strAltitude);
+    dx.Text(info::kPdop, m_strPdop);
 }
 
 bool CStatusPpg::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
     for (int i = 0; i < 3; ++i)
-        m_bmpBackground[i] = Module().Picture(kIdFirstSkyPicture + i);
+        m_bmpBackground[i] = Module().Picture(pictures::kSkyPortrait + i);
     m_imgSky = CreateSurface(kSkyBufferSize);
     m_imgBars = CreateSurface(kBarsBufferSize);
     if (m_bAllSystems) {
@@ -162,7 +149,8 @@ void CStatusPpg::RedrawSky(Draw draw)
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
     const QRect before = m_rcSky;
     m_rcSky = layout.sky;
-    draw(layout, m_bmpBackground[layout.backgroundId - kIdFirstSkyPicture], Module().String(kIdCompassLetters));
+    draw(layout, m_bmpBackground[layout.backgroundId - pictures::kSkyPortrait],
+         Module().String(strings::kCompassLetters));
     // After a rotation the place the picture left is painted afresh as well.
     update(m_rcSky.united(before));
 }

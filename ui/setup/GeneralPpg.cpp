@@ -3,12 +3,15 @@
 #include "gps/ColdStart.h"
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
+#include "gps/NmeaDecoder.h"
 #include "platform/ports/PortMap.h"
+#include "platform/ports/UserSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Relayout.h"
 #include "platform/ui/ResourceModule.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
+#include "ui/ResourceIds.h"
 #include "ui/info/InfoTexts.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/PortDirectory.h"
@@ -21,35 +24,14 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <mutex>
 #include <utility>
 
 using namespace platform::ui;
+using namespace resource_ids;
 
 namespace {
-
-enum : int {
-    kIdLog = 1000,
-    kIdBaudList = 1009,
-    kIdStartStop = 1011,
-    kIdColdStart = 1012,
-    kIdPortList = 1013,
-    kIdScan = 1014,
-};
-
-enum : int {
-    kIdsStartGps = 129,
-    kIdsStopGps = 130,
-    kIdsDemoGga = 151,
-    kIdsDemoGsa = 152,
-    kIdsDemoGsv1 = 153,
-    kIdsDemoRmc = 156,
-    kIdsCannotOpenPort = 5010,
-    kIdsGpsNotFound = 5011,
-    kIdsTryAgain = 5012,
-};
 
 constexpr int kStartDelayMs = 100;
 constexpr int kRestartDelayMs = 1500;
@@ -65,15 +47,15 @@ QString Text(const std::u16string& text)
 QString OpenFailureDetail(const CSerialCom& com)
 {
     QString detail = QString::fromLocal8Bit(com.LastError());
-    if (com.LastErrorCode() == EACCES)
-        detail += QStringLiteral("\nSerial ports usually need membership in the \"dialout\" group.");
+    if (const std::string_view hint = com.AccessHint(); !hint.empty())
+        detail += u'\n' + QString::fromUtf8(hint.data(), static_cast<qsizetype>(hint.size()));
     return detail;
 }
 
 std::shared_ptr<platform::PortMap> SystemPortMap()
 {
     auto map = std::make_shared<platform::PortMap>();
-    QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+    QSettings settings = platform::UserSettings();
     map->LoadPins(settings);
     return map;
 }
@@ -99,14 +81,14 @@ CGeneralPpg::~CGeneralPpg()
 
 void CGeneralPpg::DoDataExchange(DataExchange& dx)
 {
-    dx.ListText(kIdPortList, m_strPortName);
-    m_cbPort = ComboBox(kIdPortList);
-    dx.ListText(kIdBaudList, m_strBaudRate);
-    m_cbBaud = ComboBox(kIdBaudList);
-    m_btnScan = Button(kIdScan);
-    m_btnStartStop = Button(kIdStartStop);
-    m_btnColdStart = Button(kIdColdStart);
-    m_editLog = Edit(kIdLog);
+    dx.ListText(setup::kPortList, m_strPortName);
+    m_cbPort = ComboBox(setup::kPortList);
+    dx.ListText(setup::kBaudList, m_strBaudRate);
+    m_cbBaud = ComboBox(setup::kBaudList);
+    m_btnScan = Button(setup::kScan);
+    m_btnStartStop = Button(setup::kStartStop);
+    m_btnColdStart = Button(setup::kColdStart);
+    m_editLog = Edit(setup::kLog);
 }
 
 bool CGeneralPpg::OnInitDialog()
@@ -115,7 +97,7 @@ bool CGeneralPpg::OnInitDialog()
     m_strLogShown.clear();
     FillPortList(*m_cbPort, *m_portMap, m_strPortName);
     m_strBaudRate = QString::number(m_nBaudRate);
-    m_btnStartStop->setText(Module().String(kIdsStartGps));
+    m_btnStartStop->setText(Module().String(strings::kStartGps));
     UpdateData(false);
     SetTimer(TIMER_REFRESH_PORTS, kRefreshPortsMs);
     return true;
@@ -124,13 +106,13 @@ bool CGeneralPpg::OnInitDialog()
 void CGeneralPpg::OnCommand(int id)
 {
     switch (id) {
-    case kIdScan:
+    case setup::kScan:
         OnScan();
         break;
-    case kIdStartStop:
+    case setup::kStartStop:
         OnStartStop();
         break;
-    case kIdColdStart:
+    case setup::kColdStart:
         OnColdStart();
         break;
     default:
@@ -154,7 +136,7 @@ bool CGeneralPpg::IsRunning() const
 
 void CGeneralPpg::SetStartStopCaption()
 {
-    m_btnStartStop->setText(Module().String(IsRunning() ? kIdsStopGps : kIdsStartGps));
+    m_btnStartStop->setText(Module().String(IsRunning() ? strings::kStopGps : strings::kStartGps));
 }
 
 void CGeneralPpg::OnStartStop()
@@ -202,7 +184,7 @@ void CGeneralPpg::StartGps()
     m_cbPort->setEnabled(false);
     m_cbBaud->setEnabled(false);
     m_btnScan->setEnabled(false);
-    m_btnStartStop->setText(Module().String(kIdsStopGps));
+    m_btnStartStop->setText(Module().String(strings::kStopGps));
     m_btnColdStart->setEnabled(true);
     SetLogText({});
     if (m_pStatusPage)
@@ -214,13 +196,13 @@ void CGeneralPpg::StartGps()
     m_nBaudRate = LeadingInteger(m_strBaudRate);
     {
         const CWaitCursor wait;
-        m_com.Open(portName.toStdU16String(), static_cast<std::uint32_t>(m_nBaudRate), 8, 0, 0);
+        m_com.Open(portName.toStdU16String(), static_cast<std::uint32_t>(m_nBaudRate), kFraming8N1);
     }
 
     if (m_com.m_hCom == CSerialCom::kInvalidHandle) {
-        ShowMessageBox(this, Module().String(kIdsCannotOpenPort), MessageIcon::Exclamation, MessageButtons::Ok,
+        ShowMessageBox(this, Module().String(strings::kCannotOpenPort), MessageIcon::Exclamation, MessageButtons::Ok,
                        OpenFailureDetail(m_com));
-        if (ShowMessageBox(this, Module().String(kIdsTryAgain), MessageIcon::Question, MessageButtons::YesNo) ==
+        if (ShowMessageBox(this, Module().String(strings::kTryAgain), MessageIcon::Question, MessageButtons::YesNo) ==
             MessageAnswer::Yes)
             SetTimer(TIMER_START_GPS, kRestartDelayMs);
     } else {
@@ -229,12 +211,12 @@ void CGeneralPpg::StartGps()
             m_pStatusPage->m_pGpsThread = m_pGpsThread.get();
         m_pGpsThread->m_bAllSystems = AllSystems();
         if (m_nDemoMode != 0) {
-            m_pGpsThread->m_strDemoGGA = Module().String(kIdsDemoGga).toStdU16String();
-            m_pGpsThread->m_strDemoGSA = Module().String(kIdsDemoGsa).toStdU16String();
-            for (int i = 0; i < 3; ++i)
-                m_pGpsThread->m_strDemoGSV[i] = Module().String(kIdsDemoGsv1 + i).toStdU16String();
-            m_pGpsThread->m_strDemoRMC = Module().String(kIdsDemoRmc).toStdU16String();
-            m_pGpsThread->m_bDemo = true;
+            // The demonstration sentences of the string table.
+            const auto text = [this](int id) { return Module().String(id).toStdU16String(); };
+            const std::u16string gga = text(strings::kDemoGga), gsa = text(strings::kDemoGsa),
+                                 gsv1 = text(strings::kDemoGsv1), gsv2 = text(strings::kDemoGsv2),
+                                 gsv3 = text(strings::kDemoGsv3), rmc = text(strings::kDemoRmc);
+            m_pGpsThread->UseDemoSentences({gga, gsa, {gsv1, gsv2, gsv3}, rmc});
         }
         // A thread that cannot be created leaves the page stopped with the port closed.
         if (!m_pGpsThread->Start())
@@ -269,7 +251,7 @@ void CGeneralPpg::StopGps()
     m_cbPort->setEnabled(true);
     m_cbBaud->setEnabled(true);
     m_btnScan->setEnabled(true);
-    m_btnStartStop->setText(Module().String(kIdsStartGps));
+    m_btnStartStop->setText(Module().String(strings::kStartGps));
     m_btnColdStart->setEnabled(false);
 }
 
@@ -311,17 +293,17 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
     }
     if (m_pStatusPage) {
         switch (code) {
-        case 1:
+        case kCodeGga:
             m_pStatusPage->SetAltitude(Text(FormatAltitude(data.dAltitude)));
             break;
-        case 2:
+        case kCodeGsa:
             m_pStatusPage->SetFix(Text(FormatFix(data.nFixMode)));
             m_pStatusPage->SetPdop(Text(FormatPdop(data.dPdop)));
             break;
-        case 3:
+        case kCodeGsv:
             m_pStatusPage->DrawSatellites(&data);
             break;
-        case 4: {
+        case kCodeRmc: {
             const DateTimeTexts dateTime = FormatDateTime(data.nDate, data.nTime);
             m_pStatusPage->SetDateTime(Text(dateTime.date), Text(dateTime.time));
             m_pStatusPage->SetSpeed(Text(FormatSpeed(data.dSpeedKnots)));
@@ -413,7 +395,7 @@ void CGeneralPpg::OnSearchFinished(const ReceiverSearch::Outcome& outcome)
         m_strBaudRate = QString::number(outcome.baudRate);
         UpdateData(false);
     } else {
-        ShowMessageBox(this, Module().String(kIdsGpsNotFound), MessageIcon::Exclamation, MessageButtons::Ok);
+        ShowMessageBox(this, Module().String(strings::kGpsNotFound), MessageIcon::Exclamation, MessageButtons::Ok);
     }
     if (std::exchange(m_bStartAfterSearch, false))
         StartGps();

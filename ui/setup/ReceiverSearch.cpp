@@ -59,7 +59,7 @@ void ReceiverSearch::Probe(const Entry& entry, int baudRate)
     m_worker = std::thread([this, name = portName.toStdU16String(), baudRate, allSystems = m_bAllSystems] {
         bool found = false;
         CSerialCom probe;
-        if (probe.Open(name, static_cast<std::uint32_t>(baudRate), 8, 0, 0)) {
+        if (probe.Open(name, static_cast<std::uint32_t>(baudRate), kFraming8N1)) {
             if (!Listen())
                 return;
             std::vector<char> buffer(kReadSize);

@@ -1,5 +1,7 @@
 #include "ui/setup/SetupSettings.h"
 
+#include "platform/ports/UserSettings.h"
+
 #include <QSettings>
 #include <QStringList>
 
@@ -20,9 +22,6 @@ constexpr int kDefaultDemoMode = 0;
 
 constexpr qint64 kIntMin = std::numeric_limits<int>::min();
 constexpr qint64 kIntMax = std::numeric_limits<int>::max();
-
-// The store of the current user: ~/.config/Zelmor/Satlook.conf.
-QSettings UserStore() { return QSettings(QStringLiteral("Zelmor"), QStringLiteral("Satlook")); }
 
 // An optional sign and decimal digits at the start of a text. The magnitude stops growing past the
 // 32-bit range, so an overlong number stays out of range without overflowing.
@@ -92,7 +91,7 @@ QString ReadString(const QSettings& store, const QString& key, const QString& de
 
 void SetupSettings::LoadSettings()
 {
-    const QSettings store = UserStore();
+    const QSettings store = platform::UserSettings();
     // None of a file that does not parse cleanly is trusted.
     const bool readable = store.status() == QSettings::NoError;
     m_strPortName = readable ? ReadString(store, kPortName, kDefaultPortName) : kDefaultPortName;
@@ -105,7 +104,7 @@ void SetupSettings::SaveSettings()
 {
     const QString portName = PortNameOf(m_strPortName);
     m_nBaudRate = LeadingInteger(m_strBaudRate);
-    QSettings store = UserStore();
+    QSettings store = platform::UserSettings();
     store.setValue(kPortName, portName);
     store.setValue(kBaudRate, m_nBaudRate);
     store.setValue(kDemoMode, m_nDemoMode);

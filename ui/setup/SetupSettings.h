@@ -4,7 +4,7 @@
 #include <QStringView>
 
 // The Setup page's three settings and their place in the per-user store: PortName, BaudRate and
-// DemoMode directly in the application key of QSettings("Zelmor", "Satlook"). The page holds them
+// DemoMode directly in the application key of platform::UserSettings(). The page holds them
 // between loading at construction and saving on OK.
 struct SetupSettings {
     QString m_strPortName;  // "COM1:", or a whole port entry written by another tool

@@ -75,7 +75,8 @@ TEST_P(AllSystemsViewTest, SkyLabelsStayInsideThePictureAndApart)
         const QRect area(QPoint(0, 0), layout.sky.size());
         ASSERT_EQ(page->SkyRect(), layout.sky);
 
-        const std::vector<SkyMark> marks = PlaceSkyMarks(layout, module.String(131), list);
+        const QString compass = module.String(resource_ids::strings::kCompassLetters);
+        const std::vector<SkyMark> marks = PlaceSkyMarks(layout, compass, list);
         const auto positioned = std::count_if(list.begin(), list.end(), [](const GnssSatellite& satellite) {
             return satellite.bHasPosition;
         });
@@ -200,7 +201,8 @@ TEST_F(InfoPageTest, UncrowdedLabelsStandOnTheirSatellites)
     list.entries[list.nCount++] = {GnssSystem::Qzss, 2, 45, 45, 20, 0, false}; // no place in the sky
     OpenPage({480, 640});
     const SatelliteViewLayout layout = SatelliteViewLayoutFor({480, 640});
-    const std::vector<SkyMark> marks = PlaceSkyMarks(layout, module.String(131), list);
+    const QString compass = module.String(resource_ids::strings::kCompassLetters);
+    const std::vector<SkyMark> marks = PlaceSkyMarks(layout, compass, list);
     ASSERT_EQ(marks.size(), 2u);
     for (const SkyMark& mark : marks) {
         EXPECT_EQ(mark.kind, SkyMark::Label);

@@ -6,6 +6,7 @@
 #include "gps/NmeaDecoder.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
 
 #include <QImage>
@@ -22,20 +23,21 @@ class PlainSkyModule : public platform::ui::ResourceModule {
 public:
     static constexpr QRgb kSkyColor = 0xFF2060A0;
 
-    std::optional<QString> compassLetters; // replaces string 131 when set
+    std::optional<QString> compassLetters; // replaces the compass letters string when set
 
     QString String(int id) const override
     {
-        if (id == 131 && compassLetters)
+        if (id == resource_ids::strings::kCompassLetters && compassLetters)
             return *compassLetters;
         return m_program.String(id);
     }
     QImage Picture(int id) const override
     {
         const QImage original = m_program.Picture(id);
-        if (id < 141 || id > 143)
+        using namespace resource_ids::pictures;
+        if (id != kSkyPortrait && id != kSkyLandscape && id != kSkySquare)
             return original;
-        const int side = id == 141 ? 121 : id == 142 ? 105 : 79;
+        const int side = id == kSkyPortrait ? 121 : id == kSkyLandscape ? 105 : 79;
         QImage plain(side, side, QImage::Format_RGB32);
         plain.fill(kSkyColor);
         return plain;

@@ -11,6 +11,8 @@
 #include <array>
 #include <functional>
 
+using namespace resource_ids;
+
 namespace {
 
 struct Field {
@@ -20,18 +22,20 @@ struct Field {
 };
 
 const std::array<Field, 9> kFields{{
-    {"date", 201, [](CStatusPpg& p, const QString& t) { p.SetDateTime(t, "12:00:00"); }},
-    {"time", 1010, [](CStatusPpg& p, const QString& t) { p.SetDateTime("2020/01/01", t); }},
-    {"speed", 1011, &CStatusPpg::SetSpeed},
-    {"course", 1012, &CStatusPpg::SetCourse},
-    {"fix", 1013, &CStatusPpg::SetFix},
-    {"latitude", 1016, &CStatusPpg::SetLatitude},
-    {"longitude", 1017, &CStatusPpg::SetLongitude},
-    {"altitude", 1018, &CStatusPpg::SetAltitude},
-    {"pdop", 1015, &CStatusPpg::SetPdop},
+    {"date", info::kDate, [](CStatusPpg& p, const QString& t) { p.SetDateTime(t, "12:00:00"); }},
+    {"time", info::kTime, [](CStatusPpg& p, const QString& t) { p.SetDateTime("2020/01/01", t); }},
+    {"speed", info::kSpeed, &CStatusPpg::SetSpeed},
+    {"course", info::kCourse, &CStatusPpg::SetCourse},
+    {"fix", info::kFix, &CStatusPpg::SetFix},
+    {"latitude", info::kLatitude, &CStatusPpg::SetLatitude},
+    {"longitude", info::kLongitude, &CStatusPpg::SetLongitude},
+    {"altitude", info::kAltitude, &CStatusPpg::SetAltitude},
+    {"pdop", info::kPdop, &CStatusPpg::SetPdop},
 }};
 
-const std::array<int, 9> kValueIds{201, 1010, 1011, 1012, 1013, 1016, 1017, 1018, 1015};
+const std::array<int, 9> kValueIds{info::kDate, info::kTime, info::kSpeed,
+                                   info::kCourse, info::kFix, info::kLatitude,
+                                   info::kLongitude, info::kAltitude, info::kPdop};
 
 void SetAllTexts(CStatusPpg& page)
 {
@@ -93,10 +97,10 @@ TEST_F(StatusPpgTest, DisabledPageIgnoresSettersAndDrawings)
     SatelliteInfo table[12] = {{5, 45, 45, 40, 1}};
     page->DrawSkyView(table);
     page->setEnabled(true);
-    EXPECT_EQ(page->GetDlgItemText(1013), "2D");
+    EXPECT_EQ(page->GetDlgItemText(info::kFix), "2D");
     EXPECT_EQ(page->SkyBuffer(), sky);
     page->UpdateData(false); // the member did not change either
-    EXPECT_EQ(page->GetDlgItemText(1013), "2D");
+    EXPECT_EQ(page->GetDlgItemText(info::kFix), "2D");
 }
 
 TEST_F(StatusPpgTest, ClosedWindowReleasesThePicturesAndANewOneDrawsThemAgain)

@@ -67,7 +67,7 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
 {
     SimReceiver sim({"--baud", "115200", "--rate", "10", "--ttff", "0", "--garbage", "0.2", "--seed", "11"});
     CSerialCom simulator;
-    ASSERT_TRUE(simulator.Open(sim.Path().toStdU16String(), 115200, 8, 0, 0));
+    ASSERT_TRUE(simulator.Open(sim.Path().toStdU16String(), 115200, kFraming8N1));
     PtyPair relay; // its master end takes what the line's buffer has room for, as a serial line does
     ASSERT_TRUE(relay.Ok());
     portMap->Pin(1, QString::fromStdString(relay.SlavePath()));

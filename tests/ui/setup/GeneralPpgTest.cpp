@@ -7,6 +7,7 @@
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
 #include "gps/NmeaDecoder.h"
+#include "platform/ports/UserSettings.h"
 #include "ui/info/InfoTexts.h"
 
 #include "platform/ui/PropertySheet.h"
@@ -266,7 +267,7 @@ TEST_F(SetupPageTest, AllSystemsModeShowsTheCombinedFix)
         SimReceiver sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--systems", "gps,glonass,galileo,beidou"});
         portMap->Pin(1, sim.Path());
         SaveSettings("COM1:", 115200);
-        QSettings(QStringLiteral("Zelmor"), QStringLiteral("Satlook")).setValue(QStringLiteral("AllSystems"), bySetting ? 1 : 0);
+        platform::UserSettings().setValue(QStringLiteral("AllSystems"), bySetting ? 1 : 0);
         OpenPages();
         page->m_bAllSystemsForRun = !bySetting;
         Click(kStartStop);
@@ -410,7 +411,7 @@ TEST_F(SetupPageTest, OkOnTheSheetSavesTheSelections)
         buttons->button(QDialogButtonBox::Ok)->click();
         EXPECT_FALSE(page->HasWindow());
     }
-    QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+    QSettings settings = platform::UserSettings();
     EXPECT_EQ(settings.value("PortName").toString(), "COM3:");
     EXPECT_EQ(settings.value("BaudRate").toString(), "38400");
     EXPECT_TRUE(boxes.empty());

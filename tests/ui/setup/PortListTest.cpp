@@ -6,6 +6,7 @@
 #include "FakeSysfs.h"
 #include "QtPrinters.h"
 #include "platform/ports/PortMap.h"
+#include "platform/ports/UserSettings.h"
 
 #include <QComboBox>
 #include <QSettings>
@@ -134,7 +135,7 @@ protected:
     void SetUp() override
     {
         QFile::remove(ConfPath());
-        QSettings("Zelmor", "Satlook").sync();
+        platform::UserSettings().sync();
     }
     static QString ConfPath() { return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zelmor/Satlook.conf"; }
 };
@@ -166,7 +167,7 @@ TEST_F(SettingsRound, PickedEntryIsSavedAsItsPortNameAndSelectedNextRun)
     fs.AddUsb("ttyACM0", "usb", "cdc_acm", kGnssReceiver);
     PortMap map(fs.Root());
     {
-        QSettings store("Zelmor", "Satlook");
+        QSettings store = platform::UserSettings();
         store.setValue("DemoMode", 1);
     }
     SetupSettings settings;

@@ -220,7 +220,7 @@ TEST_F(ReceiverSearchTest, PageSelectsTheFoundPortAndRateWithoutStartingOrSaving
     ExpectStoppedLook();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(PortIsFree(sim.Path()));
-    QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+    QSettings settings = platform::UserSettings();
     EXPECT_EQ(settings.value("PortName").toString(), "COM1:");
     EXPECT_EQ(settings.value("BaudRate").toString(), "4800");
 }

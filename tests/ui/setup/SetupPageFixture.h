@@ -7,8 +7,10 @@
 #include "platform/core/PortResolver.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/PortMapResolver.h"
+#include "platform/ports/UserSettings.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ScreenMetrics.h"
+#include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
@@ -33,27 +35,19 @@
 #include <string>
 #include <vector>
 
-enum SetupId : int {
-    kLog = 1000,
-    kBaudList = 1009,
-    kStartStop = 1011,
-    kColdStart = 1012,
-    kPortList = 1013,
-    kScan = 1014,
-};
+// The Setup page's controls.
+using namespace resource_ids::setup;
 
 // The GPS Info page's value fields.
-enum InfoId : int {
-    kDate = 201,
-    kTime = 1010,
-    kSpeed = 1011,
-    kCourse = 1012,
-    kFix = 1013,
-    kPdop = 1015,
-    kLatitude = 1016,
-    kLongitude = 1017,
-    kAltitude = 1018,
-};
+using resource_ids::info::kAltitude;
+using resource_ids::info::kCourse;
+using resource_ids::info::kDate;
+using resource_ids::info::kFix;
+using resource_ids::info::kLatitude;
+using resource_ids::info::kLongitude;
+using resource_ids::info::kPdop;
+using resource_ids::info::kSpeed;
+using resource_ids::info::kTime;
 inline constexpr int kInfoFields[] = {kDate, kTime, kSpeed, kCourse, kFix, kPdop, kLatitude, kLongitude, kAltitude};
 
 // The simulated receiver as a child process.
@@ -93,7 +87,7 @@ private:
 inline bool PortIsFree(const QString& path)
 {
     CSerialCom com;
-    return !IsLeftExclusive(path.toStdString()) && com.Open(path.toStdU16String(), 4800, 8, 0, 0);
+    return !IsLeftExclusive(path.toStdString()) && com.Open(path.toStdU16String(), 4800, kFraming8N1);
 }
 
 class SetupPageTest : public ::testing::Test {
@@ -101,7 +95,7 @@ protected:
     SetupPageTest()
     {
         platform::ui::SetScreenSizeOverride(QSize(240, 320));
-        QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+        QSettings settings = platform::UserSettings();
         settings.clear();
         settings.sync();
         // No port name stands for a real device of this machine unless a test pins it.
@@ -127,7 +121,7 @@ protected:
 
     static void SaveSettings(const QString& portName, int baudRate, int demoMode = 0)
     {
-        QSettings settings(QStringLiteral("Zelmor"), QStringLiteral("Satlook"));
+        QSettings settings = platform::UserSettings();
         settings.setValue(QStringLiteral("PortName"), portName);
         settings.setValue(QStringLiteral("BaudRate"), baudRate);
         settings.setValue(QStringLiteral("DemoMode"), demoMode);

@@ -2,6 +2,7 @@
 #include "ui/setup/SetupSettings.h"
 
 #include "QtPrinters.h"
+#include "platform/ports/UserSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         QFile::remove(ConfPath());
-        QSettings("Zelmor", "Satlook").sync();
+        platform::UserSettings().sync();
     }
 
     static void WriteConf(const QByteArray& text)
