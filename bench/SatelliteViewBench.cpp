@@ -12,7 +12,6 @@
 #include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -103,16 +102,3 @@ void BM_RelayoutPage(benchmark::State& state)
 BENCHMARK(BM_RelayoutPage)->ArgName("scale")->Arg(1)->Arg(2);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
