@@ -143,6 +143,7 @@ bool CStatusPpg::OnInitDialog()
 
 void CStatusPpg::OnDestroy()
 {
+    m_imgEmptySky = QImage();
     m_imgSky = QImage();
     m_imgBars = QImage();
     for (QImage& background : m_bmpBackground)
@@ -154,6 +155,16 @@ bool CStatusPpg::CanDraw() const
     return IsWindowEnabled() && !m_imgSky.isNull() && !m_imgBars.isNull();
 }
 
+const QImage& CStatusPpg::EmptySky(const SatelliteViewLayout& layout)
+{
+    // Each layout has a sky area of its own side; the side alone tells them apart.
+    if (m_imgEmptySky.size() != layout.sky.size()) {
+        m_imgEmptySky = EmptySkyPicture(layout, m_bmpBackground[layout.backgroundId - kIdFirstSkyPicture],
+                                        Module().String(kIdCompassLetters));
+    }
+    return m_imgEmptySky;
+}
+
 template <typename Draw>
 void CStatusPpg::RedrawSky(Draw draw)
 {
@@ -162,7 +173,7 @@ void CStatusPpg::RedrawSky(Draw draw)
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
     const QRect before = m_rcSky;
     m_rcSky = layout.sky;
-    draw(layout, m_bmpBackground[layout.backgroundId - kIdFirstSkyPicture], Module().String(kIdCompassLetters));
+    draw(layout, EmptySky(layout), Module().String(kIdCompassLetters));
     // After a rotation the place the picture left is painted afresh as well.
     update(m_rcSky.united(before));
 }
@@ -181,8 +192,8 @@ void CStatusPpg::RedrawBars(Draw draw)
 
 void CStatusPpg::DrawSkyView(const SatelliteInfo* table)
 {
-    RedrawSky([this, table](const SatelliteViewLayout& layout, const QImage& background, const QString& letters) {
-        DrawSkyPicture(m_imgSky, layout, background, letters, table);
+    RedrawSky([this, table](const SatelliteViewLayout& layout, const QImage& emptySky, const QString&) {
+        DrawSkyPicture(m_imgSky, layout, emptySky, table);
     });
 }
 
@@ -193,8 +204,8 @@ void CStatusPpg::DrawSignalBars(const SatelliteInfo* table)
 
 void CStatusPpg::DrawAllSystemsSkyView(const GnssSatelliteList* list)
 {
-    RedrawSky([this, list](const SatelliteViewLayout& layout, const QImage& background, const QString& letters) {
-        DrawAllSystemsSkyPicture(m_imgSky, layout, background, letters, list);
+    RedrawSky([this, list](const SatelliteViewLayout& layout, const QImage& emptySky, const QString& letters) {
+        DrawAllSystemsSkyPicture(m_imgSky, layout, emptySky, letters, list);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "gps/GpsData.h"
 #include "platform/ui/PropertyPage.h"
+#include "ui/info/SatelliteView.h"
 
 #include <QImage>
 #include <QRect>
@@ -69,6 +70,8 @@ private:
     // Draws into the sky or bars buffer with the current layout and shows the result.
     template <typename Draw>
     void RedrawSky(Draw draw);
+    // The empty sky plot for this layout, drawn again only when the layout's sky area changed.
+    const QImage& EmptySky(const SatelliteViewLayout& layout);
     template <typename Draw>
     void RedrawBars(Draw draw);
 
@@ -83,6 +86,7 @@ private:
     QString m_strPdop;
 
     QImage m_bmpBackground[3]; // sky backgrounds for portrait, landscape and square
+    QImage m_imgEmptySky; // the empty sky plot of the layout drawn last, under every drawing
     QImage m_imgSky;
     QRect m_rcSky;
     QImage m_imgBars;

@@ -468,8 +468,9 @@ TEST_F(SetupPageTest, LogShowsTheLastCharactersTheReaderReceivedInOrder)
     EXPECT_SOON(readerLog() == held.back(), kStartLimitMs);
     EXPECT_EQ(Log(), "") << "a hidden log is not laid out";
 
+    // The reader may post the last line's notice just after storing the line.
     page->show();
-    EXPECT_EQ(Log(), AsShown(held.back()));
+    EXPECT_SOON(Log() == AsShown(held.back()), kStartLimitMs);
 }
 
 TEST_F(SetupPageTest, ClosingTheSheetWhileRunningStopsTheThreadAndClosesThePort)
