@@ -143,6 +143,7 @@ bool CStatusPpg::OnInitDialog()
 
 void CStatusPpg::OnDestroy()
 {
+    m_bShowsDrawnSatellites = false;
     m_imgEmptySky = QImage();
     m_imgSky = QImage();
     m_imgBars = QImage();
@@ -170,6 +171,7 @@ void CStatusPpg::RedrawSky(Draw draw)
 {
     if (!CanDraw())
         return;
+    m_bShowsDrawnSatellites = false;
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
     const QRect before = m_rcSky;
     m_rcSky = layout.sky;
@@ -183,6 +185,7 @@ void CStatusPpg::RedrawBars(Draw draw)
 {
     if (!CanDraw())
         return;
+    m_bShowsDrawnSatellites = false;
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
     const QRect before = m_rcBars;
     m_rcBars = layout.bars;
@@ -214,14 +217,38 @@ void CStatusPpg::DrawAllSystemsSignalBars(const GnssSatelliteList* list)
     RedrawBars([this, list](const SatelliteViewLayout& layout) { DrawAllSystemsBarsPicture(m_imgBars, layout, list); });
 }
 
+bool CStatusPpg::ShowsSatellitesOf(const GpsData& data) const
+{
+    if (!m_bShowsDrawnSatellites)
+        return false;
+    const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
+    if (layout.sky != m_rcSky || layout.bars != m_rcBars)
+        return false;
+    if (m_bAllSystems) {
+        return data.gnssSatellites.nCount == m_drawnList.nCount &&
+               std::equal(m_drawnList.begin(), m_drawnList.end(), data.gnssSatellites.begin());
+    }
+    return std::equal(std::begin(m_drawnTable), std::end(m_drawnTable), std::begin(data.satellites));
+}
+
 void CStatusPpg::DrawSatellites(const GpsData* data)
 {
+    // A receiver reports the same sky over many seconds; drawing it again would change no pixel.
+    if (data && CanDraw() && ShowsSatellitesOf(*data))
+        return;
     if (m_bAllSystems) {
         DrawAllSystemsSkyView(data ? &data->gnssSatellites : nullptr);
         DrawAllSystemsSignalBars(data ? &data->gnssSatellites : nullptr);
     } else {
         DrawSkyView(data ? data->satellites : nullptr);
         DrawSignalBars(data ? data->satellites : nullptr);
+    }
+    if (data && CanDraw()) {
+        if (m_bAllSystems)
+            m_drawnList = data->gnssSatellites;
+        else
+            std::copy(std::begin(data->satellites), std::end(data->satellites), m_drawnTable);
+        m_bShowsDrawnSatellites = true;
     }
 }
 

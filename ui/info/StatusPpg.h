@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 
+#include <iterator>
+
 class CGPSReadThread;
 
 // The GPS Info page: nine value fields that the Setup page fills through the setters, and the
@@ -42,6 +44,7 @@ public:
     void DrawAllSystemsSkyView(const GnssSatelliteList* list);
     void DrawAllSystemsSignalBars(const GnssSatelliteList* list);
     // Redraw both pictures from the record, from the list the page's mode shows, or empty with null.
+    // Satellites that the pictures show already, in the same layout, are not drawn again.
     void DrawSatellites(const GpsData* data);
 
     QSize PictureExtent() const override;
@@ -91,6 +94,13 @@ private:
     QRect m_rcSky;
     QImage m_imgBars;
     QRect m_rcBars;
+
+    // Whether both pictures show m_drawnTable (or m_drawnList in the all-systems mode), as drawn by
+    // DrawSatellites; any other drawing clears it.
+    bool ShowsSatellitesOf(const GpsData& data) const;
+    bool m_bShowsDrawnSatellites = false;
+    SatelliteInfo m_drawnTable[std::size(GpsData{}.satellites)];
+    GnssSatelliteList m_drawnList;
 
     int m_nOrientation; // +1 portrait, -1 landscape, 0 square, as seen last
     bool m_bAllSystems = false;
