@@ -32,21 +32,15 @@ while [ $# -gt 0 ]; do
 done
 satlook="$build/app/Satlook"
 first_paint="$build/bench/first_paint"
-for program in "$satlook" "$first_paint"; do
-  [ -x "$program" ] || { echo "startup.sh: $program is not built" >&2; exit 2; }
-done
+[ -x "$satlook" ] && [ -x "$first_paint" ] ||
+  { echo "startup.sh: $build holds no app/Satlook or bench/first_paint" >&2; exit 2; }
 
+# The screen, for all runs; it goes with the folder at the end.
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+xvfb=
+trap '[ -z "$xvfb" ] || { kill "$xvfb"; wait "$xvfb"; } 2>/dev/null || true; rm -rf "$work"' EXIT
 Xvfb -displayfd 3 -screen 0 640x480x24 -br -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
-pids+=($!)
+xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
