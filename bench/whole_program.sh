@@ -3,14 +3,21 @@
 # the GPS Info page shown, measured from /proc.
 #
 # Usage: bench/whole_program.sh [--build DIR] [--duration SECONDS] [--sample SECONDS]
-#                               [--garbage RATIO] [--valgrind FILE]
+#                               [--garbage RATIO] [--all-systems] [--systems LIST]
+#                               [--valgrind FILE | --callgrind FILE]
 #   --build DIR       build folder holding app/Satlook and tools/satlook-sim (default: build)
 #   --duration S      measured time after the receiver runs (default 60)
 #   --sample S        RSS sampling period (default 10)
 #   --garbage RATIO   share of broken sentences the simulator sends (default 0)
+#   --all-systems     Satlook in the all-systems mode (--all-systems), the simulator tracking
+#                     gps,glonass,galileo,beidou unless --systems says otherwise
+#   --systems LIST    the simulator's satellite systems (its --systems; default gps)
 #   --valgrind FILE   run Satlook under valgrind --leak-check=full with the suppressions in
 #                     bench/leak.supp and write valgrind's report to FILE; Satlook is then closed
 #                     with Cancel so that the leak check sees a normal end
+#   --callgrind FILE  run Satlook under valgrind --tool=callgrind and collect instructions over
+#                     the measured time only, written to FILE (callgrind_annotate FILE reads it);
+#                     cpu_percent then measures the instrumented program
 #
 # How it runs: the settings file in a throwaway XDG_CONFIG_HOME selects COM1: at 115200 baud and
 # pins COM1 to the simulator's device; the script presses Start GPS with the keyboard (Tab to the
@@ -31,7 +38,10 @@ duration=60
 sample=10
 garbage=0
 valgrind_log=
+callgrind_out=
 screenshot=
+all_systems=0
+systems=
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -39,11 +49,23 @@ while [ $# -gt 0 ]; do
     --sample) sample=$2; shift 2 ;;
     --garbage) garbage=$2; shift 2 ;;
     --valgrind) valgrind_log=$2; shift 2 ;;
+    --callgrind) callgrind_out=$2; shift 2 ;;
+    --all-systems) all_systems=1; shift ;;
+    --systems) systems=$2; shift 2 ;;
     --screenshot) screenshot=$2; shift 2 ;;
     *) echo "whole_program.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 here=$(cd "$(dirname "$0")" && pwd)
+[ -z "$valgrind_log" ] || [ -z "$callgrind_out" ] || {
+  echo "whole_program.sh: --valgrind and --callgrind exclude each other" >&2; exit 2; }
+satlook_args=()
+if [ "$all_systems" = 1 ]; then
+  satlook_args=(--all-systems)
+  systems=${systems:-gps,glonass,galileo,beidou}
+fi
+sim_args=()
+[ -z "$systems" ] || sim_args=(--systems "$systems")
 satlook="$build/app/Satlook"
 sim="$build/tools/satlook-sim"
 for program in "$satlook" "$sim"; do
@@ -66,7 +88,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 # The receiver.
-"$sim" --baud 115200 --rate 10 --ttff 0 --seed 7 --garbage "$garbage" >"$work/device" 2>/dev/null &
+"$sim" --baud 115200 --rate 10 --ttff 0 --seed 7 --garbage "$garbage" "${sim_args[@]}" \
+  >"$work/device" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$work/device" ] && break; sleep 0.1; done
 device=$(head -n 1 "$work/device")
@@ -82,9 +105,11 @@ launcher=()
 if [ -n "$valgrind_log" ]; then
   launcher=(valgrind --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect
             --suppressions="$here/leak.supp" --num-callers=30 --log-file="$valgrind_log")
+elif [ -n "$callgrind_out" ]; then
+  launcher=(valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$work/callgrind.out")
 fi
 XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-  "${launcher[@]}" "$satlook" >"$work/satlook.out" 2>&1 &
+  "${launcher[@]}" "$satlook" "${satlook_args[@]}" >"$work/satlook.out" 2>&1 &
 satlook_pid=$!
 pids+=($satlook_pid)
 
@@ -120,6 +145,7 @@ status_kib() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$satlook_pid/sta
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$satlook_pid/stat"; }
 hz=$(getconf CLK_TCK)
 
+[ -z "$callgrind_out" ] || callgrind_control --instr=on "$satlook_pid" >/dev/null 2>&1
 start_ticks=$(cpu_ticks)
 start_ns=$(date +%s%N)
 samples=()
@@ -137,6 +163,12 @@ while [ "$elapsed" -lt "$duration" ]; do
 done
 end_ticks=$(cpu_ticks)
 end_ns=$(date +%s%N)
+if [ -n "$callgrind_out" ]; then
+  # The measured time's counts go to callgrind.out.1; the file of the program's end stays empty.
+  callgrind_control --dump "$satlook_pid" >/dev/null 2>&1
+  callgrind_control --instr=off "$satlook_pid" >/dev/null 2>&1
+  cp "$work/callgrind.out.1" "$callgrind_out"
+fi
 holds_device || { echo "whole_program.sh: Satlook let the receiver go during the run" >&2; exit 1; }
 
 awk -v ticks=$(( end_ticks - start_ticks )) -v hz="$hz" -v ns=$(( end_ns - start_ns )) \

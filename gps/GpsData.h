@@ -13,6 +13,8 @@ struct SatelliteInfo {
     double dAzimuth = 0.0;    // degrees from true north
     double dSnr = 0.0;        // as sent, 0 when empty
     int bUsed = 0;            // 1 when nPrn was in nUsedPrn when the GSV was stored
+
+    bool operator==(const SatelliteInfo&) const = default;
 };
 
 struct GpsData {

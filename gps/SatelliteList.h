@@ -24,6 +24,8 @@ struct GnssSatellite {
     double dSnr = 0.0;        // dB-Hz as sent, 0 when empty
     int bUsed = 0;            // 1 when used in the fix
     bool bHasPosition = false;
+
+    bool operator==(const GnssSatellite&) const = default;
 };
 
 struct GnssSatelliteList {

@@ -174,12 +174,12 @@ std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const QStr
     return marks;
 }
 
-void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& background,
+void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& emptySky,
                               const QString& compassLetters, const GnssSatelliteList* list)
 {
     QPainter painter(&buffer);
     platform::ui::PrepareSurfacePainter(painter);
-    DrawSkyBackground(painter, layout, background, compassLetters);
+    painter.drawImage(QPoint(0, 0), emptySky);
     if (!list)
         return;
     const std::vector<SkyMark> marks = PlaceSkyMarks(layout, compassLetters, *list);

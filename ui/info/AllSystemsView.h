@@ -38,8 +38,9 @@ struct SkyMark {
 std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const QString& compassLetters,
                                    const GnssSatelliteList& list);
 
-// Draws the sky plot with every satellite of the list (or none when the list is null).
-void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& background,
+// Draws the sky plot: the empty plot (EmptySkyPicture of the same layout) and every satellite of
+// the list (none when the list is null).
+void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& emptySky,
                               const QString& compassLetters, const GnssSatelliteList* list);
 
 // The slots of the signal bars: their count and places follow the layout and the label font.

@@ -114,12 +114,21 @@ void DrawSkyBackground(QPainter& painter, const SatelliteViewLayout& layout, con
         DrawCenteredText(painter, compassLetters.mid(i, 1), letterCentres[i].x(), letterCentres[i].y(), true);
 }
 
-void DrawSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& background,
-                    const QString& compassLetters, const SatelliteInfo* table)
+QImage EmptySkyPicture(const SatelliteViewLayout& layout, const QImage& background, const QString& compassLetters)
+{
+    QImage picture = platform::ui::CreateSurface(layout.sky.size());
+    QPainter painter(&picture);
+    platform::ui::PrepareSurfacePainter(painter);
+    DrawSkyBackground(painter, layout, background, compassLetters);
+    return picture;
+}
+
+void DrawSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& emptySky,
+                    const SatelliteInfo* table)
 {
     QPainter painter(&buffer);
     platform::ui::PrepareSurfacePainter(painter);
-    DrawSkyBackground(painter, layout, background, compassLetters);
+    painter.drawImage(QPoint(0, 0), emptySky);
     if (!table)
         return;
     for (int i = 0; i < kSatelliteCount; ++i) {

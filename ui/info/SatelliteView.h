@@ -48,11 +48,14 @@ QPoint SkyPosition(const SatelliteViewLayout& layout, double elevation, double a
 void DrawSkyBackground(QPainter& painter, const SatelliteViewLayout& layout, const QImage& background,
                        const QString& compassLetters);
 
-// Draws the sky plot into the buffer's top-left square of the sky area's side: the background
-// picture, three rings, the cross, the four compass letters (north, west, south, east) and, when a
-// table of 12 entries is given, every satellite with a non-zero PRN at its azimuth and elevation.
-void DrawSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& background,
-                    const QString& compassLetters, const SatelliteInfo* table);
+// The empty sky plot as a picture of the sky area's side, drawn by DrawSkyBackground.
+QImage EmptySkyPicture(const SatelliteViewLayout& layout, const QImage& background, const QString& compassLetters);
+
+// Draws the sky plot into the buffer's top-left square of the sky area's side: the empty plot
+// (EmptySkyPicture of the same layout) and, when a table of 12 entries is given, every satellite
+// with a non-zero PRN at its azimuth and elevation.
+void DrawSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& emptySky,
+                    const SatelliteInfo* table);
 
 // Draws the twelve signal bars into the buffer's top-left area of the bars area's size: a light
 // grey track per slot and, for each table entry with a non-zero PRN, its SNR bar with the SNR

@@ -130,6 +130,8 @@ bool CStatusPpg::OnInitDialog()
 
 void CStatusPpg::OnDestroy()
 {
+    m_bShowsDrawnSatellites = false;
+    m_imgEmptySky = QImage();
     m_imgSky = QImage();
     m_imgBars = QImage();
     for (QImage& background : m_bmpBackground)
@@ -141,16 +143,26 @@ bool CStatusPpg::CanDraw() const
     return IsWindowEnabled() && !m_imgSky.isNull() && !m_imgBars.isNull();
 }
 
+const QImage& CStatusPpg::EmptySky(const SatelliteViewLayout& layout)
+{
+    // Each layout has a sky area of its own side; the side alone tells them apart.
+    if (m_imgEmptySky.size() != layout.sky.size()) {
+        m_imgEmptySky = EmptySkyPicture(layout, m_bmpBackground[layout.backgroundId - pictures::kSkyPortrait],
+                                        Module().String(strings::kCompassLetters));
+    }
+    return m_imgEmptySky;
+}
+
 template <typename Draw>
 void CStatusPpg::RedrawSky(Draw draw)
 {
     if (!CanDraw())
         return;
+    m_bShowsDrawnSatellites = false;
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
     const QRect before = m_rcSky;
     m_rcSky = layout.sky;
-    draw(layout, m_bmpBackground[layout.backgroundId - pictures::kSkyPortrait],
-         Module().String(strings::kCompassLetters));
+    draw(layout, EmptySky(layout), Module().String(strings::kCompassLetters));
     // After a rotation the place the picture left is painted afresh as well.
     update(m_rcSky.united(before));
 }
@@ -160,6 +172,7 @@ void CStatusPpg::RedrawBars(Draw draw)
 {
     if (!CanDraw())
         return;
+    m_bShowsDrawnSatellites = false;
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
     const QRect before = m_rcBars;
     m_rcBars = layout.bars;
@@ -169,8 +182,8 @@ void CStatusPpg::RedrawBars(Draw draw)
 
 void CStatusPpg::DrawSkyView(const SatelliteInfo* table)
 {
-    RedrawSky([this, table](const SatelliteViewLayout& layout, const QImage& background, const QString& letters) {
-        DrawSkyPicture(m_imgSky, layout, background, letters, table);
+    RedrawSky([this, table](const SatelliteViewLayout& layout, const QImage& emptySky, const QString&) {
+        DrawSkyPicture(m_imgSky, layout, emptySky, table);
     });
 }
 
@@ -181,8 +194,8 @@ void CStatusPpg::DrawSignalBars(const SatelliteInfo* table)
 
 void CStatusPpg::DrawAllSystemsSkyView(const GnssSatelliteList* list)
 {
-    RedrawSky([this, list](const SatelliteViewLayout& layout, const QImage& background, const QString& letters) {
-        DrawAllSystemsSkyPicture(m_imgSky, layout, background, letters, list);
+    RedrawSky([this, list](const SatelliteViewLayout& layout, const QImage& emptySky, const QString& letters) {
+        DrawAllSystemsSkyPicture(m_imgSky, layout, emptySky, letters, list);
     });
 }
 
@@ -191,14 +204,38 @@ void CStatusPpg::DrawAllSystemsSignalBars(const GnssSatelliteList* list)
     RedrawBars([this, list](const SatelliteViewLayout& layout) { DrawAllSystemsBarsPicture(m_imgBars, layout, list); });
 }
 
+bool CStatusPpg::ShowsSatellitesOf(const GpsData& data) const
+{
+    if (!m_bShowsDrawnSatellites)
+        return false;
+    const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
+    if (layout.sky != m_rcSky || layout.bars != m_rcBars)
+        return false;
+    if (m_bAllSystems) {
+        return data.gnssSatellites.nCount == m_drawnList.nCount &&
+               std::equal(m_drawnList.begin(), m_drawnList.end(), data.gnssSatellites.begin());
+    }
+    return std::equal(std::begin(m_drawnTable), std::end(m_drawnTable), std::begin(data.satellites));
+}
+
 void CStatusPpg::DrawSatellites(const GpsData* data)
 {
+    // A receiver reports the same sky over many seconds; drawing it again would change no pixel.
+    if (data && CanDraw() && ShowsSatellitesOf(*data))
+        return;
     if (m_bAllSystems) {
         DrawAllSystemsSkyView(data ? &data->gnssSatellites : nullptr);
         DrawAllSystemsSignalBars(data ? &data->gnssSatellites : nullptr);
     } else {
         DrawSkyView(data ? data->satellites : nullptr);
         DrawSignalBars(data ? data->satellites : nullptr);
+    }
+    if (data && CanDraw()) {
+        if (m_bAllSystems)
+            m_drawnList = data->gnssSatellites;
+        else
+            std::copy(std::begin(data->satellites), std::end(data->satellites), m_drawnTable);
+        m_bShowsDrawnSatellites = true;
     }
 }
 

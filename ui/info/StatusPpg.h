@@ -2,10 +2,13 @@
 
 #include "gps/GpsData.h"
 #include "platform/ui/PropertyPage.h"
+#include "ui/info/SatelliteView.h"
 
 #include <QImage>
 #include <QRect>
 #include <QString>
+
+#include <iterator>
 
 class CGPSReadThread;
 
@@ -41,6 +44,7 @@ public:
     void DrawAllSystemsSkyView(const GnssSatelliteList* list);
     void DrawAllSystemsSignalBars(const GnssSatelliteList* list);
     // Redraw both pictures from the record, from the list the page's mode shows, or empty with null.
+    // Satellites that the pictures show already, in the same layout, are not drawn again.
     void DrawSatellites(const GpsData* data);
 
     QSize PictureExtent() const override;
@@ -69,6 +73,8 @@ private:
     // Draws into the sky or bars buffer with the current layout and shows the result.
     template <typename Draw>
     void RedrawSky(Draw draw);
+    // The empty sky plot for this layout, drawn again only when the layout's sky area changed.
+    const QImage& EmptySky(const SatelliteViewLayout& layout);
     template <typename Draw>
     void RedrawBars(Draw draw);
 
@@ -83,10 +89,18 @@ private:
     QString m_strPdop;
 
     QImage m_bmpBackground[3]; // sky backgrounds for portrait, landscape and square
+    QImage m_imgEmptySky; // the empty sky plot of the layout drawn last, under every drawing
     QImage m_imgSky;
     QRect m_rcSky;
     QImage m_imgBars;
     QRect m_rcBars;
+
+    // Whether both pictures show m_drawnTable (or m_drawnList in the all-systems mode), as drawn by
+    // DrawSatellites; any other drawing clears it.
+    bool ShowsSatellitesOf(const GpsData& data) const;
+    bool m_bShowsDrawnSatellites = false;
+    SatelliteInfo m_drawnTable[std::size(GpsData{}.satellites)];
+    GnssSatelliteList m_drawnList;
 
     int m_nOrientation; // +1 portrait, -1 landscape, 0 square, as seen last
     bool m_bAllSystems = false;

@@ -66,6 +66,9 @@ CGeneralPpg::CGeneralPpg(const ResourceModule& module, std::shared_ptr<platform:
     : CPropertyPage(module, kSetupTemplates.portrait), m_portMap(portMap ? std::move(portMap) : SystemPortMap())
 {
     LoadSettings();
+    m_logRefresh.setSingleShot(true);
+    m_logRefresh.setInterval(kLogRefreshMs);
+    connect(&m_logRefresh, &QTimer::timeout, this, &CGeneralPpg::OnLogRefresh);
 }
 
 CGeneralPpg::~CGeneralPpg()
@@ -95,6 +98,7 @@ bool CGeneralPpg::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
     m_strLogShown.clear();
+    m_strLogPending.clear();
     FillPortList(*m_cbPort, *m_portMap, m_strPortName);
     m_strBaudRate = QString::number(m_nBaudRate);
     m_btnStartStop->setText(Module().String(strings::kStartGps));
@@ -283,12 +287,14 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
 {
     if (!m_pGpsThread)
         return;
-    // Copies taken under the reader's lock; the page shows them after letting go.
+    // Copies taken under the reader's lock; the page shows them after letting go. A received line
+    // (code 0), the most frequent notification, needs the log only.
     GpsData data;
     std::u16string log;
     {
         const std::lock_guard lock(m_pGpsThread->m_csData);
-        data = m_pGpsThread->m_gpsData;
+        if (code >= 1 && code <= 4)
+            data = m_pGpsThread->m_gpsData;
         log = m_pGpsThread->m_strLog;
     }
     if (m_pStatusPage) {
@@ -321,11 +327,38 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
 
 void CGeneralPpg::SetLogText(const QString& text)
 {
-    // Compared with the text as given: the control keeps line ends in its own form.
-    if (!m_editLog || m_strLogShown == text)
+    // Laying the log out costs far more than receiving a line: a hidden log is left as it is, and
+    // a shown one takes the newest text once per refresh period. Clearing costs nothing.
+    m_strLogPending = text;
+    if (!m_editLog || !m_editLog->isVisible())
         return;
-    m_strLogShown = text;
-    m_editLog->setPlainText(text);
+    if (text.isEmpty() || !m_logRefresh.isActive()) {
+        ShowPendingLog();
+        m_logRefresh.start();
+    }
+}
+
+void CGeneralPpg::OnLogRefresh()
+{
+    if (!m_editLog || !m_editLog->isVisible() || m_strLogShown == m_strLogPending)
+        return;
+    ShowPendingLog();
+    m_logRefresh.start();
+}
+
+void CGeneralPpg::showEvent(QShowEvent* event)
+{
+    CPropertyPage::showEvent(event);
+    ShowPendingLog();
+}
+
+void CGeneralPpg::ShowPendingLog()
+{
+    // Compared with the text as given: the control keeps line ends in its own form.
+    if (!m_editLog || m_strLogShown == m_strLogPending)
+        return;
+    m_strLogShown = m_strLogPending;
+    m_editLog->setPlainText(m_strLogShown);
     // Show the end of the log: scrolled to the bottom, caret after the last character.
     QScrollBar* scrollBar = m_editLog->verticalScrollBar();
     scrollBar->setValue(scrollBar->maximum());
@@ -342,6 +375,7 @@ void CGeneralPpg::OnSize()
 
 void CGeneralPpg::OnDestroy()
 {
+    m_logRefresh.stop();
     KillTimer(TIMER_REFRESH_PORTS);
     KillTimer(TIMER_START_GPS);
     m_search.reset();

@@ -8,6 +8,7 @@
 #include "ui/setup/SetupSettings.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -41,7 +42,10 @@ public:
     // Stops and destroys the reader thread, closes the port and gives the page its stopped look.
     void StopGps();
     // Shows text in the log, scrolled so that its end is visible; an unchanged text is left alone.
+    // A shown log takes a new text at most every kLogRefreshMs, the newest one (an empty text at
+    // once); a hidden log takes the newest text when the page is shown again.
     void SetLogText(const QString& text);
+    static constexpr int kLogRefreshMs = 250;
 
     // The GPS Info page; set by start-up before the sheet runs. Not owned.
     CStatusPpg* m_pStatusPage = nullptr;
@@ -63,6 +67,7 @@ protected:
     void OnTimer(int id) override;
     void OnCommand(int id) override;
     void OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void OnStartStop();
@@ -76,6 +81,9 @@ private:
     bool IsRunning() const;
     void SetStartStopCaption();
     void ClearStatusPage();
+    // Gives the log control the newest text unless it shows it already.
+    void ShowPendingLog();
+    void OnLogRefresh();
     void OnSearchFinished(const ReceiverSearch::Outcome& outcome);
     // The controls that could disturb a search: Scan, Start/Stop and both lists.
     std::array<QWidget*, 4> SearchLockedControls() const;
@@ -92,7 +100,9 @@ private:
     QPushButton* m_btnStartStop = nullptr;
     QPushButton* m_btnColdStart = nullptr;
     QPlainTextEdit* m_editLog = nullptr;
-    QString m_strLogShown; // the text the log control was given last
+    QString m_strLogShown;   // the text the log control was given last
+    QString m_strLogPending; // the newest text for the log control
+    QTimer m_logRefresh;     // runs for kLogRefreshMs after the log control was given a text
 
     std::unique_ptr<ReceiverSearch> m_search; // the automatic search while it runs
     std::optional<platform::ui::CWaitCursor> m_searchCursor;

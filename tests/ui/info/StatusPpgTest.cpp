@@ -124,6 +124,59 @@ TEST_F(StatusPpgTest, ClosedWindowReleasesThePicturesAndANewOneDrawsThemAgain)
     EXPECT_EQ(ShownTexts(*page), texts);
 }
 
+// Drawing a record whose satellites the pictures show already changes nothing; after any other
+// drawing, and in another layout, the record is drawn again. In both modes.
+TEST_F(StatusPpgTest, ARecordShownAlreadyIsDrawnAgainAfterAnyOtherDrawing)
+{
+    GpsData record = DecodedDemoRecord();
+    record.gnssSatellites.nCount = 2;
+    record.gnssSatellites.entries[0] = {GnssSystem::Gps, 5, 40, 60, 35, 1, true};
+    record.gnssSatellites.entries[1] = {GnssSystem::Glonass, 7, 20, 200, 28, 0, true};
+    for (const bool allSystems : {false, true}) {
+        SCOPED_TRACE(allSystems ? "all systems" : "GPS");
+        OpenPage({240, 320});
+        page->SetAllSystems(allSystems);
+        const QImage emptyBars = page->BarsBuffer().copy();
+        page->DrawSatellites(&record);
+        page->DrawSatellites(&record);
+        const QImage sky = page->SkyBuffer().copy();
+        const QImage bars = page->BarsBuffer().copy();
+        ASSERT_NE(bars, emptyBars);
+
+        // One signal more: drawn.
+        GpsData stronger = record;
+        stronger.satellites[0].dSnr += 10;
+        stronger.gnssSatellites.entries[0].dSnr += 10;
+        page->DrawSatellites(&stronger);
+        EXPECT_NE(page->BarsBuffer(), bars);
+        page->DrawSatellites(&record);
+        EXPECT_EQ(page->BarsBuffer(), bars);
+
+        // Empty pictures drawn meanwhile: the record again in full.
+        page->DrawSatellites(nullptr);
+        EXPECT_EQ(page->BarsBuffer(), emptyBars);
+        page->DrawSatellites(&record);
+        EXPECT_EQ(page->SkyBuffer(), sky);
+        EXPECT_EQ(page->BarsBuffer(), bars);
+        if (allSystems)
+            page->DrawAllSystemsSignalBars(nullptr);
+        else
+            page->DrawSignalBars(nullptr);
+        page->DrawSatellites(&record);
+        EXPECT_EQ(page->BarsBuffer(), bars);
+
+        // Another layout: the record in its places there.
+        platform::ui::SetScreenSizeOverride(QSize(320, 240));
+        page->DrawSatellites(&record);
+        const QImage turned = page->BarsBuffer().copy();
+        EXPECT_NE(turned, bars);
+        platform::ui::SetScreenSizeOverride(QSize(240, 320));
+        page->DrawSatellites(&record);
+        EXPECT_EQ(page->BarsBuffer(), bars);
+        page->DestroyPageWindow();
+    }
+}
+
 TEST_F(StatusPpgTest, DemonstrationSentencesGiveTheDemonstrationTexts)
 {
     const GpsData data = DecodedDemoRecord();

@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 #include <sys/stat.h>
 
@@ -364,6 +365,116 @@ TEST_F(SetupPageTest, SetLogTextShowsTheEndAndLeavesAnUnchangedTextAlone)
     EXPECT_EQ(log->verticalScrollBar()->value(), 0);
     page->SetLogText({});
     EXPECT_EQ(Log(), "");
+}
+
+// The log as the reader holds it after each of `count` numbered lines: the last 1,024
+// characters, in order.
+std::vector<QString> HeldLogs(int count)
+{
+    std::vector<QString> held;
+    QString log;
+    for (int i = 0; i < count; ++i) {
+        log += QStringLiteral("$GPGGA,%1,line of a receiver\r\n").arg(i);
+        log = log.right(1024);
+        held.push_back(log);
+    }
+    return held;
+}
+
+// How the log control gives back a text it was given: line ends as line feeds.
+QString AsShown(QString text) { return text.replace("\r\n", "\n"); }
+
+void ExpectShowsTheEnd(QPlainTextEdit* log)
+{
+    EXPECT_EQ(log->textCursor().position(), log->toPlainText().size());
+    EXPECT_FALSE(log->textCursor().hasSelection());
+    EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+}
+
+TEST_F(SetupPageTest, HiddenLogIsLeftAloneAndShowsTheNewestEndWhenShown)
+{
+    OpenPages();
+    page->SetLogText("before hiding\r\n");
+    QPlainTextEdit* log = page->Edit(kLog);
+    page->hide();
+    QSignalSpy changes(log, &QPlainTextEdit::textChanged);
+    const std::vector<QString> held = HeldLogs(300);
+    for (const QString& text : held)
+        page->SetLogText(text);
+    // Well past any refresh: a hidden log takes none of the texts.
+    QTest::qWait(3 * CGeneralPpg::kLogRefreshMs);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(Log(), "before hiding\n");
+
+    page->show();
+    EXPECT_EQ(Log(), AsShown(held.back()));
+    QCoreApplication::processEvents();
+    ExpectShowsTheEnd(log);
+    EXPECT_GT(log->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(SetupPageTest, ShownLogTakesTheNewestTextAFewTimesASecond)
+{
+    OpenPages();
+    QPlainTextEdit* log = page->Edit(kLog);
+    const std::vector<QString> held = HeldLogs(400);
+
+    // What one refresh of the control signals.
+    QSignalSpy changes(log, &QPlainTextEdit::textChanged);
+    page->SetLogText(held[0]);
+    EXPECT_EQ(Log(), AsShown(held[0])) << "the first text is shown at once";
+    const qsizetype perRefresh = changes.count();
+    ASSERT_GT(perRefresh, 0);
+    QTest::qWait(2 * CGeneralPpg::kLogRefreshMs);
+
+    // A line every 5 ms for two seconds, as from a fast receiver.
+    changes.clear();
+    QElapsedTimer stream;
+    stream.start();
+    for (std::size_t i = 1; i < held.size(); ++i) {
+        page->SetLogText(held[i]);
+        QTest::qWait(5);
+    }
+    const qint64 streamMs = stream.elapsed();
+    EXPECT_SOON(Log() == AsShown(held.back()), 10 * CGeneralPpg::kLogRefreshMs);
+    ExpectShowsTheEnd(log);
+    QTest::qWait(2 * CGeneralPpg::kLogRefreshMs);
+    const qint64 refreshes = changes.count() / perRefresh;
+    EXPECT_LE(refreshes, streamMs / CGeneralPpg::kLogRefreshMs + 2) << "over " << streamMs << " ms";
+    EXPECT_GE(refreshes, 2) << "a shown log follows the stream";
+
+    // Clearing shows at once, also within a refresh period.
+    page->SetLogText(held[1]);
+    page->SetLogText({});
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(SetupPageTest, LogShowsTheLastCharactersTheReaderReceivedInOrder)
+{
+    PtyPair pty;
+    portMap->Pin(1, pty.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_SOON(Running() && info->m_pGpsThread, kStartLimitMs);
+    ASSERT_TRUE(info->m_pGpsThread);
+    page->hide();
+
+    const std::vector<QString> held = HeldLogs(80);
+    std::string lines;
+    for (int i = 0; i < int(held.size()); ++i)
+        lines += QStringLiteral("$GPGGA,%1,line of a receiver\r\n").arg(i).toStdString();
+    pty.Write(lines);
+    const auto readerLog = [&] {
+        const std::lock_guard lock(info->m_pGpsThread->m_csData);
+        return QString::fromStdU16String(info->m_pGpsThread->m_strLog);
+    };
+    EXPECT_SOON(readerLog() == held.back(), kStartLimitMs);
+    EXPECT_EQ(Log(), "") << "a hidden log is not laid out";
+
+    // The reader may post the last line's notice just after storing the line.
+    page->show();
+    EXPECT_SOON(Log() == AsShown(held.back()), kStartLimitMs);
 }
 
 TEST_F(SetupPageTest, ClosingTheSheetWhileRunningStopsTheThreadAndClosesThePort)
