@@ -3,7 +3,7 @@
 // simulator through the daemon's control socket.
 #include "../gps/GpsdDaemon.h"
 #include "JsonValue.h"
-#include "sim_process.h"
+#include "SimProcess.h"
 
 #include <cstdlib>
 #include <filesystem>

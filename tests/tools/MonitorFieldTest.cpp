@@ -5,7 +5,7 @@
 #include "PtyPair.h"
 #include "CaptureFolder.h"
 #include "JsonValue.h"
-#include "sim_process.h"
+#include "SimProcess.h"
 
 #include "gps/ColdStart.h"
 #include "gps/GpsData.h"

@@ -1,5 +1,5 @@
 // The simulator's output through satlook-decode: the decoder sees a receiver with a fix.
-#include "sim_process.h"
+#include "SimProcess.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The simulator as a consumer meets it: a real pseudo-terminal read at a chosen line speed.
 #include "CaptureFolder.h"
 #include "Nmea.h"
-#include "sim_process.h"
+#include "SimProcess.h"
 
 #include <filesystem>
 #include <fstream>

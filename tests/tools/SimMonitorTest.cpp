@@ -2,7 +2,7 @@
 // a fix arrives, a cold start is heard, and silence and unplugging look as they do with hardware.
 #include "../gps/ExclusiveMode.h"
 #include "JsonValue.h"
-#include "sim_process.h"
+#include "SimProcess.h"
 
 #include <cstdlib>
 #include <filesystem>

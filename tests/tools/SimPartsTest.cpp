@@ -8,7 +8,7 @@
 #include "Nmea.h"
 #include "Options.h"
 #include "Replay.h"
-#include "sim_process.h"
+#include "SimProcess.h"
 #include "SkyModel.h"
 
 #include <cmath>

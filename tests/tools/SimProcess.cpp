@@ -1,4 +1,4 @@
-#include "sim_process.h"
+#include "SimProcess.h"
 
 #include "LineSpeed.h"
 
