@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // Command-line reading shared by the tools: the options come from a table, so each tool only
@@ -14,11 +15,18 @@
 // A switch sets its flag; an option with a value hands the argument after it to read, which
 // returns what is wrong with the value, or nothing when it took it.
 struct CommandLineOption {
+    using Reader = std::function<std::string(const std::string& value)>;
+    CommandLineOption(std::string_view name, bool* flag) : name(name), flag(flag) {}
+    CommandLineOption(std::string_view name, Reader read, std::string_view missing = {})
+        : name(name), read(std::move(read)), missing(missing)
+    {
+    }
+
     std::string_view name;
     bool* flag = nullptr;
-    std::function<std::string(const std::string& value)> read;
+    Reader read;
     // The error when the value is missing; empty for "NAME needs a value".
-    std::string_view missing = {};
+    std::string_view missing;
 };
 
 struct CommandLine {

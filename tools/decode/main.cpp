@@ -56,7 +56,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
 {
     constexpr std::string_view kChunkError = "--chunk needs a byte count from 1 to 16777216";
     const CommandLineOption table[] = {
-        {"--chunk", nullptr,
+        {"--chunk",
          [&](const std::string& value) -> std::string {
              const bool taken = ParseWholeNumber(value, options.chunk) && options.chunk > 0 &&
                                 options.chunk <= (1u << 24);

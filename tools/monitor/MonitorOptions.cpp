@@ -22,17 +22,17 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
     MonitorOptions options;
     bool havePort = false;
     const CommandLineOption table[] = {
-        {"--baud", nullptr,
+        {"--baud",
          [&](const std::string& value) -> std::string {
              if (!ParseWholeNumber(value, options.baud) || options.baud == 0)
                  return "--baud takes a positive whole number";
              return {};
          }},
-        {"--seconds", nullptr,
+        {"--seconds",
          [&](const std::string& value) {
              return ReadSeconds(value, options.seconds, "--seconds takes a number of seconds");
          }},
-        {"--map", nullptr,
+        {"--map",
          [&](const std::string& map) -> std::string {
              const auto eq = map.find(":=");
              const auto number = eq == std::string::npos
@@ -43,11 +43,11 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
              options.pins.emplace_back(*number, map.substr(eq + 2));
              return {};
          }},
-        {"--cold-start-after", nullptr,
+        {"--cold-start-after",
          [&](const std::string& value) {
              return ReadSeconds(value, options.coldStartAfter, "--cold-start-after takes a number of seconds");
          }},
-        {"--record", nullptr,
+        {"--record",
          [&](const std::string& value) -> std::string {
              options.record = value;
              return options.record.empty() ? "--record takes a file" : "";

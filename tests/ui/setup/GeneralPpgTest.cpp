@@ -436,7 +436,7 @@ TEST_F(SetupPageTest, ShownLogTakesTheNewestTextAFewTimesASecond)
         QTest::qWait(5);
     }
     const qint64 streamMs = stream.elapsed();
-    EXPECT_SOON(Log() == AsShown(held.back()), 10 * CGeneralPpg::kLogRefreshMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log() == AsShown(held.back()); }, 10 * CGeneralPpg::kLogRefreshMs));
     ExpectShowsTheEnd(log);
     QTest::qWait(2 * CGeneralPpg::kLogRefreshMs);
     const qint64 refreshes = changes.count() / perRefresh;
@@ -452,11 +452,12 @@ TEST_F(SetupPageTest, ShownLogTakesTheNewestTextAFewTimesASecond)
 TEST_F(SetupPageTest, LogShowsTheLastCharactersTheReaderReceivedInOrder)
 {
     PtyPair pty;
-    portMap->Pin(1, pty.Path());
+    ASSERT_TRUE(pty.Ok());
+    portMap->Pin(1, QString::fromStdString(pty.SlavePath()));
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_SOON(Running() && info->m_pGpsThread, kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread; }, kStartLimitMs));
     ASSERT_TRUE(info->m_pGpsThread);
     page->hide();
 
@@ -464,17 +465,17 @@ TEST_F(SetupPageTest, LogShowsTheLastCharactersTheReaderReceivedInOrder)
     std::string lines;
     for (int i = 0; i < int(held.size()); ++i)
         lines += QStringLiteral("$GPGGA,%1,line of a receiver\r\n").arg(i).toStdString();
-    pty.Write(lines);
+    EXPECT_TRUE(pty.SendAll(lines));
     const auto readerLog = [&] {
         const std::lock_guard lock(info->m_pGpsThread->m_csData);
         return QString::fromStdU16String(info->m_pGpsThread->m_strLog);
     };
-    EXPECT_SOON(readerLog() == held.back(), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readerLog() == held.back(); }, kStartLimitMs));
     EXPECT_EQ(Log(), "") << "a hidden log is not laid out";
 
     // The reader may post the last line's notice just after storing the line.
     page->show();
-    EXPECT_SOON(Log() == AsShown(held.back()), kStartLimitMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log() == AsShown(held.back()); }, kStartLimitMs));
 }
 
 TEST_F(SetupPageTest, ClosingTheSheetWhileRunningStopsTheThreadAndClosesThePort)
