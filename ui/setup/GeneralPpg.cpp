@@ -239,6 +239,8 @@ void CGeneralPpg::StopReceiver()
 {
     if (m_pGpsThread) {
         m_pGpsThread->Stop();
+        // The log keeps the last lines received, also when it was hidden while the reader ran.
+        TakeReaderLog();
         m_pGpsThread.reset();
         if (m_pStatusPage)
             m_pStatusPage->m_pGpsThread = nullptr;
@@ -288,14 +290,20 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
     if (!m_pGpsThread)
         return;
     // Copies taken under the reader's lock; the page shows them after letting go. A received line
-    // (code 0), the most frequent notification, needs the log only.
+    // (code 0), the most frequent notification, needs the log only, and a hidden log not even
+    // that: it is read from the reader when the page is shown.
+    const bool decoded = code >= kCodeGga && code <= kCodeRmc;
+    const bool logShown = m_editLog && m_editLog->isVisible();
+    if (!decoded && !logShown)
+        return;
     GpsData data;
     std::u16string log;
     {
         const std::lock_guard lock(m_pGpsThread->m_csData);
-        if (code >= 1 && code <= 4)
+        if (decoded)
             data = m_pGpsThread->m_gpsData;
-        log = m_pGpsThread->m_strLog;
+        if (logShown)
+            log = m_pGpsThread->m_strLog;
     }
     if (m_pStatusPage) {
         switch (code) {
@@ -322,7 +330,8 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
             break;
         }
     }
-    SetLogText(Text(log));
+    if (logShown)
+        SetLogText(Text(log));
 }
 
 void CGeneralPpg::SetLogText(const QString& text)
@@ -349,7 +358,20 @@ void CGeneralPpg::OnLogRefresh()
 void CGeneralPpg::showEvent(QShowEvent* event)
 {
     CPropertyPage::showEvent(event);
+    TakeReaderLog();
     ShowPendingLog();
+}
+
+void CGeneralPpg::TakeReaderLog()
+{
+    if (!m_pGpsThread)
+        return;
+    std::u16string log;
+    {
+        const std::lock_guard lock(m_pGpsThread->m_csData);
+        log = m_pGpsThread->m_strLog;
+    }
+    SetLogText(Text(log));
 }
 
 void CGeneralPpg::ShowPendingLog()

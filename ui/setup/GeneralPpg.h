@@ -83,6 +83,7 @@ private:
     void ClearStatusPage();
     // Gives the log control the newest text unless it shows it already.
     void ShowPendingLog();
+    void TakeReaderLog(); // hands the reader's log to SetLogText
     void OnLogRefresh();
     void OnSearchFinished(const ReceiverSearch::Outcome& outcome);
     // The controls that could disturb a search: Scan, Start/Stop and both lists.

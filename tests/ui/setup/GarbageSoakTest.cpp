@@ -79,6 +79,7 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
     page->m_pStatusPage = info.get();
     page->CreatePageWindow();
     info->CreatePageWindow();
+    page->show(); // the log box is laid out while its page is shown
     Click(kStartStop);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
     ASSERT_TRUE(Running());

@@ -332,10 +332,12 @@ TEST_F(SetupPageTest, NotificationsFillTheInfoPageAndTheLogShowsItsEnd)
         EXPECT_EQ(info->GetDlgItemText(field.id), field.text) << field.id;
     EXPECT_NE(info->SkyBuffer(), emptySky) << "the satellites were not drawn";
 
-    // The log ends with the last sentence, the caret after it, scrolled to the bottom.
-    QCoreApplication::processEvents();
+    // The log ends with the last sentence, the caret after it, scrolled to the bottom; a shown log
+    // takes the newest text within a refresh period.
     QPlainTextEdit* log = page->Edit(kLog);
-    EXPECT_TRUE(Log().trimmed().endsWith(QString::fromStdU16String(std::u16string(kDemoRmc))))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Log().trimmed().endsWith(QString::fromStdU16String(std::u16string(kDemoRmc))); },
+        4 * CGeneralPpg::kLogRefreshMs))
         << Log().right(200).toStdString();
     EXPECT_EQ(log->textCursor().position(), Log().size());
     EXPECT_FALSE(log->textCursor().hasSelection());
@@ -476,6 +478,18 @@ TEST_F(SetupPageTest, LogShowsTheLastCharactersTheReaderReceivedInOrder)
     // The reader may post the last line's notice just after storing the line.
     page->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Log() == AsShown(held.back()); }, kStartLimitMs));
+
+    // Stopped while hidden, the log keeps the lines received up to the stop.
+    page->hide();
+    const std::string last = "$GPGGA,received while hidden\r\n";
+    EXPECT_TRUE(pty.SendAll(last));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readerLog().endsWith(QString::fromStdString(last)); }, kStartLimitMs));
+    const QString logAtStop = readerLog();
+    Click(kStartStop);
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Log(), AsShown(held.back())) << "a hidden log is not laid out";
+    page->show();
+    EXPECT_EQ(Log(), AsShown(logAtStop));
 }
 
 TEST_F(SetupPageTest, ClosingTheSheetWhileRunningStopsTheThreadAndClosesThePort)

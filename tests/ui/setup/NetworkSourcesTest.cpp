@@ -116,8 +116,10 @@ TEST_F(NetworkSourcesTest, ThroughGpsdTheSimulatorIsShownAndColdStartReachesIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return InfoShows(texts); }, kStartLimitMs));
     ExpectInfoShows(texts);
     ExpectRunningLook();
-    EXPECT_TRUE(Log().contains("$GPRMC,030721.000,A,3747.0876,S")) << Log().toStdString();
-    EXPECT_TRUE(Log().contains("$GPGSV,3,3,12,11,12,132,04")) << Log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Log().contains("$GPRMC,030721.000,A,3747.0876,S") && Log().contains("$GPGSV,3,3,12,11,12,132,04"); },
+        4 * CGeneralPpg::kLogRefreshMs))
+        << Log().toStdString();
     EXPECT_FALSE(Log().contains('{')) << Log().toStdString();
 
     // The daemon's identification probes, some binary without a line end, may go before it on the
@@ -170,7 +172,9 @@ TEST_F(NetworkSourcesTest, ThroughTcpACaptureIsShownAndColdStartGoesToTheServer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return InfoShows(texts); }, kStartLimitMs));
     ExpectInfoShows(texts);
     const QList<QByteArray> lines = capture.trimmed().split('\n');
-    EXPECT_TRUE(Log().trimmed().endsWith(QString::fromLatin1(lines.last().trimmed()))) << Log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().trimmed().endsWith(QString::fromLatin1(lines.last().trimmed())); },
+                                4 * CGeneralPpg::kLogRefreshMs))
+        << Log().toStdString();
 
     const std::size_t before = server.Received().size();
     Click(kColdStart);
