@@ -86,8 +86,9 @@ void BM_CutAndDecodeCorpus(benchmark::State& state)
     GpsData data;
     auto run = [&] {
         for (std::size_t i = 0; i < bytes.size(); i += readSize)
-            cutter.Feed(std::string_view(bytes).substr(i, readSize),
-                        [&](std::u16string_view line) { benchmark::DoNotOptimize(DecodeSentence(line, data, nullptr)); });
+            cutter.Feed(std::string_view(bytes).substr(i, readSize), [&](std::u16string_view line) {
+                benchmark::DoNotOptimize(DecodeSentence(line, data, nullptr));
+            });
     };
     run(); // steady state: buffers and the record's texts have their sizes
     const long long before = AllocationCount();
@@ -113,8 +114,9 @@ void BM_CutAndDecodeCorpusAllSystems(benchmark::State& state)
     static AllSystemsDecoder decoder;
     auto run = [&] {
         for (std::size_t i = 0; i < bytes.size(); i += kReadSize)
-            cutter.Feed(std::string_view(bytes).substr(i, kReadSize),
-                        [&](std::u16string_view line) { benchmark::DoNotOptimize(decoder.Decode(line, data, nullptr)); });
+            cutter.Feed(std::string_view(bytes).substr(i, kReadSize), [&](std::u16string_view line) {
+                benchmark::DoNotOptimize(decoder.Decode(line, data, nullptr));
+            });
     };
     run();
     const long long before = AllocationCount();
@@ -138,10 +140,7 @@ void BM_DecodeSentence(benchmark::State& state)
         benchmark::DoNotOptimize(DecodeSentence(line, data, demoArg));
     ReportPerSentence(state, 1, AllocationCount() - before);
 }
-BENCHMARK(BM_DecodeSentence)
-    ->ArgNames({"type", "demo"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0}})
-    ->Args({2, 1});
+BENCHMARK(BM_DecodeSentence)->ArgNames({"type", "demo"})->ArgsProduct({{0, 1, 2, 3, 4}, {0}})->Args({2, 1});
 
 } // namespace
 

@@ -107,8 +107,7 @@ int main(int argc, char** argv)
         PtyPair receiver;
         GpsdDaemon daemon(receiver.SlavePath(), folder.string());
         CSerialCom port;
-        const std::string address =
-            "gpsd://127.0.0.1:" + std::to_string(daemon.Port()) + receiver.SlavePath();
+        const std::string address = "gpsd://127.0.0.1:" + std::to_string(daemon.Port()) + receiver.SlavePath();
         if (!port.Open(std::u16string(address.begin(), address.end()), 4800, kFraming8N1)) {
             std::fprintf(stderr, "%s\n%s", port.LastError().c_str(), daemon.Log().c_str());
             status = 1;

@@ -142,7 +142,7 @@ int main(int argc, char** argv)
 
     std::sort(latencies.begin(), latencies.end());
     std::printf("epochs %zu\n", latencies.size());
-    std::printf("latency_ms min %.1f median %.1f p90 %.1f worst %.1f\n", latencies.front(),
-                Quantile(latencies, 0.5), Quantile(latencies, 0.9), latencies.back());
+    std::printf("latency_ms min %.1f median %.1f p90 %.1f worst %.1f\n", latencies.front(), Quantile(latencies, 0.5),
+                Quantile(latencies, 0.9), latencies.back());
     return 0;
 }

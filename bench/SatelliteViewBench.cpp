@@ -12,7 +12,6 @@
 #include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
 
-
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -10,12 +10,10 @@
 
 namespace {
 
-constexpr const char* kInstallerKey =
-    "software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAppMgr.exe";
+constexpr const char* kInstallerKey = "software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAppMgr.exe";
 
 // Big5 (code page 950): "Please install Microsoft ActiveSync first !!"
-constexpr const char* kMissingInstallerText =
-    "\xbd\xd0\xa5\xfd\xa6\x77\xb8\xcb Microsoft ActiveSync !!";
+constexpr const char* kMissingInstallerText = "\xbd\xd0\xa5\xfd\xa6\x77\xb8\xcb Microsoft ActiveSync !!";
 // Big5 (code page 950): "Error"
 constexpr const char* kMissingInstallerCaption = "\xbf\xf9\xbb\x7e";
 
@@ -30,8 +28,7 @@ bool ReadInstallerPath(std::string& installerPath)
     char value[desktop::kInstallerValueBytes] = {};
     DWORD type = REG_SZ;
     DWORD size = sizeof(value);
-    const LONG result = RegQueryValueExA(key, nullptr, nullptr, &type,
-                                         reinterpret_cast<BYTE*>(value), &size);
+    const LONG result = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS)
         return false;
@@ -66,8 +63,8 @@ void StartInstaller(std::string commandLine)
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION process = {};
-    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
-                       nullptr, nullptr, &startup, &process)) {
+    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                       &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }

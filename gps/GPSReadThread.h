@@ -58,7 +58,7 @@ public:
         std::uint32_t batchTime = 0;
         int emptyPolls = 0;
         bool batchCodes[kCodeRmc - kCodeGga + 1] = {}; // codes seen since the last batch, GGA first
-        AllSystemsDecoder allSystems; // the series and used satellites seen so far, in that mode
+        AllSystemsDecoder allSystems;                  // the series and used satellites seen so far, in that mode
     };
     // One poll's work on the bytes its reads brought, at tick count `now`: cut and decode the lines, then
     // either post the batch (more than 1000 ms since the last one) or report silence.

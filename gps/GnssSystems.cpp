@@ -17,15 +17,14 @@ bool InRange(const Range& r, int number, SatelliteId& id)
 
 // A system's own numbers in its own sentences, beside 1-64 as they are.
 constexpr Range kOwnRanges[] = {
-    {65, 96, 64, GnssSystem::Glonass},  {301, 336, 300, GnssSystem::Galileo}, {201, 263, 200, GnssSystem::BeiDou},
+    {65, 96, 64, GnssSystem::Glonass},   {301, 336, 300, GnssSystem::Galileo}, {201, 263, 200, GnssSystem::BeiDou},
     {401, 463, 400, GnssSystem::BeiDou}, {193, 202, 192, GnssSystem::Qzss},
 };
 
 // The GPS talker's ranges and their extensions, for every other number.
 constexpr Range kSharedRanges[] = {
-    {1, 32, 0, GnssSystem::Gps},          {33, 64, 0, GnssSystem::Sbas},
-    {65, 96, 64, GnssSystem::Glonass},    {120, 158, 87, GnssSystem::Sbas},
-    {193, 200, 192, GnssSystem::Qzss},    {201, 263, 200, GnssSystem::BeiDou},
+    {1, 32, 0, GnssSystem::Gps},          {33, 64, 0, GnssSystem::Sbas},       {65, 96, 64, GnssSystem::Glonass},
+    {120, 158, 87, GnssSystem::Sbas},     {193, 200, 192, GnssSystem::Qzss},   {201, 263, 200, GnssSystem::BeiDou},
     {301, 336, 300, GnssSystem::Galileo}, {401, 463, 400, GnssSystem::BeiDou},
 };
 

@@ -8,11 +8,11 @@
 // Every field is zero (texts empty) when value-initialised.
 
 struct SatelliteInfo {
-    int nPrn = 0;             // 0 marks an empty entry
-    double dElevation = 0.0;  // degrees
-    double dAzimuth = 0.0;    // degrees from true north
-    double dSnr = 0.0;        // as sent, 0 when empty
-    int bUsed = 0;            // 1 when nPrn was in nUsedPrn when the GSV was stored
+    int nPrn = 0;            // 0 marks an empty entry
+    double dElevation = 0.0; // degrees
+    double dAzimuth = 0.0;   // degrees from true north
+    double dSnr = 0.0;       // as sent, 0 when empty
+    int bUsed = 0;           // 1 when nPrn was in nUsedPrn when the GSV was stored
 
     bool operator==(const SatelliteInfo&) const = default;
 };

@@ -20,8 +20,7 @@ std::size_t NextStop(std::string_view chunk)
 
 } // namespace
 
-LineCutter::LineCutter(std::size_t maxPendingBytes)
-    : m_maxPending(std::max<std::size_t>(maxPendingBytes, 2))
+LineCutter::LineCutter(std::size_t maxPendingBytes) : m_maxPending(std::max<std::size_t>(maxPendingBytes, 2))
 {
     m_pending.reserve(m_maxPending + 1);
     m_line.reserve(m_maxPending);

@@ -20,8 +20,7 @@ public:
 
     // Calls onLine(std::u16string_view) for every line completed by this chunk. The view is
     // valid only during the call.
-    template <class OnLine>
-    void Feed(std::string_view chunk, OnLine&& onLine)
+    template <class OnLine> void Feed(std::string_view chunk, OnLine&& onLine)
     {
         while (TakeLine(chunk))
             onLine(std::u16string_view(m_line));

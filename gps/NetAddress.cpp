@@ -8,7 +8,10 @@ namespace {
 constexpr std::string_view kTcpScheme = "tcp://";
 constexpr std::string_view kGpsdScheme = "gpsd://";
 
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+bool IsControl(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+}
 
 bool ValidPort(std::string_view port)
 {

@@ -125,8 +125,7 @@ bool IsLoopbackPeer(int fd)
     }
     if (peer.ss_family == AF_INET6) {
         const auto& in6 = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
-        return IN6_IS_ADDR_LOOPBACK(&in6) ||
-               (IN6_IS_ADDR_V4MAPPED(&in6) && in6.s6_addr[12] == 127);
+        return IN6_IS_ADDR_LOOPBACK(&in6) || (IN6_IS_ADDR_V4MAPPED(&in6) && in6.s6_addr[12] == 127);
     }
     return false;
 }
@@ -260,7 +259,8 @@ bool NetSource::WriteThroughDaemon(const char* data, std::uint32_t count, std::u
     }
     if (!m_bPeerIsLocal) {
         error = "gpsd takes bytes for a receiver only on its control socket, which is reachable on the daemon's "
-                "own machine; this daemon runs on " + m_address.host;
+                "own machine; this daemon runs on " +
+                m_address.host;
         errorCode = EREMOTE;
         return false;
     }

@@ -47,8 +47,7 @@ public:
     // Field i, or an empty view when i >= size().
     std::u16string_view operator[](std::size_t i) const
     {
-        return i < m_count && i < kStoredFields ? std::u16string_view(m_stored[i].data, m_stored[i].size)
-                                                : Unstored(i);
+        return i < m_count && i < kStoredFields ? std::u16string_view(m_stored[i].data, m_stored[i].size) : Unstored(i);
     }
 
 private:

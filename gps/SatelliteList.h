@@ -18,11 +18,11 @@
 // - SatelliteLabel gives the label text, the system letter and the number: "G12", "R7", "S33".
 struct GnssSatellite {
     GnssSystem system = GnssSystem::Gps;
-    int nNumber = 0;          // within its system (see ClassifySatellite)
-    double dElevation = 0.0;  // degrees
-    double dAzimuth = 0.0;    // degrees from true north
-    double dSnr = 0.0;        // dB-Hz as sent, 0 when empty
-    int bUsed = 0;            // 1 when used in the fix
+    int nNumber = 0;         // within its system (see ClassifySatellite)
+    double dElevation = 0.0; // degrees
+    double dAzimuth = 0.0;   // degrees from true north
+    double dSnr = 0.0;       // dB-Hz as sent, 0 when empty
+    int bUsed = 0;           // 1 when used in the fix
     bool bHasPosition = false;
 
     bool operator==(const GnssSatellite&) const = default;

@@ -18,11 +18,11 @@
 // ("$GNGSA" repeated, or "$GPGSA" then "$GLGSA"), each satellite with its system.
 class SatelliteViews {
 public:
-    static constexpr int kMaxSeries = 16;    // talker and signal pairs followed at once
-    static constexpr int kMaxMessages = 9;   // a series' message count is one digit
+    static constexpr int kMaxSeries = 16;  // talker and signal pairs followed at once
+    static constexpr int kMaxMessages = 9; // a series' message count is one digit
     static constexpr int kMaxPerSeries = 4 * kMaxMessages;
     static constexpr int kDropRounds = 3;
-    static constexpr int kMaxNumber = 128;   // numbers within a system kept track of: 1 to 127
+    static constexpr int kMaxNumber = 128; // numbers within a system kept track of: 1 to 127
     static constexpr int kNoSignal = -1;
 
     // One satellite of a GSV message. Plain data: a message sets each block it counts.
@@ -68,13 +68,13 @@ private:
         bool bActive = false;
         Talker talker = Talker::GP;
         int signal = kNoSignal;
-        int viewCount = 0;                // the last complete view
+        int viewCount = 0; // the last complete view
         Block view[kMaxPerSeries] = {};
-        int pendingCount = 0;             // the series being gathered
+        int pendingCount = 0; // the series being gathered
         Block pending[kMaxPerSeries] = {};
-        int expectedCount = 0;            // its message count
-        int nextNumber = 0;               // the message it needs next; 0 when none is gathered
-        std::uint32_t lastRound = 0;      // the round of its last completion
+        int expectedCount = 0;       // its message count
+        int nextNumber = 0;          // the message it needs next; 0 when none is gathered
+        std::uint32_t lastRound = 0; // the round of its last completion
     };
 
     enum class Due { Nothing, Values, All };
@@ -85,7 +85,8 @@ private:
     // out or changed their used flags.
     Due Complete(Series& series);
     // Merge; with index and sources, also each listed satellite's place and how many views hold it.
-    void MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber], std::uint8_t (*sources)[kMaxNumber]) const;
+    void MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber],
+                   std::uint8_t (*sources)[kMaxNumber]) const;
     // The one series' new values into its satellites' entries; false when one of them is not its own.
     bool UpdateValues(const Series& series, GnssSatelliteList& list) const;
 
@@ -95,9 +96,9 @@ private:
     std::uint32_t m_completedThisRound = 0; // one bit per series
     std::uint64_t m_used[kGnssSystemCount][kMaxNumber / 64] = {};
     std::uint64_t m_usedListed[kGnssSystemCount][kMaxNumber / 64] = {}; // the union the list shows
-    Due m_due = Due::Nothing;         // what the list needs since the last Refresh
+    Due m_due = Due::Nothing;                                           // what the list needs since the last Refresh
     const Series* m_changedSeries = nullptr; // with Due::Values, the series whose values changed
-    bool m_bIndexed = false;          // the tables below describe the list last refreshed
+    bool m_bIndexed = false;                 // the tables below describe the list last refreshed
     std::uint8_t m_listIndex[kGnssSystemCount][kMaxNumber] = {};
     std::uint8_t m_sources[kGnssSystemCount][kMaxNumber] = {};
 };

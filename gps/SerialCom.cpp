@@ -28,7 +28,10 @@ void SetModemLines(int fd, bool raise)
     (void)::ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &lines);
 }
 
-void PurgeBuffers(int fd) { (void)::tcflush(fd, TCIOFLUSH); }
+void PurgeBuffers(int fd)
+{
+    (void)::tcflush(fd, TCIOFLUSH);
+}
 
 int OpenRetry(const char* path)
 {
@@ -71,7 +74,10 @@ void ReleaseAndClose(int fd, bool wasExclusive)
 
 CSerialCom::CSerialCom() = default;
 
-CSerialCom::~CSerialCom() { Close(); }
+CSerialCom::~CSerialCom()
+{
+    Close();
+}
 
 bool CSerialCom::Fail(const std::string& subject, int err)
 {

@@ -61,6 +61,6 @@ private:
 
     std::string m_strLastError;
     int m_nLastErrno = 0;
-    bool m_bFoundExclusive = false; // another opener had made the device exclusive before us
+    bool m_bFoundExclusive = false;          // another opener had made the device exclusive before us
     std::unique_ptr<NetSource> m_pNetSource; // set while a network source is open
 };

@@ -99,8 +99,8 @@ double AsciiToDouble(std::string_view number)
     if (number.front() == '+' || number.front() == '-')
         number.remove_prefix(1);
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                           std::chars_format::general);
+    const auto [end, ec] =
+        std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range)
         value = AtLeastOne(number) ? std::numeric_limits<double>::infinity() : 0.0;
     else if (ec != std::errc())
@@ -115,7 +115,7 @@ double AsciiToDouble(std::string_view number)
 std::optional<double> PlainDecimal(std::u16string_view text)
 {
     constexpr int kMaxDigits = 15;
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::size_t i = 0;
     const bool negative = i < text.size() && text[i] == u'-';
@@ -194,4 +194,3 @@ std::int32_t TruncateToInt(double value)
         return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(value);
 }
-

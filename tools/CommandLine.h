@@ -19,8 +19,7 @@ struct CommandLineOption {
     CommandLineOption(std::string_view name, bool* flag) : name(name), flag(flag) {}
     CommandLineOption(std::string_view name, Reader read, std::string_view missing = {})
         : name(name), read(std::move(read)), missing(missing)
-    {
-    }
+    {}
 
     std::string_view name;
     bool* flag = nullptr;
@@ -43,8 +42,7 @@ struct CommandLine {
 std::string ReadCommandLine(const std::vector<std::string>& args, const CommandLine& line);
 
 // The whole text as a number in the type's range, nothing before or after it.
-template <class Number>
-bool ParseWholeNumber(std::string_view text, Number& value)
+template <class Number> bool ParseWholeNumber(std::string_view text, Number& value)
 {
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);

@@ -59,7 +59,7 @@ namespace strings {
 inline constexpr int kTitle = 128;
 inline constexpr int kStartGps = 129;
 inline constexpr int kStopGps = 130;
-inline constexpr int kCompassLetters = 131;  // "NWSE"
+inline constexpr int kCompassLetters = 131; // "NWSE"
 inline constexpr int kDegreesMinutesSeconds = 132;
 inline constexpr int kKilometresPerHour = 133;
 inline constexpr int kDegrees = 134;
@@ -77,7 +77,7 @@ inline constexpr int kTryAgain = 5012;
 
 // Pictures and the icon; the three sky pictures have consecutive ids.
 namespace pictures {
-inline constexpr int kLogo = 128;        // maker's logo, 111 x 37
+inline constexpr int kLogo = 128; // maker's logo, 111 x 37
 inline constexpr int kApplicationIcon = 128;
 inline constexpr int kSkyPortrait = 141; // sky plot backgrounds, 121, 105 and 79 pixels square
 inline constexpr int kSkyLandscape = 142;

@@ -16,7 +16,7 @@ struct Satellite {
     Colour colour;
 };
 
-}  // namespace
+} // namespace
 
 QImage ApplicationIcon(int size)
 {
@@ -49,11 +49,9 @@ QImage ApplicationIcon(int size)
         if (r > radius + 1)
             return Colour{0, 0, 0, 0};
         Colour colour = Mix(Rgb(52, 128, 206), Rgb(18, 56, 120), Smoothstep(0, radius, r));
-        const double grid = std::min(
-            {std::abs(r - horizon),
-             detailed ? std::abs(r - horizon / 2) : INFINITY,
-             detailed && r < horizon ? std::min(std::abs(x - centre.x), std::abs(y - centre.y))
-                                     : INFINITY});
+        const double grid =
+            std::min({std::abs(r - horizon), detailed ? std::abs(r - horizon / 2) : INFINITY,
+                      detailed && r < horizon ? std::min(std::abs(x - centre.x), std::abs(y - centre.y)) : INFINITY});
         if (grid < line / 2)
             colour = gridColour;
         if (r > radius - rim)
@@ -69,4 +67,4 @@ QImage ApplicationIcon(int size)
     });
 }
 
-}  // namespace pictures
+} // namespace pictures

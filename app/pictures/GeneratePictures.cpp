@@ -64,9 +64,8 @@ std::vector<OutputFile> AllFiles()
     files.push_back({"logo128.bmp", EncodeBmp(MakerLogo(), 24)});
     for (int size : kIconSizes)
         files.push_back({QStringLiteral("satlook-%1.png").arg(size), EncodePng(ApplicationIcon(size))});
-    files.push_back({"satlook.ico", EncodeIco({{ApplicationIcon(16), 32},
-                                               {ApplicationIcon(32), 24},
-                                               {ApplicationIcon(64), 32}})});
+    files.push_back(
+        {"satlook.ico", EncodeIco({{ApplicationIcon(16), 32}, {ApplicationIcon(32), 24}, {ApplicationIcon(64), 32}})});
     files.push_back({"setup.ico", EncodeIco({{LauncherIcon(32), 4}, {LauncherIcon(16), 4}})});
     return files;
 }
@@ -87,8 +86,7 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 QImage SkyWithPlot(const QImage& sky, int scale)
 {
     const int w = sky.width() * scale - scale + 1;
-    QImage plot = sky.scaled(w, w, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                      .convertToFormat(QImage::Format_RGB32);
+    QImage plot = sky.scaled(w, w, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_RGB32);
     QPainter painter(&plot);
     const int r = w / 2;
     const int edge = 7 * scale;
@@ -182,7 +180,7 @@ QImage Preview(const std::vector<OutputFile>& files)
     return sheet;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

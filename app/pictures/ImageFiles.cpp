@@ -36,20 +36,19 @@ int RowStride(int width, int bitsPerPixel)
     return (width * bitsPerPixel + 31) / 32 * 4;
 }
 
-void PutInfoHeader(QByteArray& out, int width, int height, int bitsPerPixel, quint32 imageSize,
-                   quint32 coloursUsed)
+void PutInfoHeader(QByteArray& out, int width, int height, int bitsPerPixel, quint32 imageSize, quint32 coloursUsed)
 {
     PutU32(out, kInfoHeaderSize);
     PutU32(out, static_cast<quint32>(width));
-    PutU32(out, static_cast<quint32>(height));  // positive: rows are stored bottom-up
-    PutU16(out, 1);                             // planes
+    PutU32(out, static_cast<quint32>(height)); // positive: rows are stored bottom-up
+    PutU16(out, 1);                            // planes
     PutU16(out, static_cast<unsigned>(bitsPerPixel));
-    PutU32(out, 0);  // no compression
+    PutU32(out, 0); // no compression
     PutU32(out, imageSize);
-    PutU32(out, 0);  // horizontal resolution: not given
-    PutU32(out, 0);  // vertical resolution: not given
+    PutU32(out, 0); // horizontal resolution: not given
+    PutU32(out, 0); // vertical resolution: not given
     PutU32(out, coloursUsed);
-    PutU32(out, 0);  // all colours important
+    PutU32(out, 0); // all colours important
 }
 
 // Index of the palette colour nearest to `colour` (exact colours map to themselves).
@@ -102,8 +101,7 @@ QByteArray ColourRows(const QImage& image, int bitsPerPixel, bool keepAlpha)
                     row[at + 3] = static_cast<char>(keepAlpha ? qAlpha(pixel) : 0);
                 break;
             }
-            default:
-                throw std::invalid_argument("unsupported bit depth");
+            default: throw std::invalid_argument("unsupported bit depth");
             }
         }
         rows.append(row);
@@ -129,7 +127,7 @@ QByteArray AndMask(const QImage& image)
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 QByteArray EncodeBmp(const QImage& image, int bitsPerPixel)
 {
@@ -140,10 +138,9 @@ QByteArray EncodeBmp(const QImage& image, int bitsPerPixel)
     QByteArray out;
     out.append("BM");
     PutU32(out, offset + static_cast<quint32>(rows.size()));
-    PutU32(out, 0);  // two reserved words
+    PutU32(out, 0); // two reserved words
     PutU32(out, offset);
-    PutInfoHeader(out, image.width(), image.height(), bitsPerPixel,
-                  static_cast<quint32>(rows.size()), 0);
+    PutInfoHeader(out, image.width(), image.height(), bitsPerPixel, static_cast<quint32>(rows.size()), 0);
     out.append(rows);
     return out;
 }
@@ -151,8 +148,8 @@ QByteArray EncodeBmp(const QImage& image, int bitsPerPixel)
 QByteArray EncodeIco(const std::vector<IconImage>& images)
 {
     QByteArray directory;
-    PutU16(directory, 0);  // reserved
-    PutU16(directory, 1);  // resource type: icon
+    PutU16(directory, 0); // reserved
+    PutU16(directory, 1); // resource type: icon
     PutU16(directory, static_cast<unsigned>(images.size()));
 
     QByteArray data;
@@ -167,8 +164,8 @@ QByteArray EncodeIco(const std::vector<IconImage>& images)
         const QByteArray mask = AndMask(icon.image);
 
         QByteArray entry;
-        PutInfoHeader(entry, width, 2 * height, icon.bitsPerPixel,
-                      static_cast<quint32>(colours.size() + mask.size()), paletted ? 16 : 0);
+        PutInfoHeader(entry, width, 2 * height, icon.bitsPerPixel, static_cast<quint32>(colours.size() + mask.size()),
+                      paletted ? 16 : 0);
         if (paletted) {
             for (QRgb colour : kSixteenColours) {
                 entry.append(static_cast<char>(qBlue(colour)));
@@ -182,9 +179,9 @@ QByteArray EncodeIco(const std::vector<IconImage>& images)
 
         directory.append(static_cast<char>(width == 256 ? 0 : width));
         directory.append(static_cast<char>(height == 256 ? 0 : height));
-        directory.append(static_cast<char>(paletted ? 16 : 0));  // colours in the palette
-        directory.append('\0');                                  // reserved
-        PutU16(directory, 1);                                    // planes
+        directory.append(static_cast<char>(paletted ? 16 : 0)); // colours in the palette
+        directory.append('\0');                                 // reserved
+        PutU16(directory, 1);                                   // planes
         PutU16(directory, static_cast<unsigned>(icon.bitsPerPixel));
         PutU32(directory, static_cast<quint32>(entry.size()));
         PutU32(directory, offset);
@@ -194,4 +191,4 @@ QByteArray EncodeIco(const std::vector<IconImage>& images)
     return directory + data;
 }
 
-}  // namespace pictures
+} // namespace pictures

@@ -19,12 +19,12 @@ extern const std::array<QRgb, 16> kSixteenColours;
 QByteArray EncodeBmp(const QImage& image, int bitsPerPixel);
 
 struct IconImage {
-    QImage image;       // any size up to 256 x 256; alpha below 128 counts as transparent
-    int bitsPerPixel;   // 4 (standard 16 colours), 24 or 32 (with alpha)
+    QImage image;     // any size up to 256 x 256; alpha below 128 counts as transparent
+    int bitsPerPixel; // 4 (standard 16 colours), 24 or 32 (with alpha)
 };
 
 // An ICO file: directory, then for each image a 40-byte info header of double height, the palette
 // (4 bits only), the colour rows and the 1-bit AND mask, all bottom-up.
 QByteArray EncodeIco(const std::vector<IconImage>& images);
 
-}  // namespace pictures
+} // namespace pictures

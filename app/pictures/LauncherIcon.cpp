@@ -14,8 +14,7 @@ namespace {
 enum Palette { Black = 0, Navy = 4, Teal = 6, Silver = 7, Grey = 8, Lime = 10, Yellow = 11, Aqua = 14, White = 15 };
 
 // Signed distance (pixels) from p to a rectangle with rounded corners: negative inside.
-double RoundedRectDistance(double px, double py, double left, double top, double right,
-                           double bottom, double radius)
+double RoundedRectDistance(double px, double py, double left, double top, double right, double bottom, double radius)
 {
     const double qx = std::abs(px - (left + right) / 2) - ((right - left) / 2 - radius);
     const double qy = std::abs(py - (top + bottom) / 2) - ((bottom - top) / 2 - radius);
@@ -48,19 +47,18 @@ int LauncherPixel(double x, double y, double k)
             return Teal;
         return Navy;
     }
-    const bool screenFrame = x > screenLeft - 1 && x < screenRight + 1 && y > screenTop - 1 &&
-                             y < screenBottom + 1;
+    const bool screenFrame = x > screenLeft - 1 && x < screenRight + 1 && y > screenTop - 1 && y < screenBottom + 1;
     if (screenFrame)
         return Grey;
     const double button = std::hypot(x - 16 * k, y - 25.5 * k);
     if (button < 3 * k)
         return button > 3 * k - 1 ? Grey : Silver;
     if (body > -2 && (x < 8 * k || y < 3 * k))
-        return White;  // highlight along the left and top of the case
+        return White; // highlight along the left and top of the case
     return Silver;
 }
 
-}  // namespace
+} // namespace
 
 QImage LauncherIcon(int size)
 {
@@ -75,4 +73,4 @@ QImage LauncherIcon(int size)
     return image;
 }
 
-}  // namespace pictures
+} // namespace pictures

@@ -85,8 +85,7 @@ Glyph LetterM(double l)
 Glyph LetterO(double l)
 {
     const double w = 10;
-    return {{Arc({l + w / 2, kBowlCentre}, w / 2 - kHalfStroke, kBowlRadiusY, 0, 2 * M_PI, 48)},
-            w};
+    return {{Arc({l + w / 2, kBowlCentre}, w / 2 - kHalfStroke, kBowlRadiusY, 0, 2 * M_PI, 48)}, w};
 }
 
 Glyph LetterR(double l)
@@ -94,9 +93,7 @@ Glyph LetterR(double l)
     const double w = 7;
     const double stem = l + kHalfStroke;
     const double rx = w - 2 * kHalfStroke - 0.5;
-    return {{Line({stem, kXTop}, {stem, kBottom}),
-             Arc({stem + rx, kXTop + 3.5}, rx, 3.5, M_PI, 1.72 * M_PI, 16)},
-            w};
+    return {{Line({stem, kXTop}, {stem, kBottom}), Arc({stem + rx, kXTop + 3.5}, rx, 3.5, M_PI, 1.72 * M_PI, 16)}, w};
 }
 
 std::vector<Polyline> WordStrokes(double left)
@@ -124,11 +121,10 @@ double Nearest(Point p, const std::vector<Polyline>& strokes)
 Point OrbitPoint(Point centre, double rx, double ry, double tilt, double angle)
 {
     const double x = rx * std::cos(angle), y = ry * std::sin(angle);
-    return {centre.x + x * std::cos(tilt) - y * std::sin(tilt),
-            centre.y + x * std::sin(tilt) + y * std::cos(tilt)};
+    return {centre.x + x * std::cos(tilt) - y * std::sin(tilt), centre.y + x * std::sin(tilt) + y * std::cos(tilt)};
 }
 
-}  // namespace
+} // namespace
 
 QImage MakerLogo()
 {
@@ -169,7 +165,7 @@ QImage MakerLogo()
             colour = Mix(colour, Rgb(16, 44, 100), 0.8);
         const double toNearOrbit = PolylineDistance(p, nearOrbit);
         if (toNearOrbit < 1.7 && fromCentre < globeRadius + 1.0)
-            colour = white;  // gap that lifts the orbit off the globe
+            colour = white; // gap that lifts the orbit off the globe
         if (toNearOrbit < 0.8)
             colour = orbitColour;
         const double toSatellite = Distance(p, satellite);
@@ -183,4 +179,4 @@ QImage MakerLogo()
     });
 }
 
-}  // namespace pictures
+} // namespace pictures

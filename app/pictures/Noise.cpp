@@ -45,8 +45,7 @@ double ValueNoise::At(double x, double y) const
     const double tx = fade(x - fx);
     const double ty = fade(y - fy);
     const double top = Lattice(ix, iy) + (Lattice(ix + 1, iy) - Lattice(ix, iy)) * tx;
-    const double bottom =
-        Lattice(ix, iy + 1) + (Lattice(ix + 1, iy + 1) - Lattice(ix, iy + 1)) * tx;
+    const double bottom = Lattice(ix, iy + 1) + (Lattice(ix + 1, iy + 1) - Lattice(ix, iy + 1)) * tx;
     return top + (bottom - top) * ty;
 }
 
@@ -66,4 +65,4 @@ double ValueNoise::Fractal(double x, double y, int octaves) const
     return sum / total;
 }
 
-}  // namespace pictures
+} // namespace pictures

@@ -33,4 +33,4 @@ private:
     std::array<double, 256> m_values{};
 };
 
-}  // namespace pictures
+} // namespace pictures

@@ -14,4 +14,4 @@ QImage ApplicationIcon(int size);
 // The desktop launcher's icon, `size` x `size`, in the standard 16 colours only, alpha 0 or 255.
 QImage LauncherIcon(int size);
 
-}  // namespace pictures
+} // namespace pictures

@@ -12,8 +12,8 @@ Colour Rgb(int r, int g, int b, double alpha)
 
 Colour Mix(const Colour& from, const Colour& to, double t)
 {
-    return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
-            from.b + (to.b - from.b) * t, from.a + (to.a - from.a) * t};
+    return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+            from.a + (to.a - from.a) * t};
 }
 
 double Clamp01(double value)
@@ -58,8 +58,7 @@ Polyline Arc(Point centre, double radiusX, double radiusY, double from, double t
     Polyline line;
     for (int i = 0; i <= steps; ++i) {
         const double angle = from + (to - from) * i / steps;
-        line.points.push_back(
-            {centre.x + radiusX * std::cos(angle), centre.y + radiusY * std::sin(angle)});
+        line.points.push_back({centre.x + radiusX * std::cos(angle), centre.y + radiusY * std::sin(angle)});
     }
     return line;
 }
@@ -71,7 +70,7 @@ int ToByte(double value)
     return static_cast<int>(std::lround(Clamp01(value) * 255.0));
 }
 
-}  // namespace
+} // namespace
 
 QImage Render(int width, int height, int samples, const Shader& shader)
 {
@@ -101,4 +100,4 @@ QImage Render(int width, int height, int samples, const Shader& shader)
     return image;
 }
 
-}  // namespace pictures
+} // namespace pictures

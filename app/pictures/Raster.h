@@ -44,4 +44,4 @@ using Shader = std::function<Colour(double x, double y)>;
 // The result is QImage::Format_ARGB32.
 QImage Render(int width, int height, int samples, const Shader& shader);
 
-}  // namespace pictures
+} // namespace pictures

@@ -25,7 +25,7 @@ public:
 
     Colour At(double u, double v) const
     {
-        const double height = Distance({u, v}, kGlobeCentre) - kGlobeRadius;  // < 0 on the globe
+        const double height = Distance({u, v}, kGlobeCentre) - kGlobeRadius; // < 0 on the globe
         return height < 0 ? Globe(u, v, -height) : Sky(u, v, height);
     }
 
@@ -63,13 +63,12 @@ private:
     ValueNoise m_land;
 };
 
-}  // namespace
+} // namespace
 
 QImage SkyPicture(int side)
 {
     const SkyScene scene;
-    return Render(side, side, kSamples,
-                  [&](double x, double y) { return scene.At(x / side, y / side); });
+    return Render(side, side, kSamples, [&](double x, double y) { return scene.At(x / side, y / side); });
 }
 
-}  // namespace pictures
+} // namespace pictures

@@ -28,16 +28,11 @@ QString CSatlookResources::String(int id) const
 QImage CSatlookResources::Picture(int id) const
 {
     switch (id) {
-    case kLogo:
-        return QImage(QStringLiteral(":/pictures/logo128.bmp"));
-    case kSkyPortrait:
-        return QImage(QStringLiteral(":/pictures/sky141.bmp"));
-    case kSkyLandscape:
-        return QImage(QStringLiteral(":/pictures/sky142.bmp"));
-    case kSkySquare:
-        return QImage(QStringLiteral(":/pictures/sky143.bmp"));
-    default:
-        return {};
+    case kLogo: return QImage(QStringLiteral(":/pictures/logo128.bmp"));
+    case kSkyPortrait: return QImage(QStringLiteral(":/pictures/sky141.bmp"));
+    case kSkyLandscape: return QImage(QStringLiteral(":/pictures/sky142.bmp"));
+    case kSkySquare: return QImage(QStringLiteral(":/pictures/sky143.bmp"));
+    default: return {};
     }
 }
 

@@ -25,8 +25,8 @@ constexpr std::uint32_t kPushButtonDisabled = 0x58010000;
 // Multi-line read-only log: wants Return, scrolls horizontally, vertical scroll bar, border.
 constexpr std::uint32_t kLogEdit = 0x50B11884;
 
-DialogItem Item(std::uint16_t id, std::uint16_t atom, std::uint32_t style, DialogRect rect,
-                const QString& text = {}, const QStringList& initialData = {})
+DialogItem Item(std::uint16_t id, std::uint16_t atom, std::uint32_t style, DialogRect rect, const QString& text = {},
+                const QStringList& initialData = {})
 {
     DialogItem item;
     item.style = style;
@@ -75,8 +75,8 @@ DialogTemplate SetupPage(int width, int height, const SetupRects& r, const QStri
 
 // GPS Info: each value static comes just ahead of its label.
 struct InfoRects {
-    DialogRect date, dateLabel, time, timeLabel, speed, speedLabel, course, courseLabel, fix, fixLabel,
-        lat, latLabel, lon, lonLabel, altitude, altitudeLabel, pdop, pdopLabel;
+    DialogRect date, dateLabel, time, timeLabel, speed, speedLabel, course, courseLabel, fix, fixLabel, lat, latLabel,
+        lon, lonLabel, altitude, altitudeLabel, pdop, pdopLabel;
 };
 
 DialogTemplate InfoPage(int width, int height, const InfoRects& r)
@@ -90,8 +90,8 @@ DialogTemplate InfoPage(int width, int height, const InfoRects& r)
                  Label(info::kLatitude, r.lat), Label(info::kLatitudeLabel, r.latLabel, QStringLiteral("Lat:")),
                  Label(info::kLongitude, r.lon), Label(info::kLongitudeLabel, r.lonLabel, QStringLiteral("Lon:")),
                  Label(info::kAltitude, r.altitude),
-                 Label(info::kAltitudeLabel, r.altitudeLabel, QStringLiteral("Altitude:")),
-                 Label(info::kPdop, r.pdop), Label(info::kPdopLabel, r.pdopLabel, QStringLiteral("PDOP:"))});
+                 Label(info::kAltitudeLabel, r.altitudeLabel, QStringLiteral("Altitude:")), Label(info::kPdop, r.pdop),
+                 Label(info::kPdopLabel, r.pdopLabel, QStringLiteral("PDOP:"))});
 }
 
 struct AboutRects {
@@ -115,51 +115,102 @@ std::map<int, DialogTemplate> BuildTemplates()
     const QStringList baudRates = {QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),
                                    QStringLiteral("9600"),  QStringLiteral("14400"), QStringLiteral("19200"),
                                    QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")};
-    templates.emplace(kSetupTemplates.portrait,
-                      SetupPage(137, 146,
-                                {{42, 3, 91, 89}, {4, 5, 34, 8}, {42, 16, 91, 89}, {4, 18, 37, 8},
-                                 {4, 32, 40, 12}, {47, 32, 40, 12}, {93, 32, 40, 12}, {4, 47, 129, 85}},
-                                baudRates));
-    templates.emplace(kSetupTemplates.landscape,
-                      SetupPage(183, 99, {{39, 3, 56, 89}, {4, 5, 34, 8}, {137, 3, 42, 89},
-                                          {99, 5, 37, 8}, {4, 18, 42, 12}, {49, 18, 42, 12},
-                                          {137, 18, 42, 12}, {4, 32, 175, 59}}));
-    templates.emplace(kSetupTemplates.square,
-                      SetupPage(137, 99, {{42, 3, 91, 89}, {4, 5, 34, 8}, {42, 16, 91, 89},
-                                          {4, 18, 37, 8}, {4, 32, 40, 12}, {47, 32, 40, 12},
-                                          {93, 32, 40, 12}, {4, 47, 129, 44}}));
+    templates.emplace(kSetupTemplates.portrait, SetupPage(137, 146,
+                                                          {{42, 3, 91, 89},
+                                                           {4, 5, 34, 8},
+                                                           {42, 16, 91, 89},
+                                                           {4, 18, 37, 8},
+                                                           {4, 32, 40, 12},
+                                                           {47, 32, 40, 12},
+                                                           {93, 32, 40, 12},
+                                                           {4, 47, 129, 85}},
+                                                          baudRates));
+    templates.emplace(kSetupTemplates.landscape, SetupPage(183, 99,
+                                                           {{39, 3, 56, 89},
+                                                            {4, 5, 34, 8},
+                                                            {137, 3, 42, 89},
+                                                            {99, 5, 37, 8},
+                                                            {4, 18, 42, 12},
+                                                            {49, 18, 42, 12},
+                                                            {137, 18, 42, 12},
+                                                            {4, 32, 175, 59}}));
+    templates.emplace(kSetupTemplates.square, SetupPage(137, 99,
+                                                        {{42, 3, 91, 89},
+                                                         {4, 5, 34, 8},
+                                                         {42, 16, 91, 89},
+                                                         {4, 18, 37, 8},
+                                                         {4, 32, 40, 12},
+                                                         {47, 32, 40, 12},
+                                                         {93, 32, 40, 12},
+                                                         {4, 47, 129, 44}}));
 
-    templates.emplace(kGpsInfoTemplates.portrait,
-                      InfoPage(137, 133,
-                               {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 15, 36, 8}, {4, 15, 19, 8},
-                                {28, 25, 38, 8}, {4, 25, 24, 8}, {30, 35, 36, 8}, {4, 35, 26, 8},
-                                {17, 45, 27, 8}, {4, 45, 13, 8}, {19, 55, 48, 8}, {4, 55, 13, 8},
-                                {20, 65, 47, 8}, {4, 65, 15, 8}, {32, 75, 34, 8}, {4, 75, 27, 8},
-                                {27, 85, 20, 8}, {4, 85, 22, 8}}));
-    templates.emplace(kGpsInfoTemplates.landscape,
-                      InfoPage(183, 94,
-                               {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 14, 36, 8}, {4, 14, 19, 8},
-                                {28, 23, 38, 8}, {4, 23, 24, 8}, {30, 32, 36, 8}, {4, 32, 26, 8},
-                                {17, 41, 27, 8}, {4, 41, 13, 8}, {19, 50, 50, 8}, {4, 50, 13, 8},
-                                {20, 59, 52, 8}, {4, 59, 15, 8}, {32, 68, 34, 8}, {4, 68, 27, 8},
-                                {27, 77, 20, 8}, {4, 77, 22, 8}}));
-    templates.emplace(kGpsInfoTemplates.square,
-                      InfoPage(137, 94,
-                               {{23, 5, 44, 8},  {4, 5, 18, 8},  {24, 14, 36, 8}, {4, 14, 19, 8},
-                                {28, 23, 38, 8}, {4, 23, 24, 8}, {30, 32, 36, 8}, {4, 32, 26, 8},
-                                {17, 41, 27, 8}, {4, 41, 13, 8}, {19, 50, 50, 8}, {4, 50, 13, 8},
-                                {20, 59, 52, 8}, {4, 59, 15, 8}, {107, 50, 27, 8}, {79, 50, 27, 8},
-                                {102, 59, 19, 8}, {79, 59, 22, 8}}));
+    templates.emplace(kGpsInfoTemplates.portrait, InfoPage(137, 133,
+                                                           {{23, 5, 44, 8},
+                                                            {4, 5, 18, 8},
+                                                            {24, 15, 36, 8},
+                                                            {4, 15, 19, 8},
+                                                            {28, 25, 38, 8},
+                                                            {4, 25, 24, 8},
+                                                            {30, 35, 36, 8},
+                                                            {4, 35, 26, 8},
+                                                            {17, 45, 27, 8},
+                                                            {4, 45, 13, 8},
+                                                            {19, 55, 48, 8},
+                                                            {4, 55, 13, 8},
+                                                            {20, 65, 47, 8},
+                                                            {4, 65, 15, 8},
+                                                            {32, 75, 34, 8},
+                                                            {4, 75, 27, 8},
+                                                            {27, 85, 20, 8},
+                                                            {4, 85, 22, 8}}));
+    templates.emplace(kGpsInfoTemplates.landscape, InfoPage(183, 94,
+                                                            {{23, 5, 44, 8},
+                                                             {4, 5, 18, 8},
+                                                             {24, 14, 36, 8},
+                                                             {4, 14, 19, 8},
+                                                             {28, 23, 38, 8},
+                                                             {4, 23, 24, 8},
+                                                             {30, 32, 36, 8},
+                                                             {4, 32, 26, 8},
+                                                             {17, 41, 27, 8},
+                                                             {4, 41, 13, 8},
+                                                             {19, 50, 50, 8},
+                                                             {4, 50, 13, 8},
+                                                             {20, 59, 52, 8},
+                                                             {4, 59, 15, 8},
+                                                             {32, 68, 34, 8},
+                                                             {4, 68, 27, 8},
+                                                             {27, 77, 20, 8},
+                                                             {4, 77, 22, 8}}));
+    templates.emplace(kGpsInfoTemplates.square, InfoPage(137, 94,
+                                                         {{23, 5, 44, 8},
+                                                          {4, 5, 18, 8},
+                                                          {24, 14, 36, 8},
+                                                          {4, 14, 19, 8},
+                                                          {28, 23, 38, 8},
+                                                          {4, 23, 24, 8},
+                                                          {30, 32, 36, 8},
+                                                          {4, 32, 26, 8},
+                                                          {17, 41, 27, 8},
+                                                          {4, 41, 13, 8},
+                                                          {19, 50, 50, 8},
+                                                          {4, 50, 13, 8},
+                                                          {20, 59, 52, 8},
+                                                          {4, 59, 15, 8},
+                                                          {107, 50, 27, 8},
+                                                          {79, 50, 27, 8},
+                                                          {102, 59, 19, 8},
+                                                          {79, 59, 22, 8}}));
 
-    templates.emplace(kAboutTemplates.portrait,
-                      AboutPage(137, 133, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8},
-                                           {7, 59, 69, 8}, {7, 71, 91, 8}}));
-    templates.emplace(kAboutTemplates.landscape,
-                      AboutPage(183, 94, {{7, 31, 85, 8}, {39, 43, 117, 8}, {7, 43, 38, 8},
-                                          {7, 51, 69, 8}, {7, 63, 91, 8}}));
-    templates.emplace(kAboutTemplates.square,
-                      AboutPage(137, 94, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8},
-                                          {7, 59, 69, 8}, {7, 71, 91, 8}}));
+    templates.emplace(
+        kAboutTemplates.portrait,
+        AboutPage(137, 133, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8}, {7, 59, 69, 8}, {7, 71, 91, 8}}));
+    templates.emplace(
+        kAboutTemplates.landscape,
+        AboutPage(183, 94, {{7, 31, 85, 8}, {39, 43, 117, 8}, {7, 43, 38, 8}, {7, 51, 69, 8}, {7, 63, 91, 8}}));
+    templates.emplace(
+        kAboutTemplates.square,
+        AboutPage(137, 94, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8}, {7, 59, 69, 8}, {7, 71, 91, 8}}));
     return templates;
 }
 

@@ -12,7 +12,10 @@ namespace {
 
 constexpr char16_t kReplacement = u'\uFFFD';
 
-bool IsAscii(unsigned char c) { return c < 0x80; }
+bool IsAscii(unsigned char c)
+{
+    return c < 0x80;
+}
 
 // Bytes are tested a machine word at a time: a word is all ASCII when no byte has its top bit.
 constexpr std::size_t kWord = sizeof(std::uint64_t);

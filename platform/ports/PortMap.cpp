@@ -10,8 +10,8 @@ namespace {
 
 const SerialDevice* FindByTty(const QList<SerialDevice>& devices, const QString& ttyName)
 {
-    const auto it = std::find_if(devices.begin(), devices.end(),
-                                 [&](const SerialDevice& d) { return d.ttyName == ttyName; });
+    const auto it =
+        std::find_if(devices.begin(), devices.end(), [&](const SerialDevice& d) { return d.ttyName == ttyName; });
     return it == devices.end() ? nullptr : &*it;
 }
 
@@ -44,7 +44,10 @@ std::optional<int> PortMap::PortNumber(QStringView portName)
     return digit - u'0';
 }
 
-QString PortMap::PortName(int number) { return QStringLiteral("COM%1:").arg(number); }
+QString PortMap::PortName(int number)
+{
+    return QStringLiteral("COM%1:").arg(number);
+}
 
 void PortMap::LoadPins(QSettings& settings)
 {
@@ -67,9 +70,8 @@ void PortMap::Pin(int number, const QString& path)
 
 bool PortMap::IsPinnedDevice(const SerialDevice& device) const
 {
-    return std::any_of(m_pins.begin(), m_pins.end(), [&](const QString& pin) {
-        return !pin.isEmpty() && FindByPath({device}, pin) != nullptr;
-    });
+    return std::any_of(m_pins.begin(), m_pins.end(),
+                       [&](const QString& pin) { return !pin.isEmpty() && FindByPath({device}, pin) != nullptr; });
 }
 
 void PortMap::Refresh()

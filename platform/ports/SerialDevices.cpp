@@ -46,8 +46,9 @@ QString UsbIdentifier(QString dir, const QString& devicesRoot)
 // driver that names the hardware belongs to the first ancestor outside that bus.
 QString HardwareDeviceDir(QString dir)
 {
-    while (!dir.isEmpty()
-           && QFileInfo(dir + QStringLiteral("/subsystem")).canonicalFilePath().endsWith(QLatin1String("/bus/serial-base")))
+    while (
+        !dir.isEmpty() &&
+        QFileInfo(dir + QStringLiteral("/subsystem")).canonicalFilePath().endsWith(QLatin1String("/bus/serial-base")))
         dir = QFileInfo(dir).path();
     return dir;
 }

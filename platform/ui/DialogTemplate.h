@@ -51,8 +51,8 @@ struct DialogItem {
     std::uint32_t exStyle = 0;
     DialogRect rect;
     std::uint16_t id = 0;
-    TemplateField cls;   // class atom (kClassButton ...) or class name
-    TemplateField title; // caption text, or the id of a picture/icon
+    TemplateField cls;       // class atom (kClassButton ...) or class name
+    TemplateField title;     // caption text, or the id of a picture/icon
     QStringList initialData; // entries a list or combo box receives when the page is created
 };
 

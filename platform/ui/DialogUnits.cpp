@@ -31,8 +31,8 @@ QFont PageFont(int scale)
 QSize BaseUnitsOf(const QFont& font)
 {
     const QFontMetrics metrics(font);
-    const int extent = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int extent =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {(extent / 26 + 1) / 2, metrics.height()};
 }
 

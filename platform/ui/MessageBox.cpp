@@ -16,24 +16,19 @@ MessageBoxHook& Hook()
 QMessageBox::Icon ToQt(MessageIcon icon)
 {
     switch (icon) {
-    case MessageIcon::Information:
-        return QMessageBox::Information;
-    case MessageIcon::Exclamation:
-        return QMessageBox::Warning;
-    case MessageIcon::Question:
-        return QMessageBox::Question;
-    case MessageIcon::Error:
-        return QMessageBox::Critical;
-    case MessageIcon::None:
-        break;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::None: break;
     }
     return QMessageBox::NoIcon;
 }
 
 } // namespace
 
-MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, MessageIcon icon,
-                             MessageButtons buttons, const QString& detail)
+MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, MessageIcon icon, MessageButtons buttons,
+                             const QString& detail)
 {
     const MessageRequest request{QCoreApplication::applicationName(), text, detail, icon, buttons};
     if (Hook())
@@ -62,18 +57,13 @@ MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, MessageIcon i
     }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok:
-        return MessageAnswer::Ok;
-    case QMessageBox::Yes:
-        return MessageAnswer::Yes;
-    case QMessageBox::No:
-        return MessageAnswer::No;
-    case QMessageBox::Cancel:
-        return MessageAnswer::Cancel;
-    default:
-        break;
+    case QMessageBox::Ok: return MessageAnswer::Ok;
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    case QMessageBox::Cancel: return MessageAnswer::Cancel;
+    default: break;
     }
-    return buttons == MessageButtons::YesNo ? MessageAnswer::No
+    return buttons == MessageButtons::YesNo      ? MessageAnswer::No
            : buttons == MessageButtons::OkCancel ? MessageAnswer::Cancel
                                                  : MessageAnswer::Ok;
 }

@@ -23,8 +23,8 @@ struct MessageRequest {
 
 // Shows a modal message box captioned with the application name and returns the answer.
 // Closing the box without a button answers Cancel for OK/Cancel, No for Yes/No, else OK.
-MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, MessageIcon icon,
-                             MessageButtons buttons, const QString& detail = {});
+MessageAnswer ShowMessageBox(QWidget* parent, const QString& text, MessageIcon icon, MessageButtons buttons,
+                             const QString& detail = {});
 
 // Tests answer message boxes with a hook that sees each request; an empty hook shows real boxes.
 using MessageBoxHook = std::function<MessageAnswer(const MessageRequest&)>;

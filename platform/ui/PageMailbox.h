@@ -15,7 +15,8 @@ class PostedMessageEvent : public QEvent {
 public:
     static QEvent::Type EventType();
     PostedMessageEvent(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
-        : QEvent(EventType()), message(message), wParam(wParam), lParam(lParam) {}
+        : QEvent(EventType()), message(message), wParam(wParam), lParam(lParam)
+    {}
     const std::uint32_t message;
     const std::uintptr_t wParam;
     const std::intptr_t lParam;

@@ -55,16 +55,14 @@ QWidget* NewControl(const DialogItem& item, QWidget* page)
         edit->setReadOnly((item.style & kEditReadOnly) != 0);
         const bool wraps = (item.style & (kEditAutoHScroll | kStyleHScroll)) == 0;
         edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-        edit->setVerticalScrollBarPolicy((item.style & kStyleVScroll) ? Qt::ScrollBarAlwaysOn
-                                                                       : Qt::ScrollBarAlwaysOff);
+        edit->setVerticalScrollBarPolicy((item.style & kStyleVScroll) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy((item.style & kStyleHScroll) ? Qt::ScrollBarAlwaysOn
-                                                                         : Qt::ScrollBarAlwaysOff);
+                                                                        : Qt::ScrollBarAlwaysOff);
         if (!(item.style & kStyleBorder))
             edit->setFrameShape(QFrame::NoFrame);
         return edit;
     }
-    case kClassListBox:
-        return new QListWidget(page);
+    case kClassListBox: return new QListWidget(page);
     case kClassComboBox: {
         auto* combo = new QComboBox(page);
         // With a placeholder, filling an empty list does not select its first entry: a list starts
@@ -92,8 +90,8 @@ CPropertyPage::CPropertyPage(const ResourceModule& module, int templateId)
         m_frame = creation->frame;
     setFont(PageFont(DrawingScale(ScreenSize())));
     UpdateMinimumSize();
-    m_screenChanged = connect(&ScreenMetrics::Instance(), &ScreenMetrics::Changed, this,
-                              &CPropertyPage::OnScreenChanged);
+    m_screenChanged =
+        connect(&ScreenMetrics::Instance(), &ScreenMetrics::Changed, this, &CPropertyPage::OnScreenChanged);
 }
 
 CPropertyPage::~CPropertyPage()
@@ -219,8 +217,7 @@ void CPropertyPage::SetDlgItemText(int id, const QString& text)
 
 void CPropertyPage::UpdateData(bool saveAndValidate)
 {
-    DataExchange dx(*this, saveAndValidate ? DataExchange::Direction::ToMembers
-                                           : DataExchange::Direction::ToControls);
+    DataExchange dx(*this, saveAndValidate ? DataExchange::Direction::ToMembers : DataExchange::Direction::ToControls);
     DoDataExchange(dx);
 }
 
@@ -322,9 +319,8 @@ void CPropertyPage::resizeEvent(QResizeEvent* event)
 
 void CPropertyPage::timerEvent(QTimerEvent* event)
 {
-    const auto found = std::find_if(m_timers.begin(), m_timers.end(), [event](const auto& timer) {
-        return timer.second == event->timerId();
-    });
+    const auto found = std::find_if(m_timers.begin(), m_timers.end(),
+                                    [event](const auto& timer) { return timer.second == event->timerId(); });
     if (found == m_timers.end()) {
         QWidget::timerEvent(event);
         return;

@@ -115,10 +115,10 @@ private:
     const ResourceModule& m_module;
     int m_templateId;
     bool m_hasWindow = false;
-    DialogRect m_frame;                    // frame of the template the page is laid out on
-    std::vector<QWidget*> m_allControls;   // in template order
-    std::map<int, QWidget*> m_controls;    // first control of each id
-    std::map<int, int> m_timers;           // page timer id -> Qt timer id
+    DialogRect m_frame;                  // frame of the template the page is laid out on
+    std::vector<QWidget*> m_allControls; // in template order
+    std::map<int, QWidget*> m_controls;  // first control of each id
+    std::map<int, int> m_timers;         // page timer id -> Qt timer id
     std::shared_ptr<PageMailbox> m_mailbox;
     QMetaObject::Connection m_screenChanged;
 };

@@ -15,8 +15,7 @@
 namespace platform::ui {
 
 CPropertySheet::CPropertySheet(QWidget* parent)
-    : QDialog(parent),
-      m_tabs(new QTabWidget(this)),
+    : QDialog(parent), m_tabs(new QTabWidget(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -192,8 +191,8 @@ void CPropertySheet::FitToScreen()
     }
     const QRect inner = geometry();
     const QRect outer = frameGeometry();
-    const QMargins frameMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                                outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QMargins frameMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                                outer.bottom() - inner.bottom());
     setGeometry(available.marginsRemoved(frameMargins));
     // On the real screen the window manager is told as well, so it keeps the window maximised
     // (a fixed screen size stands for a screen the window is not on).

@@ -55,9 +55,7 @@ void RefreshControlFromTemplate(const ResourceModule& module, CPropertyPage* pag
     QWidget* control = page->GetDlgItem(item.id);
     switch (*item.cls.ordinal) {
     case kClassButton:
-    case kClassStatic:
-        ApplyTemplateTitle(module, control, item);
-        break;
+    case kClassStatic: ApplyTemplateTitle(module, control, item); break;
     case kClassListBox:
         if (auto* list = qobject_cast<QListWidget*>(control); list && list->currentRow() != -1)
             list->setCurrentRow(list->currentRow());
@@ -66,8 +64,7 @@ void RefreshControlFromTemplate(const ResourceModule& module, CPropertyPage* pag
         if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->currentIndex() != -1)
             combo->setCurrentIndex(combo->currentIndex());
         break;
-    default:
-        break; // edits keep their text and scroll position
+    default: break; // edits keep their text and scroll position
     }
 }
 

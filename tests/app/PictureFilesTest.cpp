@@ -72,8 +72,7 @@ InfoHeader infoHeader(const QByteArray& bytes, int at)
 }
 
 // Pixel (x, y), y counted from the top, of bottom-up 24- or 32-bit rows starting at `at`.
-QRgb storedPixel(const QByteArray& bytes, int at, int width, int height, int bitsPerPixel, int x,
-                 int y)
+QRgb storedPixel(const QByteArray& bytes, int at, int width, int height, int bitsPerPixel, int x, int y)
 {
     const int p = at + (height - 1 - y) * stride(width, bitsPerPixel) + x * bitsPerPixel / 8;
     const auto byte = [&](int i) { return static_cast<quint8>(bytes[p + i]); };
@@ -112,7 +111,7 @@ TEST_P(BmpFile, HasAnUncompressedBottomUpHeaderOfTheGivenSizeAndDepth)
     const InfoHeader header = infoHeader(bytes, 14);
     EXPECT_EQ(header.size, 40u);
     EXPECT_EQ(header.width, c.width);
-    EXPECT_EQ(header.height, c.height);  // positive height: bottom-up rows
+    EXPECT_EQ(header.height, c.height); // positive height: bottom-up rows
     EXPECT_EQ(header.planes, 1u);
     EXPECT_EQ(header.bitsPerPixel, static_cast<quint32>(c.bitsPerPixel));
     EXPECT_EQ(header.compression, 0u);
@@ -137,10 +136,8 @@ TEST_P(BmpFile, QtReadsTheSamePixelsOpaque)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, BmpFile,
-                         testing::Values(BmpCase{"sky141.bmp", 121, 121, 24},
-                                         BmpCase{"sky142.bmp", 105, 105, 32},
-                                         BmpCase{"sky143.bmp", 79, 79, 24},
-                                         BmpCase{"logo128.bmp", 111, 37, 24}),
+                         testing::Values(BmpCase{"sky141.bmp", 121, 121, 24}, BmpCase{"sky142.bmp", 105, 105, 32},
+                                         BmpCase{"sky143.bmp", 79, 79, 24}, BmpCase{"logo128.bmp", 111, 37, 24}),
                          [](const auto& info) { return nameOf(info.param.name); });
 
 class SkyPicture : public testing::TestWithParam<BmpCase> {};
@@ -158,8 +155,7 @@ TEST_P(SkyPicture, ShowsBlueSkyAboveADarkerGlobe)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, SkyPicture,
-                         testing::Values(BmpCase{"sky141.bmp", 121, 121, 24},
-                                         BmpCase{"sky142.bmp", 105, 105, 32},
+                         testing::Values(BmpCase{"sky141.bmp", 121, 121, 24}, BmpCase{"sky142.bmp", 105, 105, 32},
                                          BmpCase{"sky143.bmp", 79, 79, 24}),
                          [](const auto& info) { return nameOf(info.param.name); });
 
@@ -193,10 +189,9 @@ std::vector<IconEntry> iconDirectory(const QByteArray& bytes)
     for (int i = 0; i < count; ++i) {
         const int at = 6 + 16 * i;
         const auto dimension = [](quint8 value) { return value == 0 ? 256 : value; };
-        entries.push_back({dimension(static_cast<quint8>(bytes[at])),
-                           dimension(static_cast<quint8>(bytes[at + 1])),
-                           static_cast<quint8>(bytes[at + 2]), static_cast<int>(u16(bytes, at + 6)),
-                           u32(bytes, at + 8), u32(bytes, at + 12)});
+        entries.push_back({dimension(static_cast<quint8>(bytes[at])), dimension(static_cast<quint8>(bytes[at + 1])),
+                           static_cast<quint8>(bytes[at + 2]), static_cast<int>(u16(bytes, at + 6)), u32(bytes, at + 8),
+                           u32(bytes, at + 12)});
     }
     return entries;
 }
@@ -224,7 +219,7 @@ TEST_P(IconFile, DirectoryAndHeadersDescribeEachImage)
     const QByteArray bytes = readPicture(c.name);
     ASSERT_GE(bytes.size(), 6);
     EXPECT_EQ(u16(bytes, 0), 0u);
-    EXPECT_EQ(u16(bytes, 2), 1u);  // icon, not cursor
+    EXPECT_EQ(u16(bytes, 2), 1u); // icon, not cursor
     ASSERT_EQ(u16(bytes, 4), c.images.size());
     const std::vector<IconEntry> entries = iconDirectory(bytes);
     quint32 expectedOffset = 6 + 16 * static_cast<quint32>(entries.size());
@@ -237,7 +232,7 @@ TEST_P(IconFile, DirectoryAndHeadersDescribeEachImage)
         EXPECT_EQ(e.height, w);
         EXPECT_EQ(e.paletteColours, bpp == 4 ? 16 : 0);
         EXPECT_EQ(e.bitsPerPixel, bpp);
-        EXPECT_EQ(static_cast<quint8>(bytes[6 + 16 * i + 3]), 0);  // reserved
+        EXPECT_EQ(static_cast<quint8>(bytes[6 + 16 * i + 3]), 0);    // reserved
         EXPECT_EQ(u16(bytes, 6 + 16 * static_cast<int>(i) + 4), 1u); // planes
         EXPECT_EQ(e.offset, expectedOffset);
         const int paletteSize = bpp == 4 ? 16 * 4 : 0;
@@ -247,7 +242,7 @@ TEST_P(IconFile, DirectoryAndHeadersDescribeEachImage)
         const InfoHeader header = infoHeader(bytes, static_cast<int>(e.offset));
         EXPECT_EQ(header.size, 40u);
         EXPECT_EQ(header.width, w);
-        EXPECT_EQ(header.height, 2 * w);  // colour rows and mask rows
+        EXPECT_EQ(header.height, 2 * w); // colour rows and mask rows
         EXPECT_EQ(header.planes, 1u);
         EXPECT_EQ(header.bitsPerPixel, static_cast<quint32>(bpp));
         EXPECT_EQ(header.compression, 0u);
@@ -257,11 +252,10 @@ TEST_P(IconFile, DirectoryAndHeadersDescribeEachImage)
     EXPECT_EQ(expectedOffset, static_cast<quint32>(bytes.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, IconFile,
-    testing::Values(IconFileCase{"satlook.ico", {{16, 32}, {32, 24}, {64, 32}}},
-                    IconFileCase{"setup.ico", {{32, 4}, {16, 4}}}),
-    [](const auto& info) { return nameOf(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, IconFile,
+                         testing::Values(IconFileCase{"satlook.ico", {{16, 32}, {32, 24}, {64, 32}}},
+                                         IconFileCase{"setup.ico", {{32, 4}, {16, 4}}}),
+                         [](const auto& info) { return nameOf(info.param.name); });
 
 // Pixel (x, y), y from the top, of a 4-bit image whose bottom-up rows start at `at`.
 QRgb paletteColour(const QByteArray& bytes, int paletteAt, int at, int width, int x, int y)
@@ -269,8 +263,7 @@ QRgb paletteColour(const QByteArray& bytes, int paletteAt, int at, int width, in
     const quint8 pair = static_cast<quint8>(bytes[at + (width - 1 - y) * stride(width, 4) + x / 2]);
     const int index = x % 2 ? pair & 0x0F : pair >> 4;
     const int p = paletteAt + 4 * index;
-    return qRgb(static_cast<quint8>(bytes[p + 2]), static_cast<quint8>(bytes[p + 1]),
-                static_cast<quint8>(bytes[p]));
+    return qRgb(static_cast<quint8>(bytes[p + 2]), static_cast<quint8>(bytes[p + 1]), static_cast<quint8>(bytes[p]));
 }
 
 bool maskBit(const QByteArray& bytes, int maskAt, int width, int x, int y)
@@ -343,11 +336,10 @@ TEST(LauncherIconFile, UsesTheStandardSixteenColoursWithATransparentMargin)
         };
         for (int y = 0; y <= last; ++y) {
             for (int x = 0; x <= last; ++x) {
-                const bool edge = transparent(x - 1, y) || transparent(x + 1, y) ||
-                                  transparent(x, y - 1) || transparent(x, y + 1);
+                const bool edge =
+                    transparent(x - 1, y) || transparent(x + 1, y) || transparent(x, y - 1) || transparent(x, y + 1);
                 if (!transparent(x, y) && edge) {
-                    EXPECT_EQ(paletteColour(bytes, paletteAt, colourAt, e.width, x, y), qRgb(0, 0, 0))
-                        << x << "," << y;
+                    EXPECT_EQ(paletteColour(bytes, paletteAt, colourAt, e.width, x, y), qRgb(0, 0, 0)) << x << "," << y;
                 }
             }
         }
@@ -393,9 +385,8 @@ TEST_P(IconFile, QtReadsTheSameImages)
                 }
                 if (transparent)
                     continue;
-                const QRgb stored = e.bitsPerPixel == 4
-                                        ? paletteColour(bytes, paletteAt, colourAt, e.width, x, y)
-                                        : storedPixel(bytes, colourAt, e.width, e.height, 24, x, y);
+                const QRgb stored = e.bitsPerPixel == 4 ? paletteColour(bytes, paletteAt, colourAt, e.width, x, y)
+                                                        : storedPixel(bytes, colourAt, e.width, e.height, 24, x, y);
                 ASSERT_EQ(seen & 0xFFFFFF, stored & 0xFFFFFF) << x << "," << y;
             }
         }
@@ -418,4 +409,4 @@ TEST_P(ApplicationIconPng, IsARoundGlyphOnATransparentSquare)
 INSTANTIATE_TEST_SUITE_P(Pictures, ApplicationIconPng, testing::Values(16, 32, 48, 64, 128, 256),
                          [](const auto& info) { return std::to_string(info.param); });
 
-}  // namespace
+} // namespace

@@ -90,7 +90,11 @@ TEST(Templates, ControlsCarryClassStyleRectangleAndText)
         {kGpsInfoTemplates.square, info::kAltitude, kClassStatic, 0x5002000C, {107, 50, 27, 8}, ""},
         {kGpsInfoTemplates.square, info::kPdop, kClassStatic, 0x5002000C, {102, 59, 19, 8}, ""},
         {kGpsInfoTemplates.square, info::kPdopLabel, kClassStatic, 0x5002000C, {79, 59, 22, 8}, "PDOP:"},
-        {kAboutTemplates.portrait, about::kVersion, kClassStatic, 0x5002000C, {7, 31, 85, 8},
+        {kAboutTemplates.portrait,
+         about::kVersion,
+         kClassStatic,
+         0x5002000C,
+         {7, 31, 85, 8},
          "Satlook version 3.0.7.621"},
         {kAboutTemplates.landscape, about::kHolder, kClassStatic, 0x5002000C, {39, 43, 117, 8}, nullptr},
         {kAboutTemplates.square, about::kWeb, kClassStatic, 0x5002000C, {7, 71, 91, 8}, nullptr},
@@ -99,8 +103,8 @@ TEST(Templates, ControlsCarryClassStyleRectangleAndText)
     for (const auto& c : cases) {
         const DialogTemplate* dialog = module.Template(c.templateId);
         ASSERT_NE(dialog, nullptr);
-        const auto item = std::find_if(dialog->items.begin(), dialog->items.end(),
-                                       [&](const DialogItem& i) { return i.id == c.id; });
+        const auto item =
+            std::find_if(dialog->items.begin(), dialog->items.end(), [&](const DialogItem& i) { return i.id == c.id; });
         ASSERT_NE(item, dialog->items.end()) << c.templateId << "/" << c.id;
         EXPECT_EQ(item->cls.ordinal, c.atom) << c.templateId << "/" << c.id;
         EXPECT_EQ(item->style, c.style) << c.templateId << "/" << c.id;

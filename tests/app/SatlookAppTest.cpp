@@ -1,5 +1,5 @@
-#include "RunProgramSheet.h"
 #include "app/SatlookApp.h"
+#include "RunProgramSheet.h"
 #include "app/Sheet.h"
 #include "app/resources/SatlookResources.h"
 
@@ -29,8 +29,7 @@ struct Shape {
     int templates[3]; // Setup, GPS Info, About
 };
 
-const Shape kLandscape{{640, 480},
-                       {kSetupTemplates.landscape, kGpsInfoTemplates.landscape, kAboutTemplates.landscape}};
+const Shape kLandscape{{640, 480}, {kSetupTemplates.landscape, kGpsInfoTemplates.landscape, kAboutTemplates.landscape}};
 const Shape kPortrait{{480, 640}, {kSetupTemplates.portrait, kGpsInfoTemplates.portrait, kAboutTemplates.portrait}};
 const Shape kSquare{{480, 480}, {kSetupTemplates.square, kGpsInfoTemplates.square, kAboutTemplates.square}};
 
@@ -46,7 +45,6 @@ protected:
     }
     ~Program() override { SetScreenSizeOverride(std::nullopt); }
 
-
     // Every control of the page stands where the template puts it.
     static void ExpectLaidOutOn(const CPropertyPage& page, int templateId)
     {
@@ -59,8 +57,7 @@ protected:
             // A combo box's template height is that of its open list, not of the closed box.
             if (qobject_cast<const QComboBox*>(control))
                 expected.setHeight(control->height());
-            EXPECT_EQ(control->geometry(), expected)
-                << "template " << templateId << ", id " << item.id;
+            EXPECT_EQ(control->geometry(), expected) << "template " << templateId << ", id " << item.id;
         }
     }
 
@@ -99,8 +96,8 @@ TEST_F(Program, ARotatedScreenRelaysOutEveryPage)
         for (const Shape& shape : {kLandscape, kPortrait, kSquare, kLandscape}) {
             SetScreenSizeOverride(shape.screen);
             for (int index = 0; index < 3; ++index) {
-                SCOPED_TRACE(testing::Message() << shape.screen.width() << "x" << shape.screen.height()
-                                                << " page " << index);
+                SCOPED_TRACE(testing::Message()
+                             << shape.screen.width() << "x" << shape.screen.height() << " page " << index);
                 const CPropertyPage* page = sheet.GetPage(index);
                 ASSERT_NE(page, nullptr);
                 ASSERT_TRUE(page->HasWindow());

@@ -39,8 +39,8 @@ struct ScreenCase {
 };
 
 const ScreenCase kScreens[] = {
-    {{240, 320}, true, 1}, {{320, 240}, true, 1},  {{240, 240}, true, 1}, {{480, 640}, true, 2},
-    {{640, 480}, true, 2}, {{480, 480}, true, 2},  {{360, 720}, true, 1}, {{1920, 1080}, false, 2},
+    {{240, 320}, true, 1}, {{320, 240}, true, 1}, {{240, 240}, true, 1}, {{480, 640}, true, 2},
+    {{640, 480}, true, 2}, {{480, 480}, true, 2}, {{360, 720}, true, 1}, {{1920, 1080}, false, 2},
 };
 
 const TemplateSet kSets[] = {resource_ids::kSetupTemplates, resource_ids::kGpsInfoTemplates,
@@ -113,11 +113,11 @@ protected:
         if (onPage) {
             EXPECT_TRUE(InWindow(*page->parentWidget()).contains(rect)) << what;
         }
-        for (const QPoint corner : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight(),
-                                    rect.center()}) {
+        for (const QPoint corner :
+             {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight(), rect.center()}) {
             const QWidget* found = sheet.childAt(corner);
-            const bool uncovered = found == &owner || owner.isAncestorOf(found) ||
-                                   (&owner != page && onPage && page->isAncestorOf(found));
+            const bool uncovered =
+                found == &owner || owner.isAncestorOf(found) || (&owner != page && onPage && page->isAncestorOf(found));
             EXPECT_TRUE(uncovered) << what << " covered at " << corner.x() << "," << corner.y() << " by "
                                    << (found ? found->metaObject()->className() : "nothing");
         }
@@ -201,7 +201,8 @@ TEST_F(SmallScreens, TurningTheScreenRelaysOutAndStillFits)
 TEST_F(SmallScreens, OkAndCancelKeepTheirNamesForScreenReaders)
 {
     RunWithSheet(kScreens[0], [](CSheet& sheet) {
-        for (const auto& [which, name] : {std::pair{QDialogButtonBox::Ok, "OK"}, std::pair{QDialogButtonBox::Cancel, "Cancel"}}) {
+        for (const auto& [which, name] :
+             {std::pair{QDialogButtonBox::Ok, "OK"}, std::pair{QDialogButtonBox::Cancel, "Cancel"}}) {
             QAccessibleInterface* button = QAccessible::queryAccessibleInterface(SheetButton(sheet, which));
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->text(QAccessible::Name), name);

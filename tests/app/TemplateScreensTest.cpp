@@ -24,8 +24,8 @@ namespace {
 // A bare page: created on its portrait template, relaid out for the screen on every size message.
 class TemplatePage : public CPropertyPage {
 public:
-    TemplatePage(const ResourceModule& module, const TemplateSet& set)
-        : CPropertyPage(module, set.portrait), m_set(set) {}
+    TemplatePage(const ResourceModule& module, const TemplateSet& set) : CPropertyPage(module, set.portrait), m_set(set)
+    {}
     int laidOutOn = 0;
     bool laidOut = false;
 
@@ -90,38 +90,27 @@ TEST_F(TemplateScreens, EachScreenChoosesItsTemplatesAndPlacesTheControls)
     // Pixels by hand: 7 x 13 per 4 x 8 units at scale 1, 14 x 25 at scale 2, edges rounded.
     // A drop-down list is one selection field high: 12 units, 20 or 38 pixels.
     const RectCase cases[] = {
-        {{240, 320}, 0, setup::kLog, {7, 76, 226, 139}},
-        {{240, 320}, 0, setup::kPortList, {74, 5, 159, 20}},
-        {{320, 240}, 0, setup::kBaudList, {240, 5, 73, 20}},
-        {{320, 240}, 0, setup::kLog, {7, 52, 306, 96}},
-        {{240, 240}, 0, setup::kLog, {7, 76, 226, 72}},
-        {{480, 640}, 0, setup::kLog, {14, 147, 452, 266}},
-        {{480, 640}, 0, setup::kPortList, {147, 9, 319, 38}},
-        {{640, 480}, 0, setup::kBaudList, {480, 9, 147, 38}},
-        {{640, 480}, 0, setup::kLog, {14, 100, 613, 184}},
-        {{480, 480}, 0, setup::kLog, {14, 147, 452, 137}},
-        {{240, 320}, 1, info::kAltitude, {56, 122, 60, 13}},
-        {{320, 240}, 1, info::kAltitude, {56, 111, 60, 13}},
-        {{240, 240}, 1, info::kAltitude, {187, 81, 48, 13}},
-        {{480, 640}, 1, info::kAltitude, {112, 234, 119, 25}},
-        {{640, 480}, 1, info::kAltitude, {112, 213, 119, 25}},
-        {{480, 480}, 1, info::kAltitude, {375, 156, 94, 25}},
-        {{240, 320}, 2, about::kHolder, {12, 83, 205, 13}},
-        {{320, 240}, 2, about::kHolder, {68, 70, 205, 13}},
-        {{240, 240}, 2, about::kHolder, {12, 83, 205, 13}},
-        {{480, 640}, 2, about::kHolder, {25, 159, 409, 25}},
-        {{640, 480}, 2, about::kHolder, {137, 134, 409, 25}},
-        {{480, 480}, 2, about::kHolder, {25, 159, 409, 25}},
+        {{240, 320}, 0, setup::kLog, {7, 76, 226, 139}},       {{240, 320}, 0, setup::kPortList, {74, 5, 159, 20}},
+        {{320, 240}, 0, setup::kBaudList, {240, 5, 73, 20}},   {{320, 240}, 0, setup::kLog, {7, 52, 306, 96}},
+        {{240, 240}, 0, setup::kLog, {7, 76, 226, 72}},        {{480, 640}, 0, setup::kLog, {14, 147, 452, 266}},
+        {{480, 640}, 0, setup::kPortList, {147, 9, 319, 38}},  {{640, 480}, 0, setup::kBaudList, {480, 9, 147, 38}},
+        {{640, 480}, 0, setup::kLog, {14, 100, 613, 184}},     {{480, 480}, 0, setup::kLog, {14, 147, 452, 137}},
+        {{240, 320}, 1, info::kAltitude, {56, 122, 60, 13}},   {{320, 240}, 1, info::kAltitude, {56, 111, 60, 13}},
+        {{240, 240}, 1, info::kAltitude, {187, 81, 48, 13}},   {{480, 640}, 1, info::kAltitude, {112, 234, 119, 25}},
+        {{640, 480}, 1, info::kAltitude, {112, 213, 119, 25}}, {{480, 480}, 1, info::kAltitude, {375, 156, 94, 25}},
+        {{240, 320}, 2, about::kHolder, {12, 83, 205, 13}},    {{320, 240}, 2, about::kHolder, {68, 70, 205, 13}},
+        {{240, 240}, 2, about::kHolder, {12, 83, 205, 13}},    {{480, 640}, 2, about::kHolder, {25, 159, 409, 25}},
+        {{640, 480}, 2, about::kHolder, {137, 134, 409, 25}},  {{480, 480}, 2, about::kHolder, {25, 159, 409, 25}},
     };
     for (const auto& c : cases) {
         SetScreenSizeOverride(c.screen);
         TemplatePage page(module, kPages[c.page].set);
         page.CreatePageWindow();
-        const auto* screen = std::find_if(std::begin(kScreens), std::end(kScreens),
-                                          [&](const Screen& s) { return s.size == c.screen; });
+        const auto* screen =
+            std::find_if(std::begin(kScreens), std::end(kScreens), [&](const Screen& s) { return s.size == c.screen; });
         const int expectedTemplate = c.page == 0 ? screen->setup : c.page == 1 ? screen->info : screen->about;
-        const std::string where = std::string(kPages[c.page].name) + " " + std::to_string(c.screen.width()) +
-                                  "x" + std::to_string(c.screen.height()) + " id " + std::to_string(c.id);
+        const std::string where = std::string(kPages[c.page].name) + " " + std::to_string(c.screen.width()) + "x" +
+                                  std::to_string(c.screen.height()) + " id " + std::to_string(c.id);
         EXPECT_EQ(page.laidOutOn, expectedTemplate) << where;
         EXPECT_TRUE(page.laidOut) << where;
         EXPECT_EQ(page.GetDlgItem(c.id)->geometry(), c.pixels) << where;
@@ -222,10 +211,8 @@ TEST_F(TemplateScreens, SavesScreenshotsOfTheBareTemplates)
             page.CreatePageWindow();
             page.resize(page.minimumSize());
             page.show();
-            const QString file = folder.filePath(QStringLiteral("%1-%2x%3.png")
-                                                     .arg(kind.name)
-                                                     .arg(screen.size.width())
-                                                     .arg(screen.size.height()));
+            const QString file = folder.filePath(
+                QStringLiteral("%1-%2x%3.png").arg(kind.name).arg(screen.size.width()).arg(screen.size.height()));
             const QImage shot = page.grab().toImage();
             EXPECT_EQ(shot.size(), page.minimumSize()) << file.toStdString();
             for (const QLabel* label : page.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {

@@ -28,7 +28,10 @@ static void WriteFileAtomically(const char* path, const char* text)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR args, int show)
 {
-    (void)instance; (void)previous; (void)args; (void)show;
+    (void)instance;
+    (void)previous;
+    (void)args;
+    (void)show;
 
     char ownPath[MAX_PATH];
     DWORD length = GetModuleFileNameA(NULL, ownPath, MAX_PATH);

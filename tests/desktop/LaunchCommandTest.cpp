@@ -19,7 +19,10 @@ struct IniCase {
     const char* iniPath;
 };
 
-void PrintTo(const IniCase& c, std::ostream* os) { *os << c.launcherPath; }
+void PrintTo(const IniCase& c, std::ostream* os)
+{
+    *os << c.launcherPath;
+}
 
 class IniPathTest : public testing::TestWithParam<IniCase> {};
 
@@ -28,21 +31,20 @@ TEST_P(IniPathTest, IsTheLaunchersFolderPlusTheIniName)
     EXPECT_EQ(IniPathBeside(GetParam().launcherPath), GetParam().iniPath);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LauncherPaths, IniPathTest,
-    testing::Values(
-        IniCase{"LocalFolder", "D:\\pkg\\setup.exe", "D:\\pkg\\setup.ini"},
-        IniCase{"DriveRoot", "E:\\setup.exe", "E:\\setup.ini"},
-        IniCase{"FolderWithSpaces", "C:\\Program Files\\Sat look\\setup.exe",
-                "C:\\Program Files\\Sat look\\setup.ini"},
-        IniCase{"OtherLauncherName", "D:\\pkg\\install.exe", "D:\\pkg\\setup.ini"},
-        IniCase{"NetworkPath", "\\\\server\\share\\pkg\\setup.exe", ".\\setup.ini"},
-        IniCase{"NetworkPathWithSpaces", "\\\\server\\my share\\setup.exe", ".\\setup.ini"},
-        IniCase{"SingleLeadingBackslash", "\\pkg\\setup.exe", "\\pkg\\setup.ini"},
-        IniCase{"NoBackslash", "setup.exe", "setup.ini"},
-        IniCase{"ForwardSlashesAreNotSeparators", "D:/pkg/setup.exe", "setup.ini"},
-        IniCase{"Empty", "", "setup.ini"}),
-    [](const testing::TestParamInfo<IniCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LauncherPaths, IniPathTest,
+                         testing::Values(IniCase{"LocalFolder", "D:\\pkg\\setup.exe", "D:\\pkg\\setup.ini"},
+                                         IniCase{"DriveRoot", "E:\\setup.exe", "E:\\setup.ini"},
+                                         IniCase{"FolderWithSpaces", "C:\\Program Files\\Sat look\\setup.exe",
+                                                 "C:\\Program Files\\Sat look\\setup.ini"},
+                                         IniCase{"OtherLauncherName", "D:\\pkg\\install.exe", "D:\\pkg\\setup.ini"},
+                                         IniCase{"NetworkPath", "\\\\server\\share\\pkg\\setup.exe", ".\\setup.ini"},
+                                         IniCase{"NetworkPathWithSpaces", "\\\\server\\my share\\setup.exe",
+                                                 ".\\setup.ini"},
+                                         IniCase{"SingleLeadingBackslash", "\\pkg\\setup.exe", "\\pkg\\setup.ini"},
+                                         IniCase{"NoBackslash", "setup.exe", "setup.ini"},
+                                         IniCase{"ForwardSlashesAreNotSeparators", "D:/pkg/setup.exe", "setup.ini"},
+                                         IniCase{"Empty", "", "setup.ini"}),
+                         [](const testing::TestParamInfo<IniCase>& info) { return std::string(info.param.name); });
 
 struct CommandCase {
     const char* name;
@@ -51,14 +53,16 @@ struct CommandCase {
     const char* commandLine;
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.installerPath << " | " << c.iniPath; }
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.installerPath << " | " << c.iniPath;
+}
 
 class CommandLineTest : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandLineTest, QuotesBothPathsOneSpaceApart)
 {
-    EXPECT_EQ(InstallerCommandLine(GetParam().installerPath, GetParam().iniPath),
-              GetParam().commandLine);
+    EXPECT_EQ(InstallerCommandLine(GetParam().installerPath, GetParam().iniPath), GetParam().commandLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,14 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CommandCase{"Plain", "C:\\AS\\CEAppMgr.exe", "D:\\pkg\\setup.ini",
                     "\"C:\\AS\\CEAppMgr.exe\" \"D:\\pkg\\setup.ini\""},
-        CommandCase{"SpacesInBoth", "C:\\Program Files\\Microsoft ActiveSync\\CEAppMgr.exe",
-                    "D:\\my pkg\\setup.ini",
+        CommandCase{"SpacesInBoth", "C:\\Program Files\\Microsoft ActiveSync\\CEAppMgr.exe", "D:\\my pkg\\setup.ini",
                     "\"C:\\Program Files\\Microsoft ActiveSync\\CEAppMgr.exe\" "
                     "\"D:\\my pkg\\setup.ini\""},
-        CommandCase{"NetworkIni", "C:\\AS\\CEAppMgr.exe", ".\\setup.ini",
-                    "\"C:\\AS\\CEAppMgr.exe\" \".\\setup.ini\""},
-        CommandCase{"EmptyInstallerStartsWithTwoQuotes", "", "D:\\pkg\\setup.ini",
-                    "\"\" \"D:\\pkg\\setup.ini\""}),
+        CommandCase{"NetworkIni", "C:\\AS\\CEAppMgr.exe", ".\\setup.ini", "\"C:\\AS\\CEAppMgr.exe\" \".\\setup.ini\""},
+        CommandCase{"EmptyInstallerStartsWithTwoQuotes", "", "D:\\pkg\\setup.ini", "\"\" \"D:\\pkg\\setup.ini\""}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST(InstallerPathFromValue, StopsAtTheFirstZero)

@@ -15,7 +15,8 @@ static void PrintId(LPCSTR id)
 
 static BOOL CALLBACK ListLanguage(HMODULE module, LPCSTR type, LPCSTR name, WORD language, LONG_PTR unused)
 {
-    (void)module; (void)unused;
+    (void)module;
+    (void)unused;
     printf("resource");
     PrintId(type);
     PrintId(name);

@@ -62,7 +62,8 @@ TEST(AllSystemsDecoder, EveryStandardTalkerAndNoOther)
     for (const TalkerCase& c : cases) {
         AllSystemsDecoder decoder;
         GpsData data;
-        EXPECT_EQ(decoder.Decode(WithChecksum(c.body), data, nullptr), c.code) << std::string(c.body.begin(), c.body.end());
+        EXPECT_EQ(decoder.Decode(WithChecksum(c.body), data, nullptr), c.code)
+            << std::string(c.body.begin(), c.body.end());
     }
     AllSystemsDecoder decoder;
     GpsData data;
@@ -120,7 +121,8 @@ TEST(AllSystemsDecoder, UsedSatellitesAreTheUnionOfTheEpochsGsa)
     for (const Case& c : cases) {
         Fixture f;
         // An earlier epoch's GSA, ended by the RMC: its satellites are not used any more.
-        f.Feed({u"$GNGSA,A,3,09,05,27,,,,,,,,,,1.0,0.5,0.8,1", u"$GNRMC,000951.00,A,4404.1,N,12118.8,W,0.1,,100117,,,A"});
+        f.Feed(
+            {u"$GNGSA,A,3,09,05,27,,,,,,,,,,1.0,0.5,0.8,1", u"$GNRMC,000951.00,A,4404.1,N,12118.8,W,0.1,,100117,,,A"});
         f.Feed(c.gsa);
         f.Feed(gsv);
         EXPECT_EQ(Listed(f.data), c.listed) << c.name;
@@ -131,10 +133,10 @@ TEST(AllSystemsDecoder, SeriesOfEachTalkerAndSignalStayApart)
 {
     Fixture f;
     f.Feed({u"$GPGSV,2,1,05,01,10,100,31,02,20,200,32,03,30,300,33,04,40,40,34",
-            u"$GLGSV,2,1,05,65,10,100,21,66,20,200,22,67,30,300,23,68,40,40,24",
-            u"$GPGSV,2,2,05,05,50,50,35", u"$GLGSV,2,2,05,69,50,50,25"});
-    EXPECT_EQ(Listed(f.data), (Texts{"G1:31", "G2:32", "G3:33", "G4:34", "G5:35", "R1:21", "R2:22", "R3:23", "R4:24",
-                                     "R5:25"}));
+            u"$GLGSV,2,1,05,65,10,100,21,66,20,200,22,67,30,300,23,68,40,40,24", u"$GPGSV,2,2,05,05,50,50,35",
+            u"$GLGSV,2,2,05,69,50,50,25"});
+    EXPECT_EQ(Listed(f.data),
+              (Texts{"G1:31", "G2:32", "G3:33", "G4:34", "G5:35", "R1:21", "R2:22", "R3:23", "R4:24", "R5:25"}));
     // A cut-short GLONASS series keeps its last view; GPS goes on.
     f.Feed({u"$GLGSV,2,1,05,70,10,100,26,71,20,200,27,72,30,300,28,73,40,40,29", u"$GPGSV,1,1,01,06,60,60,36"});
     EXPECT_EQ(Listed(f.data), (Texts{"G6:36", "R1:21", "R2:22", "R3:23", "R4:24", "R5:25"}));

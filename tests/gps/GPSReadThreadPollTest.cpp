@@ -15,8 +15,8 @@
 namespace {
 
 using Msg = MessageRecorder::Message;
-const Msg N0{WM_GPS_NOTIFY, 0}, N1{WM_GPS_NOTIFY, 1}, N2{WM_GPS_NOTIFY, 2}, N3{WM_GPS_NOTIFY, 3},
-    N4{WM_GPS_NOTIFY, 4}, SILENT{WM_GPS_SILENT, 0};
+const Msg N0{WM_GPS_NOTIFY, 0}, N1{WM_GPS_NOTIFY, 1}, N2{WM_GPS_NOTIFY, 2}, N3{WM_GPS_NOTIFY, 3}, N4{WM_GPS_NOTIFY, 4},
+    SILENT{WM_GPS_SILENT, 0};
 
 const std::string kGga = Line(kDemoGga);
 const std::string kGsa = Line(kDemoGsa);
@@ -57,8 +57,7 @@ TEST_F(ReaderPollTest, BatchesCodesInOrderOncePerBatch)
          {{"", 5000}, {kRmc + kGsv + kGsa + kGga, 5200}, {"", 6000}, {"", 6001}},
          {N0, N0, N0, N0, N1, N2, N3, N4}},
         {"ten RMC sentences give one code 4",
-         {{"", 5000}, {kRmc + kRmc + kRmc + kRmc + kRmc, 5200}, {kRmc + kRmc + kRmc + kRmc + kRmc, 5400},
-          {"", 6200}},
+         {{"", 5000}, {kRmc + kRmc + kRmc + kRmc + kRmc, 5200}, {kRmc + kRmc + kRmc + kRmc + kRmc, 5400}, {"", 6200}},
          {N0, N0, N0, N0, N0, N0, N0, N0, N0, N0, N4}},
         {"lines that decode to nothing are logged and batched as nothing",
          {{"\r\n$GPXYZ,1*00\r\nnoise\r\n", 5000}},

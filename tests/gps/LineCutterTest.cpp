@@ -32,7 +32,9 @@ std::string Printable(const Lines& lines)
     for (const std::u16string& line : lines) {
         out += '[';
         for (char16_t c : line)
-            out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, static_cast<char>(c));
+            out += c == '\r'   ? std::string("\\r")
+                   : c == '\n' ? std::string("\\n")
+                               : std::string(1, static_cast<char>(c));
         out += ']';
     }
     return out;
@@ -57,7 +59,8 @@ const std::vector<CutCase>& Cases()
         {"LF CR is no line end", "a\n\rb\r\n", {u"a\n\rb"}},
         {"zero bytes are skipped", "\0$GP\0GGA\r\n\0\0B\r\0\n"s, {u"$GPGGA", u"B"}},
         {"sentences after a zero byte survive", "A\r\n\0B\r\nC\r\n"s, {u"A", u"B", u"C"}},
-        {"long sentence", "$GPGSV,3,1,12,01,06,157,10,03,62,104,21,05,20,208,26,07,56,057,25*74\r\n",
+        {"long sentence",
+         "$GPGSV,3,1,12,01,06,157,10,03,62,104,21,05,20,208,26,07,56,057,25*74\r\n",
          {u"$GPGSV,3,1,12,01,06,157,10,03,62,104,21,05,20,208,26,07,56,057,25*74"}},
     };
     return cases;

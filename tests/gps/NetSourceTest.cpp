@@ -21,9 +21,15 @@ using namespace std::chrono_literals;
 
 const std::string kRmc = "$GPRMC,101010,A,4807.0380,N,01131.0000,E,0.5,12.0,150624,,*2C\r\n";
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
 
-bool OpenSource(CSerialCom& com, const std::string& address) { return com.Open(Wide(address), 4800, kFraming8N1); }
+bool OpenSource(CSerialCom& com, const std::string& address)
+{
+    return com.Open(Wide(address), 4800, kFraming8N1);
+}
 
 // What the port delivers until `until` holds for it or the limit passes.
 std::string ReadUntil(CSerialCom& com, const std::function<bool(const std::string&)>& until,
@@ -56,8 +62,8 @@ TEST(NetAddressTest, AddressesAreTakenAsWritten)
         {"tcp://192.168.1.20:10110", "tcp 192.168.1.20:10110", ""},
         {"tcp://[::1]:10110", "tcp [::1]:10110", ""},
         {"gpsd://[::1]", "gpsd [::1]:2947", ""},
-        {"tcp://192.168.1.20", nullptr, ""},          // a TCP source needs its port
-        {"tcp://host:10110/dev/ttyS0", nullptr, ""},  // and has no device
+        {"tcp://192.168.1.20", nullptr, ""},         // a TCP source needs its port
+        {"tcp://host:10110/dev/ttyS0", nullptr, ""}, // and has no device
         {"tcp://host:0", nullptr, ""},
         {"tcp://host:65536", nullptr, ""},
         {"tcp://host:10x", nullptr, ""},
@@ -219,7 +225,8 @@ TEST(NetSourceTest, GpsdPassesTheReceiversSentencesAndTheColdStart)
         GTEST_SKIP() << "gpsd is not installed (scripts/install-deps installs it)";
     PtyPair receiver;
     ASSERT_TRUE(receiver.Ok());
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("satlook-gpsd-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("satlook-gpsd-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     {
         GpsdDaemon daemon(receiver.SlavePath(), folder.string());

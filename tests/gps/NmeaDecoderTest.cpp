@@ -77,7 +77,7 @@ TEST(IsValidSentence, ChecksumAndShapeRules)
         {"shortest valid", WithChecksum(u"$GPXYZ"), true},
         {"eight characters", WithChecksum(u"$GPXY"), false},
         {"empty", u"", false},
-        {"high byte counts by its low 8 bits", WithChecksum(u"$GPTXT,\u0141") , true},
+        {"high byte counts by its low 8 bits", WithChecksum(u"$GPTXT,\u0141"), true},
     };
     for (const ValidityCase& c : cases)
         EXPECT_EQ(IsValidSentence(c.line), c.valid) << c.name;
@@ -147,7 +147,8 @@ TEST(DecodeSentence, DemoSentencesStoreTheirValues)
     EXPECT_EQ(data.dPdop, 7.5);
 
     EXPECT_EQ(DecodeSentence(kDemoGsv2, data, nullptr), kCodeGsv);
-    const SatelliteInfo expected[4] = {{9, 86, 250, 46, 1}, {11, 17, 120, 8, 1}, {13, 89, 164, 49, 1}, {15, 8, 225, 4, 1}};
+    const SatelliteInfo expected[4] = {
+        {9, 86, 250, 46, 1}, {11, 17, 120, 8, 1}, {13, 89, 164, 49, 1}, {15, 8, 225, 4, 1}};
     for (int i = 0; i < 4; ++i) {
         const SatelliteInfo& s = data.satellites[4 + i];
         EXPECT_EQ(s.nPrn, expected[i].nPrn);
@@ -172,8 +173,8 @@ TEST(DecodeSentence, DemoSentencesStoreTheirValues)
 TEST(DecodeSentence, RmcEdgeCases)
 {
     GpsData data = FilledRecord();
-    EXPECT_EQ(DecodeSentence(WithChecksum(u"$GPRMC,013348.250,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,"),
-                             data, nullptr),
+    EXPECT_EQ(DecodeSentence(WithChecksum(u"$GPRMC,013348.250,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,"), data,
+                             nullptr),
               kCodeRmc);
     EXPECT_EQ(data.nTime, 13348) << "fraction of a second dropped";
 
@@ -313,8 +314,12 @@ TEST(DecodeSentence, LastGsvOfASeriesClearsTheEntriesAfterIt)
         {"nothing in view", {u"$GPGSV,1,1,00"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"first of two keeps the rest", {m1}, {1, 2, 3, 4, 204, 205, 206, 207, 208, 209, 210, 211}},
         {"last of three", {u"$GPGSV,3,3,09,17,39,335,02"}, {200, 201, 202, 203, 204, 205, 206, 207, 17, 0, 0, 0}},
-        {"series of four, message 3", {u"$GPGSV,4,3,16,09,1,2,3"}, {200, 201, 202, 203, 204, 205, 206, 207, 9, 0, 0, 0}},
-        {"series of four, message 4", {u"$GPGSV,4,4,16,10,1,2,3"}, {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211}},
+        {"series of four, message 3",
+         {u"$GPGSV,4,3,16,09,1,2,3"},
+         {200, 201, 202, 203, 204, 205, 206, 207, 9, 0, 0, 0}},
+        {"series of four, message 4",
+         {u"$GPGSV,4,4,16,10,1,2,3"},
+         {200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211}},
         {"message 2 of 3", {u"$GPGSV,3,2,09,05,50,50,35"}, {200, 201, 202, 203, 5, 0, 0, 0, 208, 209, 210, 211}},
     };
     for (const GsvSeriesCase& c : cases) {
@@ -449,12 +454,8 @@ struct DegreesCase {
 TEST(NmeaToDegrees, WholeDegreesPlusMinutesTimesOneSixtieth)
 {
     const DegreesCase cases[] = {
-        {2411.1630, 24.18605},
-        {12036.6100, 120.61016666666667},
-        {0.0, 0.0},
-        {9000.0, 90.0},
-        {5959.9999, 59.99999833333333},
-        {-4916.45, -49.274166666666666},
+        {2411.1630, 24.18605}, {12036.6100, 120.61016666666667}, {0.0, 0.0},
+        {9000.0, 90.0},        {5959.9999, 59.99999833333333},   {-4916.45, -49.274166666666666},
     };
     for (const DegreesCase& c : cases)
         EXPECT_EQ(NmeaToDegrees(c.nmea), c.degrees) << c.nmea;

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <map>
 #include <set>
@@ -235,7 +235,8 @@ void ExpectLastValues(const GpsData& data, const Expectations& e, const std::str
 // Today's multi-GNSS receivers that report their fix only with other talkers than GPS's.
 bool IsMultiGnssReceiver(const fs::path& capture)
 {
-    for (const char* name : {"ublox-8", "ublox-neo-m9n-nmea", "quectel-l76k-nmea", "quectel-l76k-dual", "st-teseo-liv3f"})
+    for (const char* name :
+         {"ublox-8", "ublox-neo-m9n-nmea", "quectel-l76k-nmea", "quectel-l76k-dual", "st-teseo-liv3f"})
         if (capture.stem() == name)
             return true;
     return false;

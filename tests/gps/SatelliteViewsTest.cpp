@@ -33,17 +33,48 @@ TEST(ClassifySatellite, NumberingConventionsOfRealReceivers)
 {
     const GnssSystem gps = GnssSystem::Gps, any = GnssSystem::Unknown;
     const NumberingCase cases[] = {
-        {gps, 12, "G12"},   {gps, 32, "G32"},   {gps, 33, "S33"},   {gps, 46, "S46"},   {gps, 64, "S64"},
-        {gps, 120, "S33"},  {gps, 133, "S46"},  {gps, 158, "S71"},  {gps, 65, "R1"},    {gps, 96, "R32"},
-        {gps, 193, "J1"},   {gps, 200, "J8"},   {gps, 201, "C1"},   {gps, 263, "C63"},  {gps, 301, "E1"},
-        {gps, 336, "E36"},  {gps, 401, "C1"},   {gps, 463, "C63"},  {gps, 100, "?100"}, {gps, 0, ""},
-        {gps, -3, ""},      {any, 7, "G7"},     {any, 80, "R16"},   {any, 201, "C1"},   {any, 307, "E7"},
-        {GnssSystem::Glonass, 7, "R7"},         {GnssSystem::Glonass, 24, "R24"},       {GnssSystem::Glonass, 65, "R1"},
-        {GnssSystem::Galileo, 30, "E30"},       {GnssSystem::Galileo, 36, "E36"},       {GnssSystem::Galileo, 301, "E1"},
-        {GnssSystem::Galileo, 40, "E40"},       {GnssSystem::BeiDou, 21, "C21"},        {GnssSystem::BeiDou, 63, "C63"},
-        {GnssSystem::BeiDou, 214, "C14"},       {GnssSystem::BeiDou, 437, "C37"},       {GnssSystem::Qzss, 2, "J2"},
-        {GnssSystem::Qzss, 193, "J1"},          {GnssSystem::Qzss, 202, "J10"},         {GnssSystem::NavIC, 3, "I3"},
-        {GnssSystem::NavIC, 20, "I20"},      {GnssSystem::Galileo, 120, "S33"},
+        {gps, 12, "G12"},
+        {gps, 32, "G32"},
+        {gps, 33, "S33"},
+        {gps, 46, "S46"},
+        {gps, 64, "S64"},
+        {gps, 120, "S33"},
+        {gps, 133, "S46"},
+        {gps, 158, "S71"},
+        {gps, 65, "R1"},
+        {gps, 96, "R32"},
+        {gps, 193, "J1"},
+        {gps, 200, "J8"},
+        {gps, 201, "C1"},
+        {gps, 263, "C63"},
+        {gps, 301, "E1"},
+        {gps, 336, "E36"},
+        {gps, 401, "C1"},
+        {gps, 463, "C63"},
+        {gps, 100, "?100"},
+        {gps, 0, ""},
+        {gps, -3, ""},
+        {any, 7, "G7"},
+        {any, 80, "R16"},
+        {any, 201, "C1"},
+        {any, 307, "E7"},
+        {GnssSystem::Glonass, 7, "R7"},
+        {GnssSystem::Glonass, 24, "R24"},
+        {GnssSystem::Glonass, 65, "R1"},
+        {GnssSystem::Galileo, 30, "E30"},
+        {GnssSystem::Galileo, 36, "E36"},
+        {GnssSystem::Galileo, 301, "E1"},
+        {GnssSystem::Galileo, 40, "E40"},
+        {GnssSystem::BeiDou, 21, "C21"},
+        {GnssSystem::BeiDou, 63, "C63"},
+        {GnssSystem::BeiDou, 214, "C14"},
+        {GnssSystem::BeiDou, 437, "C37"},
+        {GnssSystem::Qzss, 2, "J2"},
+        {GnssSystem::Qzss, 193, "J1"},
+        {GnssSystem::Qzss, 202, "J10"},
+        {GnssSystem::NavIC, 3, "I3"},
+        {GnssSystem::NavIC, 20, "I20"},
+        {GnssSystem::Galileo, 120, "S33"},
     };
     for (const NumberingCase& c : cases) {
         const SatelliteId id = ClassifySatellite(c.context, c.number);
@@ -59,10 +90,10 @@ TEST(ClassifySatellite, TalkersAndGsaSystemIds)
         bool standard;
         GnssSystem system;
     } talkers[] = {
-        {u'G', u'P', true, GnssSystem::Gps},     {u'G', u'L', true, GnssSystem::Glonass},
-        {u'G', u'A', true, GnssSystem::Galileo}, {u'G', u'B', true, GnssSystem::BeiDou},
-        {u'B', u'D', true, GnssSystem::BeiDou},  {u'G', u'Q', true, GnssSystem::Qzss},
-        {u'G', u'I', true, GnssSystem::NavIC},   {u'G', u'N', true, GnssSystem::Unknown},
+        {u'G', u'P', true, GnssSystem::Gps},      {u'G', u'L', true, GnssSystem::Glonass},
+        {u'G', u'A', true, GnssSystem::Galileo},  {u'G', u'B', true, GnssSystem::BeiDou},
+        {u'B', u'D', true, GnssSystem::BeiDou},   {u'G', u'Q', true, GnssSystem::Qzss},
+        {u'G', u'I', true, GnssSystem::NavIC},    {u'G', u'N', true, GnssSystem::Unknown},
         {u'Q', u'Z', false, GnssSystem::Unknown}, {u'P', u'Q', false, GnssSystem::Unknown},
         {u'G', u'X', false, GnssSystem::Unknown}, {u'g', u'p', false, GnssSystem::Unknown},
     };
@@ -117,12 +148,13 @@ TEST(SatelliteViews, InterleavedSeriesOfTwoTalkersStayApart)
 {
     SatelliteViews views;
     EXPECT_FALSE(views.AddGsv(Gsv(Talker::GP, 2, 1, {{1, 10, 10, 31}, {2, 10, 10, 32}, {3, 1, 1, 33}, {4, 1, 1, 34}})));
-    EXPECT_FALSE(views.AddGsv(Gsv(Talker::GL, 2, 1, {{65, 10, 10, 21}, {66, 10, 10, 22}, {67, 1, 1, 23}, {68, 1, 1, 24}})));
+    EXPECT_FALSE(
+        views.AddGsv(Gsv(Talker::GL, 2, 1, {{65, 10, 10, 21}, {66, 10, 10, 22}, {67, 1, 1, 23}, {68, 1, 1, 24}})));
     EXPECT_TRUE(views.AddGsv(Gsv(Talker::GP, 2, 2, {{5, 10, 10, 35}})));
     EXPECT_EQ(Merged(views), (Texts{"G1:31", "G2:32", "G3:33", "G4:34", "G5:35"})) << "GLONASS not complete yet";
     EXPECT_TRUE(views.AddGsv(Gsv(Talker::GL, 2, 2, {{69, 10, 10, 25}})));
-    EXPECT_EQ(Merged(views), (Texts{"G1:31", "G2:32", "G3:33", "G4:34", "G5:35", "R1:21", "R2:22", "R3:23", "R4:24",
-                                    "R5:25"}));
+    EXPECT_EQ(Merged(views),
+              (Texts{"G1:31", "G2:32", "G3:33", "G4:34", "G5:35", "R1:21", "R2:22", "R3:23", "R4:24", "R5:25"}));
 }
 
 TEST(SatelliteViews, ACutShortSeriesKeepsTheLastCompleteView)

@@ -26,7 +26,10 @@ protected:
     PtyPair pty;
 };
 
-bool IsOpenDescriptor(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+bool IsOpenDescriptor(int fd)
+{
+    return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
 
 TEST_F(SerialComTest, OpenSetsARawLineWithoutFlowControl)
 {
@@ -252,9 +255,7 @@ TEST_F(SerialComTest, DestructorClosesTheDevice)
 TEST_F(SerialComTest, PortNamesGoThroughTheInstalledResolver)
 {
     const std::string path = pty.SlavePath();
-    platform::InstallPortResolver([path](std::u16string_view name) {
-        return name == u"COM1:" ? path : std::string();
-    });
+    platform::InstallPortResolver([path](std::u16string_view name) { return name == u"COM1:" ? path : std::string(); });
     CSerialCom com;
     EXPECT_TRUE(com.Open(u"COM1:", 4800, kFraming8N1)) << com.LastError();
     CSerialCom unmapped;

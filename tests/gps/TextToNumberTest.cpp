@@ -67,9 +67,19 @@ TEST(TextToDouble, AcceptsOnlySignDigitsPointAndExponent)
 TEST(TextToDouble, MatchesTheCLibraryOnNumbers)
 {
     // Correct rounding: the C library's conversion in the "C" locale is the reference.
-    const char* numbers[] = {"0.1", "2411.1630", "12036.6100", "9007199254740993", "1.7976931348623157e308",
-                             "2.2250738585072011e-308", "123456789012345678901234567890", "0.30000000000000004",
-                             "-0.0", "5e-324", "6.10", "101.50", "8.98846567431158e307"};
+    const char* numbers[] = {"0.1",
+                             "2411.1630",
+                             "12036.6100",
+                             "9007199254740993",
+                             "1.7976931348623157e308",
+                             "2.2250738585072011e-308",
+                             "123456789012345678901234567890",
+                             "0.30000000000000004",
+                             "-0.0",
+                             "5e-324",
+                             "6.10",
+                             "101.50",
+                             "8.98846567431158e307"};
     for (const char* n : numbers) {
         const std::u16string text(n, n + std::char_traits<char>::length(n));
         EXPECT_EQ(TextToDouble(text), std::strtod(n, nullptr)) << n;
@@ -135,8 +145,13 @@ TEST(TruncateToInt, TruncatesAndSaturates)
     const struct {
         double value;
         std::int32_t expected;
-    } cases[] = {{101.5, 101}, {-101.5, -101}, {0.99, 0}, {1e12, 2147483647}, {-1e12, -2147483647 - 1},
-                 {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 2147483647}};
+    } cases[] = {{101.5, 101},
+                 {-101.5, -101},
+                 {0.99, 0},
+                 {1e12, 2147483647},
+                 {-1e12, -2147483647 - 1},
+                 {std::numeric_limits<double>::quiet_NaN(), 0},
+                 {std::numeric_limits<double>::infinity(), 2147483647}};
     for (const auto& c : cases)
         EXPECT_EQ(TruncateToInt(c.value), c.expected) << c.value;
 }

@@ -44,9 +44,15 @@ TEST_F(CodePage, NonAsciiBytesGoThroughTheLocale)
     const TextCase cases[] = {
         {"two-byte character", "caf\xC3\xA9", u"caf\u00E9"},
         {"between word-long ASCII runs", "ABCDEFGHIJ\xC3\xA9KLMNOPQRSTU", u"ABCDEFGHIJ\u00E9KLMNOPQRSTU"},
-        {"three-byte character at the start", "\xE2\x82\xAC" "12345678", u"\u20AC12345678"},
+        {"three-byte character at the start",
+         "\xE2\x82\xAC"
+         "12345678",
+         u"\u20AC12345678"},
         {"surrogate pair", "x\xF0\x9F\x9B\xB0y", u"x\U0001F6F0y"},
-        {"invalid byte", "AB\xFF" "CD", u"AB\uFFFDCD"},
+        {"invalid byte",
+         "AB\xFF"
+         "CD",
+         u"AB\uFFFDCD"},
         {"lone continuation bytes", "\x80\x80", u"\uFFFD\uFFFD"},
         {"character cut off at the end", "12345678\xE2\x82", u"12345678\uFFFD\uFFFD"},
         {"zero byte", std::string("A\0B", 3), std::u16string(u"A\0B", 3)},
@@ -83,15 +89,24 @@ TEST(Utf8ToWide, ShortestFormsOnly)
         {"overlong zero", "\xC0\x80", u"\uFFFD\uFFFD"},
         {"overlong two-byte slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
         {"overlong two-byte form of U+007F", "\xC1\xBF", u"\uFFFD\uFFFD"},
-        {"overlong three-byte slash", "a\xE0\x80\xAF" "b", u"a\uFFFD\uFFFD\uFFFDb"},
+        {"overlong three-byte slash",
+         "a\xE0\x80\xAF"
+         "b",
+         u"a\uFFFD\uFFFD\uFFFDb"},
         {"overlong three-byte form of U+07FF", "\xE0\x9F\xBF", u"\uFFFD\uFFFD\uFFFD"},
         {"overlong four-byte form of U+FFFF", "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"first surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
         {"last surrogate", "\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
         {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {"five-byte lead", "\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"lone continuation byte", "a\x80" "b", u"a\uFFFDb"},
-        {"lead byte without its continuation", "\xC3" "a", u"\uFFFDa"},
+        {"lone continuation byte",
+         "a\x80"
+         "b",
+         u"a\uFFFDb"},
+        {"lead byte without its continuation",
+         "\xC3"
+         "a",
+         u"\uFFFDa"},
         {"character cut off at the end", "a\xE2\x82", u"a\uFFFD\uFFFD"},
         {"bytes never used", "\xFE\xFF", u"\uFFFD\uFFFD"},
     };

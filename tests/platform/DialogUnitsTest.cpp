@@ -68,11 +68,11 @@ TEST(ScreenRules, OtherScreensTakeScaleTwoWhereTheDoubledPageFitsAndSmallOnesAre
         int scale;
     };
     const Case cases[] = {
-        {{240, 320}, true, 1},   {{320, 240}, true, 1},    {{240, 240}, true, 1},
-        {{480, 640}, true, 2},   {{640, 480}, true, 2},    {{480, 480}, true, 2},
-        {{321, 240}, true, 1},   {{600, 400}, true, 1},    {{360, 720}, true, 1}, // a phone
-        {{720, 360}, true, 1},   {{480, 800}, true, 2},    {{800, 480}, true, 2},
-        {{1280, 400}, true, 2},  {{700, 480}, false, 2},   {{800, 600}, false, 2},
+        {{240, 320}, true, 1},    {{320, 240}, true, 1},    {{240, 240}, true, 1},
+        {{480, 640}, true, 2},    {{640, 480}, true, 2},    {{480, 480}, true, 2},
+        {{321, 240}, true, 1},    {{600, 400}, true, 1},    {{360, 720}, true, 1}, // a phone
+        {{720, 360}, true, 1},    {{480, 800}, true, 2},    {{800, 480}, true, 2},
+        {{1280, 400}, true, 2},   {{700, 480}, false, 2},   {{800, 600}, false, 2},
         {{1920, 1080}, false, 2}, {{1080, 1920}, false, 2}, {{600, 1024}, false, 2},
     };
     for (const auto& c : cases) {

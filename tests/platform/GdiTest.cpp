@@ -31,8 +31,7 @@ std::set<std::pair<int, int>> PixelsOf(const QImage& image, QRgb colour)
     return pixels;
 }
 
-template <typename Draw>
-QImage Drawn(QSize size, Draw draw, QColor background = Qt::white)
+template <typename Draw> QImage Drawn(QSize size, Draw draw, QColor background = Qt::white)
 {
     QImage surface = CreateSurface(size);
     surface.fill(background);
@@ -74,8 +73,7 @@ TEST(DrawLine, DrawsEveryPixelButTheEndPoint)
     for (const auto& c : cases) {
         const QImage image = Drawn({10, 10}, [&](QPainter& p) { DrawLine(p, c.x1, c.y1, c.x2, c.y2); });
         EXPECT_EQ(PixelsOf(image, qRgb(0, 0, 0)), c.pixels) << c.name;
-        EXPECT_EQ(PixelsOf(image, qRgb(0, 0, 0)).size() + PixelsOf(image, qRgb(255, 255, 255)).size(), 100u)
-            << c.name;
+        EXPECT_EQ(PixelsOf(image, qRgb(0, 0, 0)).size() + PixelsOf(image, qRgb(255, 255, 255)).size(), 100u) << c.name;
     }
 }
 
@@ -103,7 +101,8 @@ TEST(FillRect, ExcludesRightAndBottom)
 {
     const BoxCase cases[] = {{2, 3, 7, 9}, {0, 0, 1, 1}, {4, 4, 4, 9}, {5, 5, 3, 3}};
     for (const auto& c : cases) {
-        const QImage image = Drawn({12, 12}, [&](QPainter& p) { FillRect(p, c.left, c.top, c.right, c.bottom, Qt::red); });
+        const QImage image =
+            Drawn({12, 12}, [&](QPainter& p) { FillRect(p, c.left, c.top, c.right, c.bottom, Qt::red); });
         const QRect expected = c.right > c.left && c.bottom > c.top
                                    ? QRect(QPoint(c.left, c.top), QPoint(c.right - 1, c.bottom - 1))
                                    : QRect();
@@ -121,7 +120,8 @@ TEST(StretchCopy, DoublesWithoutSmoothing)
     picture.setPixel(1, 0, qRgb(0, 255, 0));
     picture.setPixel(0, 1, qRgb(0, 0, 255));
     picture.setPixel(1, 1, qRgb(0, 0, 0));
-    const QImage image = Drawn({6, 6}, [&](QPainter& p) { StretchCopy(p, QRect(1, 1, 4, 4), picture, QRect(0, 0, 2, 2)); });
+    const QImage image =
+        Drawn({6, 6}, [&](QPainter& p) { StretchCopy(p, QRect(1, 1, 4, 4), picture, QRect(0, 0, 2, 2)); });
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(image.pixel(1 + x, 1 + y), picture.pixel(x / 2, y / 2)) << x << "," << y;
@@ -147,13 +147,17 @@ TEST(DrawOutlinedText, PlacedByItsTopLeftCorner)
 TEST(DrawOutlinedText, OutlineIsWhiteAroundTheTextAndRestoresTheColour)
 {
     const QColor grey(128, 128, 128);
-    const QImage plain = Drawn({60, 40}, [&](QPainter& p) { DrawOutlinedText(p, "N", 20, 10, false); }, grey);
+    const QImage plain = Drawn(
+        {60, 40}, [&](QPainter& p) { DrawOutlinedText(p, "N", 20, 10, false); }, grey);
     QColor after;
-    const QImage outlined = Drawn({60, 40}, [&](QPainter& p) {
-        p.setPen(Qt::red);
-        DrawOutlinedText(p, "N", 20, 10, true);
-        after = p.pen().color();
-    }, grey);
+    const QImage outlined = Drawn(
+        {60, 40},
+        [&](QPainter& p) {
+            p.setPen(Qt::red);
+            DrawOutlinedText(p, "N", 20, 10, true);
+            after = p.pen().color();
+        },
+        grey);
     EXPECT_EQ(after, QColor(Qt::red));
 
     const auto glyph = PixelsOf(plain, qRgb(0, 0, 0));
@@ -187,8 +191,10 @@ TEST(DrawCenteredText, TopLeftIsTheTruncatedHalfSizeOffset)
         const int cy = metrics.height();
         const int left = static_cast<int>(c.x - cx * 0.5 + 0.5);
         const int top = static_cast<int>(c.y - cy * 0.5 + 0.5);
-        const QImage centred = Drawn({130, 130}, [&](QPainter& p) { DrawCenteredText(p, c.text, c.x, c.y, true); }, Qt::gray);
-        const QImage direct = Drawn({130, 130}, [&](QPainter& p) { DrawOutlinedText(p, c.text, left, top, true); }, Qt::gray);
+        const QImage centred = Drawn(
+            {130, 130}, [&](QPainter& p) { DrawCenteredText(p, c.text, c.x, c.y, true); }, Qt::gray);
+        const QImage direct = Drawn(
+            {130, 130}, [&](QPainter& p) { DrawOutlinedText(p, c.text, left, top, true); }, Qt::gray);
         EXPECT_EQ(centred, direct) << c.text;
     }
 }

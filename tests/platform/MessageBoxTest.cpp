@@ -45,12 +45,12 @@ TEST(MessageBoxShown, HasIconButtonsAndCaptionAndReturnsTheAnswer)
 {
     QCoreApplication::setApplicationName("Satlook");
     const BoxCase cases[] = {
-        {"ok", MessageIcon::Exclamation, MessageButtons::Ok, QMessageBox::Warning, QMessageBox::Ok,
-         QMessageBox::Ok, MessageAnswer::Ok},
-        {"yes", MessageIcon::Question, MessageButtons::YesNo, QMessageBox::Question,
-         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, MessageAnswer::Yes},
-        {"no", MessageIcon::Question, MessageButtons::YesNo, QMessageBox::Question,
-         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, MessageAnswer::No},
+        {"ok", MessageIcon::Exclamation, MessageButtons::Ok, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok,
+         MessageAnswer::Ok},
+        {"yes", MessageIcon::Question, MessageButtons::YesNo, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::Yes, MessageAnswer::Yes},
+        {"no", MessageIcon::Question, MessageButtons::YesNo, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::No, MessageAnswer::No},
         {"escape on yes/no", MessageIcon::Question, MessageButtons::YesNo, QMessageBox::Question,
          QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, MessageAnswer::No},
         {"escape on ok/cancel", MessageIcon::Error, MessageButtons::OkCancel, QMessageBox::Critical,

@@ -30,11 +30,10 @@ protected:
         picture.title = TemplateField::Ordinal(7);
         DialogItem list = TestItem(16, kClassListBox, kList, {4, 90, 60, 30});
         list.initialData = {"a", "b"};
-        module.templates[1] = TestTemplate(
-            "Tested", {combo, TestItem(11, kClassStatic, kLabel, {4, 5, 34, 8}, "Label"),
-                       TestItem(12, kClassButton, kButton, {4, 32, 40, 12}, "Push"),
-                       TestItem(13, kClassButton, kButtonOff, {47, 32, 40, 12}, "Off"),
-                       TestItem(14, kClassEdit, kLog, {4, 47, 129, 40}), picture, list});
+        module.templates[1] = TestTemplate("Tested", {combo, TestItem(11, kClassStatic, kLabel, {4, 5, 34, 8}, "Label"),
+                                                      TestItem(12, kClassButton, kButton, {4, 32, 40, 12}, "Push"),
+                                                      TestItem(13, kClassButton, kButtonOff, {47, 32, 40, 12}, "Off"),
+                                                      TestItem(14, kClassEdit, kLog, {4, 47, 129, 40}), picture, list});
         DialogTemplate moved = module.templates[1];
         int shift = 0;
         for (DialogItem& item : moved.items) {
@@ -43,18 +42,14 @@ protected:
             ++shift;
         }
         module.templates[2] = moved;
-        module.templates[3] = TestTemplate(
-            "Missing", {TestItem(12, kClassButton, kButton, {60, 70, 40, 12}, "Push"),
-                        TestItem(99, kClassStatic, kLabel, {0, 0, 10, 8}),
-                        TestItem(14, kClassEdit, kLog, {0, 0, 50, 50})});
-        module.templates[5] = TestTemplate(
-            "Unnamed", {TestItem(kIdStatic, kClassStatic, kLabel, {4, 5, 34, 8}, "A"),
-                        TestItem(kIdStatic, kClassStatic, kLabel, {4, 15, 34, 8}, "B")});
-        module.templates[6] = TestTemplate(
-            "Unnamed", {TestItem(kIdStatic, kClassStatic, kLabel, {8, 5, 34, 8}, "A"),
-                        TestItem(kIdStatic, kClassStatic, kLabel, {8, 25, 34, 8}, "B")});
-        module.templates[7] = TestTemplate(
-            "Unnamed", {TestItem(kIdStatic, kClassStatic, kLabel, {12, 5, 34, 8}, "A")});
+        module.templates[3] = TestTemplate("Missing", {TestItem(12, kClassButton, kButton, {60, 70, 40, 12}, "Push"),
+                                                       TestItem(99, kClassStatic, kLabel, {0, 0, 10, 8}),
+                                                       TestItem(14, kClassEdit, kLog, {0, 0, 50, 50})});
+        module.templates[5] = TestTemplate("Unnamed", {TestItem(kIdStatic, kClassStatic, kLabel, {4, 5, 34, 8}, "A"),
+                                                       TestItem(kIdStatic, kClassStatic, kLabel, {4, 15, 34, 8}, "B")});
+        module.templates[6] = TestTemplate("Unnamed", {TestItem(kIdStatic, kClassStatic, kLabel, {8, 5, 34, 8}, "A"),
+                                                       TestItem(kIdStatic, kClassStatic, kLabel, {8, 25, 34, 8}, "B")});
+        module.templates[7] = TestTemplate("Unnamed", {TestItem(kIdStatic, kClassStatic, kLabel, {12, 5, 34, 8}, "A")});
         QImage red(5, 5, QImage::Format_RGB32);
         red.fill(Qt::red);
         module.pictures[7] = red;

@@ -1,6 +1,6 @@
 // Port names and the device directory, against a fake sysfs tree laid out like the kernel's.
-#include "platform/core/PortResolver.h"
 #include "platform/ports/PortMap.h"
+#include "platform/core/PortResolver.h"
 #include "platform/ports/PortMapResolver.h"
 #include "platform/ports/UserSettings.h"
 
@@ -87,8 +87,14 @@ TEST(PortMap, PortNumbers)
         const char* name;
         std::optional<int> number;
     } cases[] = {
-        {"COM1:", 1}, {"COM9:", 9}, {"COM0:", std::nullopt}, {"COM10:", std::nullopt}, {"com1:", std::nullopt},
-        {"COM1", std::nullopt}, {"/dev/ttyS0", std::nullopt}, {"", std::nullopt},
+        {"COM1:", 1},
+        {"COM9:", 9},
+        {"COM0:", std::nullopt},
+        {"COM10:", std::nullopt},
+        {"com1:", std::nullopt},
+        {"COM1", std::nullopt},
+        {"/dev/ttyS0", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PortMap::PortNumber(QString(c.name)), c.number) << c.name;
@@ -180,8 +186,7 @@ TEST(PortMap, PinsComeFromTheUserSettings)
     QSettings settings = platform::UserSettings();
     map.LoadPins(settings);
     map.Refresh();
-    EXPECT_EQ(Paths(map).mid(0, 5),
-              QStringList({"/dev/ttyUSB0", "/dev/serial/by-id/usb-gps", "", "", "/dev/rfcomm3"}));
+    EXPECT_EQ(Paths(map).mid(0, 5), QStringList({"/dev/ttyUSB0", "/dev/serial/by-id/usb-gps", "", "", "/dev/rfcomm3"}));
     settings.remove("Ports");
 }
 

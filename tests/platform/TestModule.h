@@ -43,8 +43,7 @@ inline platform::ui::DialogItem TestItem(std::uint16_t id, std::uint16_t atom, s
     return item;
 }
 
-inline platform::ui::DialogTemplate TestTemplate(const QString& title,
-                                                 std::vector<platform::ui::DialogItem> items)
+inline platform::ui::DialogTemplate TestTemplate(const QString& title, std::vector<platform::ui::DialogItem> items)
 {
     platform::ui::DialogTemplate dialog;
     dialog.style = 0x90C00040;

@@ -28,8 +28,8 @@ inline std::string MissingCapturesReason()
 }
 
 // Skips the calling GoogleTest test (its body or SetUp) when the captures are missing.
-#define SKIP_WITHOUT_CAPTURES()                                                                    \
-    do {                                                                                           \
-        if (const std::string reason = MissingCapturesReason(); !reason.empty())                   \
-            GTEST_SKIP() << reason;                                                                \
+#define SKIP_WITHOUT_CAPTURES()                                                                                        \
+    do {                                                                                                               \
+        if (const std::string reason = MissingCapturesReason(); !reason.empty())                                       \
+            GTEST_SKIP() << reason;                                                                                    \
     } while (false)

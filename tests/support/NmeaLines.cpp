@@ -6,8 +6,7 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-template <typename Char>
-unsigned ChecksumOf(std::basic_string_view<Char> between)
+template <typename Char> unsigned ChecksumOf(std::basic_string_view<Char> between)
 {
     unsigned sum = 0;
     for (const Char c : between)
@@ -15,8 +14,7 @@ unsigned ChecksumOf(std::basic_string_view<Char> between)
     return sum;
 }
 
-template <typename Char>
-std::basic_string<Char> Suffixed(std::basic_string_view<Char> sentence)
+template <typename Char> std::basic_string<Char> Suffixed(std::basic_string_view<Char> sentence)
 {
     const unsigned sum = ChecksumOf(sentence.substr(1));
     std::basic_string<Char> line(sentence);
@@ -28,8 +26,14 @@ std::basic_string<Char> Suffixed(std::basic_string_view<Char> sentence)
 
 } // namespace
 
-std::u16string WithChecksum(std::u16string_view sentence) { return Suffixed(sentence); }
-std::string WithChecksum(std::string_view sentence) { return Suffixed(sentence); }
+std::u16string WithChecksum(std::u16string_view sentence)
+{
+    return Suffixed(sentence);
+}
+std::string WithChecksum(std::string_view sentence)
+{
+    return Suffixed(sentence);
+}
 
 bool ChecksumIsRight(std::string_view line)
 {
@@ -39,10 +43,19 @@ bool ChecksumIsRight(std::string_view line)
     return line[line.size() - 2] == kHex[sum >> 4] && line[line.size() - 1] == kHex[sum & 0xF];
 }
 
-std::string Ascii(std::u16string_view text) { return std::string(text.begin(), text.end()); }
+std::string Ascii(std::u16string_view text)
+{
+    return std::string(text.begin(), text.end());
+}
 
-std::string Line(std::string_view sentence) { return std::string(sentence) + "\r\n"; }
-std::string Line(std::u16string_view sentence) { return Ascii(sentence) + "\r\n"; }
+std::string Line(std::string_view sentence)
+{
+    return std::string(sentence) + "\r\n";
+}
+std::string Line(std::u16string_view sentence)
+{
+    return Ascii(sentence) + "\r\n";
+}
 
 std::string RmcLine(int n)
 {

@@ -33,7 +33,10 @@ PtyPair::PtyPair()
     }
 }
 
-PtyPair::~PtyPair() { CloseMaster(); }
+PtyPair::~PtyPair()
+{
+    CloseMaster();
+}
 
 void PtyPair::CloseMaster()
 {
@@ -42,7 +45,10 @@ void PtyPair::CloseMaster()
     m_master = -1;
 }
 
-bool PtyPair::Send(std::string_view bytes) const { return SendSome(bytes) == bytes.size(); }
+bool PtyPair::Send(std::string_view bytes) const
+{
+    return SendSome(bytes) == bytes.size();
+}
 
 std::size_t PtyPair::SendSome(std::string_view bytes) const
 {

@@ -103,9 +103,10 @@ std::string DemoInput()
     return bytes;
 }
 
-const char* const kRecordFields[] = {"nDate",     "nTime",     "dSpeedKnots", "dCourse",   "strLatHemisphere",
-                                     "strLonHemisphere", "dLatitude", "dLongitude", "dAltitude", "nUsedPrn",
-                                     "satellites", "nFixMode", "dPdop"};
+const char* const kRecordFields[] = {
+    "nDate",     "nTime",      "dSpeedKnots", "dCourse",  "strLatHemisphere", "strLonHemisphere",
+    "dLatitude", "dLongitude", "dAltitude",   "nUsedPrn", "satellites",       "nFixMode",
+    "dPdop"};
 
 TEST(SatlookDecode, RecordAfterEveryLineWithTexts)
 {
@@ -132,9 +133,15 @@ TEST(SatlookDecode, RecordAfterEveryLineWithTexts)
     const struct {
         const char* key;
         std::u16string text;
-    } texts[] = {{"date", u"2007/03/09"},     {"time", u"01:33:48"},          {"speed", u"11.3 km/h"},
-                 {"course", u"E 101\u00B0"}, {"fix", u"3D"},                  {"latitude", u"N 24\u00B011'9\""},
-                 {"longitude", u"E 120\u00B036'36\""}, {"altitude", u"0.0"}, {"pdop", u"7.5"}};
+    } texts[] = {{"date", u"2007/03/09"},
+                 {"time", u"01:33:48"},
+                 {"speed", u"11.3 km/h"},
+                 {"course", u"E 101\u00B0"},
+                 {"fix", u"3D"},
+                 {"latitude", u"N 24\u00B011'9\""},
+                 {"longitude", u"E 120\u00B036'36\""},
+                 {"altitude", u"0.0"},
+                 {"pdop", u"7.5"}};
     for (const auto& t : texts)
         EXPECT_EQ(last["texts"][t.key].string, t.text) << t.key;
 
@@ -238,8 +245,11 @@ TEST(SatlookDecode, AllSystemsRecordListsEverySatellite)
         double elevation, azimuth, snr;
         int used;
         bool hasPosition;
-    } expected[] = {{"G", 20, 63, 235, 37, 1, true}, {"G", 29, 46, 133, 44, 1, true}, {"R", 18, 51, 77, 39.5, 1, true},
-                    {"R", 19, 0, 0, 29, 0, false},  {"S", 51, 43, 156, 43, 0, true}};
+    } expected[] = {{"G", 20, 63, 235, 37, 1, true},
+                    {"G", 29, 46, 133, 44, 1, true},
+                    {"R", 18, 51, 77, 39.5, 1, true},
+                    {"R", 19, 0, 0, 29, 0, false},
+                    {"S", 51, 43, 156, 43, 0, true}};
     ASSERT_EQ(list.array.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const JsonValue& s = list[i];

@@ -63,23 +63,38 @@ TEST(FieldReport, TimeToFirstFixAfterTheStartAndEachColdStart)
         std::vector<FixLine> expected;
     } cases[] = {
         {"from the opening to the first sentence with a fix, of any talker",
-         {{Step::Open, 1000}, {Step::Line, 1500, kGgaNoFix}, {Step::Line, 1600, kRmcNoFix},
-          {Step::Line, 4000, kGnRmcFix}, {Step::Line, 5000, kGgaFix}},
+         {{Step::Open, 1000},
+          {Step::Line, 1500, kGgaNoFix},
+          {Step::Line, 1600, kRmcNoFix},
+          {Step::Line, 4000, kGnRmcFix},
+          {Step::Line, 5000, kGgaFix}},
          {{3000, Start}}},
         {"a GGA with quality above 0 is a fix; lines without a checksum, with a wrong or a lower-case one are not",
-         {{Step::Open, 0}, {Step::Line, 100, u"$GPGGA,1,2,N,3,E,1,05,1,1,M,,M,,"}, {Step::Line, 200, badChecksum},
-          {Step::Line, 300, lowerCase}, {Step::Line, 2500, kGgaFix}},
+         {{Step::Open, 0},
+          {Step::Line, 100, u"$GPGGA,1,2,N,3,E,1,05,1,1,M,,M,,"},
+          {Step::Line, 200, badChecksum},
+          {Step::Line, 300, lowerCase},
+          {Step::Line, 2500, kGgaFix}},
          {{2500, Start}}},
         {"after a cold start, fixes sent before the reset are passed over until the fix is lost",
-         {{Step::Open, 0}, {Step::Line, 2000, kGgaFix}, {Step::ColdStart, 5000}, {Step::Line, 5100, kGnRmcFix},
-          {Step::Line, 6000, kRmcNoFix}, {Step::Line, 8000, kGgaFix}, {Step::ColdStart, 9000},
-          {Step::Line, 9200, kGgaNoFix}, {Step::Line, 12400, kGnRmcFix}},
+         {{Step::Open, 0},
+          {Step::Line, 2000, kGgaFix},
+          {Step::ColdStart, 5000},
+          {Step::Line, 5100, kGnRmcFix},
+          {Step::Line, 6000, kRmcNoFix},
+          {Step::Line, 8000, kGgaFix},
+          {Step::ColdStart, 9000},
+          {Step::Line, 9200, kGgaNoFix},
+          {Step::Line, 12400, kGnRmcFix}},
          {{2000, Start}, {3000, ColdStart}, {3400, ColdStart}}},
         {"a cold start before the first fix takes the place of the start",
          {{Step::Open, 0}, {Step::ColdStart, 500}, {Step::Line, 600, kGgaNoFix}, {Step::Line, 3500, kGgaFix}},
          {{3000, ColdStart}}},
         {"reopening the port keeps the wait of the first opening",
-         {{Step::Open, 0}, {Step::Line, 100, kGgaNoFix}, {Step::Close, 6000}, {Step::Open, 7500},
+         {{Step::Open, 0},
+          {Step::Line, 100, kGgaNoFix},
+          {Step::Close, 6000},
+          {Step::Open, 7500},
           {Step::Line, 9000, kGgaFix}},
          {{9000, Start}}},
         {"the tick count may wrap during the wait",
@@ -105,17 +120,17 @@ TEST(FieldReport, SummaryOfTheRun)
     const std::u16string ggaNineNoFix = WithChecksum(u"$GPGGA,120000.00,,,,,0,09,,,M,,M,,");
     FieldReport report;
     Play(report, {{Step::Open, 1000},
-                  {Step::Line, 1100, ggaNineNoFix},                 // 9 tracked, none used: no fix
+                  {Step::Line, 1100, ggaNineNoFix},                  // 9 tracked, none used: no fix
                   {Step::Line, 1200, Gsv(u"40", u"30", u"20", u"")}, // three signals
                   {Step::Line, 1300, kRmcNoFix},                     // epoch without four signals
                   {Step::Line, 3000, kGgaFix},                       // fix from 3000, 7 used
                   {Step::Line, 3100, Gsv(u"40", u"30", u"20", u"10")},
-                  {Step::Line, 3200, kGnRmcFix},                     // decodes nothing by default: not an epoch
+                  {Step::Line, 3200, kGnRmcFix}, // decodes nothing by default: not an epoch
                   {Step::Line, 3300, WithChecksum(u"$GPRMC,120002,A,4807.038,N,01131.000,E,0.1,0.0,150624,,")}, // 25
                   {Step::Line, 3400, Gsv(u"44", u"42", u"40", u"38")},
                   {Step::Line, 3500, WithChecksum(u"$GPRMC,120003,A,4807.038,N,01131.000,E,0.1,0.0,150624,,")}, // 41
                   {Step::Line, 4000, u"$GPGSA,A,3,01,02,03,04,,,,,,,,,2.0,1.0,1.7*00"}, // wrong sum
-                  {Step::Line, 4100, u"$PSRF,noise"},                                    // no sum
+                  {Step::Line, 4100, u"$PSRF,noise"},                                   // no sum
                   {Step::Line, 4200, u""},
                   {Step::Line, 4300, u"noise"},
                   {Step::Line, 5000, kRmcNoFix}, // fix lost after 2000 ms; 41 again

@@ -1,10 +1,10 @@
 // satlook-monitor's field figures and recording: against the simulator for the time to first fix
 // and for a recording that plays back, and against captures sent through a pseudo-terminal for a
 // summary whose figures are worked out here from the capture's own lines.
-#include "NmeaLines.h"
-#include "PtyPair.h"
 #include "CaptureFolder.h"
 #include "JsonValue.h"
+#include "NmeaLines.h"
+#include "PtyPair.h"
 #include "SimProcess.h"
 
 #include "gps/ColdStart.h"
@@ -183,8 +183,8 @@ TEST_F(MonitorField, TimeToFirstFixAfterTheStartAndAfterAColdStart)
 TEST_F(MonitorField, RecordingPlaysBackThroughTheDecoderToTheSameRecords)
 {
     // Broken sentences, zero bytes and overlong lines included: the recording keeps every byte.
-    SimProcess sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--seed", "3", "--garbage", "0.1",
-                    "--link", link()});
+    SimProcess sim(
+        {"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--seed", "3", "--garbage", "0.1", "--link", link()});
     ASSERT_EQ(sim.device(), link());
     const ProgramResult live = Monitor({"--record", file("run.nmea"), "--seconds", "3"});
     ASSERT_EQ(live.status, 0) << live.err;

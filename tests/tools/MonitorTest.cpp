@@ -36,8 +36,7 @@ public:
                   std::this_thread::sleep_for(std::chrono::milliseconds(100));
               }
           })
-    {
-    }
+    {}
     ~SendingReceiver()
     {
         m_stop = true;
@@ -150,7 +149,8 @@ TEST_F(MonitorTest, PortNamesComeFromTheSettingsAndTheCommandLine)
         QSettings settings(config.path() + "/Zelmor/Satlook.conf", QSettings::IniFormat);
         settings.setValue("Ports/COM2", QString::fromStdString(pty.SlavePath()));
     }
-    for (const QStringList& args : {QStringList{"COM2:"}, QStringList{"--map", "COM9:=" + QString::fromStdString(pty.SlavePath()), "COM9:"}}) {
+    for (const QStringList& args :
+         {QStringList{"COM2:"}, QStringList{"--map", "COM9:=" + QString::fromStdString(pty.SlavePath()), "COM9:"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         lines.clear();
         Start(QStringList{"--seconds", "3"} + args);
@@ -221,9 +221,10 @@ TEST_F(MonitorTest, DeniedAccessNamesTheDialoutGroup)
 
 TEST_F(MonitorTest, UsageErrors)
 {
-    for (const QStringList& args : {QStringList{}, QStringList{"--baud", "fast", "COM1:"}, QStringList{"--baud", "0", "COM1:"},
-                                    QStringList{"--map", "COM0:=/dev/x", "COM1:"}, QStringList{"--frob", "COM1:"},
-                                    QStringList{"COM1:", "COM2:"}, QStringList{"--seconds"}}) {
+    for (const QStringList& args :
+         {QStringList{}, QStringList{"--baud", "fast", "COM1:"}, QStringList{"--baud", "0", "COM1:"},
+          QStringList{"--map", "COM0:=/dev/x", "COM1:"}, QStringList{"--frob", "COM1:"}, QStringList{"COM1:", "COM2:"},
+          QStringList{"--seconds"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         Start(args);
         EXPECT_EQ(Finish(), 2);

@@ -66,8 +66,8 @@ bool isFixedCombinedRmc(const std::string& line)
 
 TEST(SimThroughDecode, MultiSystemReceiverInTheAllSystemsMode)
 {
-    SimProcess sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--seed", "8", "--systems",
-                    "gps,glonass,galileo,beidou"});
+    SimProcess sim(
+        {"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--seed", "8", "--systems", "gps,glonass,galileo,beidou"});
     PortReader port(sim.device(), 115200);
     ASSERT_TRUE(isFixedCombinedRmc(port.readLinesUntil(isFixedCombinedRmc, 5s).back()));
     std::vector<std::string> lines = port.readLinesUntil(isFixedCombinedRmc, 2s);
@@ -109,4 +109,4 @@ TEST(SimThroughDecode, MultiSystemReceiverInTheAllSystemsMode)
     EXPECT_NE(byDefault.out.find("\"4\":0}"), std::string::npos) << byDefault.out;
 }
 
-}  // namespace
+} // namespace

@@ -352,12 +352,9 @@ TEST(SimDevice, BadInvocationsExitWithStatus2)
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"--baud", "fast"}, "--baud"},
-        {{"--garbage", "2"}, "--garbage"},
-        {{"--nonsense"}, "unknown option"},
-        {{"--replay", "/nonexistent/x.nmea"}, "/nonexistent/x.nmea"},
-        {{"--replay", "/dev/null"}, "no lines"},
-        {{"--link", "/nonexistent-dir/gps0"}, "cannot create the link"},
+        {{"--baud", "fast"}, "--baud"},          {{"--garbage", "2"}, "--garbage"},
+        {{"--nonsense"}, "unknown option"},      {{"--replay", "/nonexistent/x.nmea"}, "/nonexistent/x.nmea"},
+        {{"--replay", "/dev/null"}, "no lines"}, {{"--link", "/nonexistent-dir/gps0"}, "cannot create the link"},
     };
     for (const Case& c : cases) {
         const ProgramResult r = runSimToEnd(c.args);
@@ -371,4 +368,4 @@ TEST(SimDevice, BadInvocationsExitWithStatus2)
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
-}  // namespace
+} // namespace

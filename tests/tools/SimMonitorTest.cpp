@@ -139,4 +139,4 @@ TEST_F(SimMonitor, UnpluggedDeviceFailsToReopen)
     EXPECT_EQ(sim.waitExit(1s), 0);
 }
 
-}  // namespace
+} // namespace

@@ -41,7 +41,8 @@ TEST(SimNmea, ChecksumTable)
 
 TEST(SimNmea, SentenceIsFramedWithUpperCaseChecksumAndCrLf)
 {
-    EXPECT_EQ(sim::NmeaSentence("PSRF104,0,0,0,96000,237759,1946,12,4"), "$PSRF104,0,0,0,96000,237759,1946,12,4*1D\r\n");
+    EXPECT_EQ(sim::NmeaSentence("PSRF104,0,0,0,96000,237759,1946,12,4"),
+              "$PSRF104,0,0,0,96000,237759,1946,12,4*1D\r\n");
     EXPECT_EQ(sim::NmeaSentence("GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4"),
               "$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3D\r\n");
 }
@@ -53,10 +54,8 @@ TEST(SimNmea, AngleTable)
         int digits;
         const char* text;
     } cases[] = {
-        {24.186050, 2, "2411.1630"},
-        {120.610167, 3, "12036.6100"},
-        {-8.5, 3, "00830.0000"},
-        {47.9999999999, 2, "4800.0000"},  // rounds up into the next degree, never 60 minutes
+        {24.186050, 2, "2411.1630"},     {120.610167, 3, "12036.6100"}, {-8.5, 3, "00830.0000"},
+        {47.9999999999, 2, "4800.0000"}, // rounds up into the next degree, never 60 minutes
         {0.0, 2, "0000.0000"},
     };
     for (const Case& c : cases)
@@ -70,9 +69,9 @@ TEST(SimCommands, ColdStartTable)
         bool coldStart;
     } cases[] = {
         {"$PSRF104,0,0,0,96000,237759,1946,12,4*1D", true},
-        {"$PSRF104,0,0,0,96000,237759,1946,12,1*1A", false},  // hot start
-        {"$PSRF104,0,0,0,96000,237759,1946,12,4*1E", false},  // bad checksum
-        {"$PSRF104,0,0,0,96000,237759,1946,12,4*1d", false},  // lower-case checksum
+        {"$PSRF104,0,0,0,96000,237759,1946,12,1*1A", false}, // hot start
+        {"$PSRF104,0,0,0,96000,237759,1946,12,4*1E", false}, // bad checksum
+        {"$PSRF104,0,0,0,96000,237759,1946,12,4*1d", false}, // lower-case checksum
         {"$PSRF104,0,0,0,96000,237759,1946,12,4", false},
         {"$PSRF100,1,4800,8,1,0*0E", false},
         {"", false},
@@ -214,7 +213,7 @@ TEST(SimPacer, AnIdleLineSavesNoCredit)
 TEST(SimDamage, BrokenLinesFailTheChecksumAndCoverEveryKind)
 {
     sim::RandomSource random(7);
-    const std::string good = sim::NmeaSentence("GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4");  // *3D
+    const std::string good = sim::NmeaSentence("GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4"); // *3D
     std::set<std::string> kinds;
     for (int i = 0; i < 300; ++i) {
         const std::string bad = sim::BreakSentence(good, random);
@@ -292,7 +291,8 @@ double bearing(double lat1, double lon1, double lat2, double lon2)
 {
     const double r = std::numbers::pi / 180;
     const double y = std::sin((lon2 - lon1) * r) * std::cos(lat2 * r);
-    const double x = std::cos(lat1 * r) * std::sin(lat2 * r) - std::sin(lat1 * r) * std::cos(lat2 * r) * std::cos((lon2 - lon1) * r);
+    const double x =
+        std::cos(lat1 * r) * std::sin(lat2 * r) - std::sin(lat1 * r) * std::cos(lat2 * r) * std::cos((lon2 - lon1) * r);
     return std::fmod(std::atan2(y, x) / r + 360, 360);
 }
 
@@ -333,11 +333,13 @@ TEST(SimSky, CourseAndSpeedMatchTheTrack)
         for (int i = 0; i < 20; ++i) {
             const double lat = sky.Latitude(), lon = sky.Longitude(), knots = sky.SpeedKnots();
             sky.Step();
-            const double metres = std::hypot((sky.Latitude() - lat) * 111195.0,
-                                             (sky.Longitude() - lon) * 111195.0 * std::cos(lat * std::numbers::pi / 180));
+            const double metres =
+                std::hypot((sky.Latitude() - lat) * 111195.0,
+                           (sky.Longitude() - lon) * 111195.0 * std::cos(lat * std::numbers::pi / 180));
             EXPECT_NEAR(metres, knots / 1.943844, 0.05 * knots / 1.943844) << seed;
-            const double diff = std::fabs(std::remainder(bearing(lat, lon, sky.Latitude(), sky.Longitude()) - sky.Course(), 360));
-            EXPECT_LT(diff, 5.0) << seed;  // the course turns a few degrees an epoch at most
+            const double diff =
+                std::fabs(std::remainder(bearing(lat, lon, sky.Latitude(), sky.Longitude()) - sky.Course(), 360));
+            EXPECT_LT(diff, 5.0) << seed; // the course turns a few degrees an epoch at most
             EXPECT_GT(knots, 1.5);
             EXPECT_LT(knots, 50.0);
         }
@@ -362,7 +364,7 @@ TEST(SimSentences, EveryEpochIsWellFormed)
                 gsvTotal = std::stoi(line.substr(7, 1));
             }
             if (line.starts_with("$GPRMC,")) {
-                EXPECT_NE(line.find(",141123,"), std::string::npos) << line;  // 2023-11-14 22:13:20 UTC
+                EXPECT_NE(line.find(",141123,"), std::string::npos) << line; // 2023-11-14 22:13:20 UTC
                 EXPECT_TRUE(line.starts_with("$GPRMC,221320.000,")) << line;
                 EXPECT_EQ(line[18], sky.HasFix() ? 'A' : 'V');
             }
@@ -437,4 +439,4 @@ TEST(SimSentences, MultiSystemReceiverSpeaksNmea410)
     }
 }
 
-}  // namespace
+} // namespace

@@ -59,7 +59,7 @@ int exitStatus(int status)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace
+} // namespace
 
 SimProcess::SimProcess(const std::vector<std::string>& args)
 {

@@ -58,8 +58,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
     const CommandLineOption table[] = {
         {"--chunk",
          [&](const std::string& value) -> std::string {
-             const bool taken = ParseWholeNumber(value, options.chunk) && options.chunk > 0 &&
-                                options.chunk <= (1u << 24);
+             const bool taken =
+                 ParseWholeNumber(value, options.chunk) && options.chunk > 0 && options.chunk <= (1u << 24);
              return taken ? "" : std::string(kChunkError);
          },
          kChunkError},
@@ -76,7 +76,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
                                return std::string();
                            },
                            true};
-    if (const std::string error = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), line); !error.empty())
+    if (const std::string error = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc), line);
+        !error.empty())
         return UsageError(error);
     if (options.files.empty())
         options.files.emplace_back("-");
@@ -104,17 +105,14 @@ bool OpenInputs(const std::vector<std::string>& files, std::vector<Input>& input
 
 class Decoder {
 public:
-    explicit Decoder(const Options& options)
-        : m_options(options), m_demo(BuiltInDemoSentences())
-    {
-    }
+    explicit Decoder(const Options& options) : m_options(options), m_demo(BuiltInDemoSentences()) {}
 
     void Line(std::u16string_view line)
     {
         ++m_lines;
         const DemoSentences* demo = m_options.demo ? &m_demo : nullptr;
-        const int code = m_options.allSystems ? m_allSystems.Decode(line, m_record, demo)
-                                              : DecodeSentence(line, m_record, demo);
+        const int code =
+            m_options.allSystems ? m_allSystems.Decode(line, m_record, demo) : DecodeSentence(line, m_record, demo);
         ++m_codes[code];
         if (m_options.quiet)
             return;

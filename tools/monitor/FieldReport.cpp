@@ -93,7 +93,7 @@ void FieldReport::ColdStartSent(std::uint32_t tick)
 }
 
 std::optional<FieldReport::Fix> FieldReport::Line(std::u16string_view line, int code, const GpsData& data,
-                                                   std::uint32_t tick)
+                                                  std::uint32_t tick)
 {
     std::lock_guard lock(m_mutex);
     ++m_lines;

@@ -17,7 +17,7 @@ struct MonitorOptions {
     bool report = false;
     std::string record; // file for the received bytes, none when empty
     bool allSystems = false;
-    std::optional<double> seconds; // run until a signal when absent
+    std::optional<double> seconds;                 // run until a signal when absent
     std::vector<std::pair<int, std::string>> pins; // --map COMn:=PATH as (n, PATH); PATH may be a network source
     std::string port;
 };

@@ -43,7 +43,10 @@ constexpr std::uint32_t kMsgFix = 0x8000;
 
 std::atomic<bool> g_stopRequested{false};
 
-extern "C" void OnStopSignal(int) { g_stopRequested = true; }
+extern "C" void OnStopSignal(int)
+{
+    g_stopRequested = true;
+}
 
 void InstallStopSignals()
 {
@@ -68,10 +71,9 @@ public:
     explicit Monitor(const MonitorOptions& options)
         : m_options(options), m_port(platform::Utf8ToWide(options.port)),
           m_deadline(options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                           std::chrono::duration<double>(*options.seconds))
+                                                          std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max())
-    {
-    }
+    {}
 
     int Run()
     {

@@ -57,4 +57,4 @@ bool IsColdStart(std::string_view line)
     return rest == "4";
 }
 
-}  // namespace sim
+} // namespace sim

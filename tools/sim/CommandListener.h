@@ -25,4 +25,4 @@ std::string Printable(std::string_view line);
 // True for a navigation initialisation command with a valid checksum and reset configuration 4.
 bool IsColdStart(std::string_view line);
 
-}  // namespace sim
+} // namespace sim

@@ -12,8 +12,8 @@ namespace sim {
 namespace {
 
 struct UtcFields {
-    std::string time;  // hhmmss.sss
-    std::string date;  // ddmmyy
+    std::string time; // hhmmss.sss
+    std::string date; // ddmmyy
 };
 
 UtcFields ToUtcFields(std::chrono::system_clock::time_point utc)
@@ -42,14 +42,13 @@ std::string Gga(const SkyModel& sky, const UtcFields& utc)
         return NmeaSentence("GPGGA," + utc.time + ",,,,,0,00,,,M,,M,,");
     return NmeaSentence(Format("GPGGA,%s,%s,%c,%s,%c,1,%02d,%.1f,%.1f,M,%.1f,M,,", utc.time.c_str(),
                                NmeaAngle(sky.Latitude(), 2).c_str(), sky.Latitude() < 0 ? 'S' : 'N',
-                               NmeaAngle(sky.Longitude(), 3).c_str(), sky.Longitude() < 0 ? 'W' : 'E',
-                               sky.UsedCount(), sky.Hdop(), sky.Altitude(), 47.0));
+                               NmeaAngle(sky.Longitude(), 3).c_str(), sky.Longitude() < 0 ? 'W' : 'E', sky.UsedCount(),
+                               sky.Hdop(), sky.Altitude(), 47.0));
 }
 
 // "GPGSA,A,3,..." without "$" and checksum: the used satellites that `counts` takes, their numbers
 // moved by `numberOffset`, twelve slots, then PDOP, HDOP and VDOP.
-template <class Counts>
-std::string GsaBody(const SkyModel& sky, const char* id, Counts counts, int numberOffset)
+template <class Counts> std::string GsaBody(const SkyModel& sky, const char* id, Counts counts, int numberOffset)
 {
     std::string body = Format("%s,A,%d", id, sky.HasFix() ? 3 : 1);
     int slots = 0;
@@ -70,7 +69,8 @@ std::string GsaBody(const SkyModel& sky, const char* id, Counts counts, int numb
 
 std::string Gsa(const SkyModel& sky)
 {
-    return NmeaSentence(GsaBody(sky, "GPGSA", [](const SatelliteView&) { return true; }, 0));
+    return NmeaSentence(GsaBody(
+        sky, "GPGSA", [](const SatelliteView&) { return true; }, 0));
 }
 
 std::vector<std::string> Gsv(const SkyModel& sky)
@@ -98,16 +98,16 @@ std::string Rmc(const SkyModel& sky, const UtcFields& utc)
         return NmeaSentence("GPRMC," + utc.time + ",V,,,,,,," + utc.date + ",,,N");
     return NmeaSentence(Format("GPRMC,%s,A,%s,%c,%s,%c,%.2f,%.2f,%s,,,A", utc.time.c_str(),
                                NmeaAngle(sky.Latitude(), 2).c_str(), sky.Latitude() < 0 ? 'S' : 'N',
-                               NmeaAngle(sky.Longitude(), 3).c_str(), sky.Longitude() < 0 ? 'W' : 'E',
-                               sky.SpeedKnots(), sky.Course(), utc.date.c_str()));
+                               NmeaAngle(sky.Longitude(), 3).c_str(), sky.Longitude() < 0 ? 'W' : 'E', sky.SpeedKnots(),
+                               sky.Course(), utc.date.c_str()));
 }
 
 std::string Vtg(const SkyModel& sky)
 {
     if (!sky.HasFix())
         return NmeaSentence("GPVTG,,T,,M,,N,,K,N");
-    return NmeaSentence(Format("GPVTG,%.2f,T,,M,%.2f,N,%.2f,K,A", sky.Course(), sky.SpeedKnots(),
-                               sky.SpeedKnots() * 1.852));
+    return NmeaSentence(
+        Format("GPVTG,%.2f,T,,M,%.2f,N,%.2f,K,A", sky.Course(), sky.SpeedKnots(), sky.SpeedKnots() * 1.852));
 }
 
 // A multi-system receiver (NMEA 4.10): "$GN" GGA, RMC and VTG, one "$GNGSA" per system ending
@@ -180,11 +180,11 @@ std::vector<std::string> MultiSystemEpoch(const SkyModel& sky, const UtcFields& 
 std::string Status(const SkyModel& sky)
 {
     const auto sats = sky.Satellites();
-    return NmeaSentence(Format("PSLKST,%s,%02d,%02d", sky.HasFix() ? "NAV" : "ACQ",
-                               static_cast<int>(sats.size()), sky.UsedCount()));
+    return NmeaSentence(
+        Format("PSLKST,%s,%02d,%02d", sky.HasFix() ? "NAV" : "ACQ", static_cast<int>(sats.size()), sky.UsedCount()));
 }
 
-}  // namespace
+} // namespace
 
 std::string NmeaAngle(double degrees, int degreeDigits)
 {
@@ -195,8 +195,8 @@ std::string NmeaAngle(double degrees, int degreeDigits)
     return Format("%0*lld%02lld.%04lld", degreeDigits, whole, minutes / 10000, minutes % 10000);
 }
 
-std::vector<std::string> EpochSentences(const SkyModel& sky, std::chrono::system_clock::time_point utc,
-                                        int epoch, bool proprietaryOnly)
+std::vector<std::string> EpochSentences(const SkyModel& sky, std::chrono::system_clock::time_point utc, int epoch,
+                                        bool proprietaryOnly)
 {
     if (proprietaryOnly)
         return {Status(sky)};
@@ -219,4 +219,4 @@ std::vector<std::string> EpochSentences(const SkyModel& sky, std::chrono::system
     return out;
 }
 
-}  // namespace sim
+} // namespace sim

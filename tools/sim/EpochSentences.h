@@ -11,10 +11,10 @@ namespace sim {
 // The sentences one epoch sends, each a full line with checksum and CR LF: GGA, GSA, up to three
 // GSV, RMC, VTG and every fifth epoch a proprietary status line. With proprietaryOnly, only the
 // status line. The time and date come from utc; everything else from the model.
-std::vector<std::string> EpochSentences(const SkyModel& sky, std::chrono::system_clock::time_point utc,
-                                        int epoch, bool proprietaryOnly);
+std::vector<std::string> EpochSentences(const SkyModel& sky, std::chrono::system_clock::time_point utc, int epoch,
+                                        bool proprietaryOnly);
 
 // "ddmm.mmmm" or "dddmm.mmmm" for an absolute angle in degrees.
 std::string NmeaAngle(double degrees, int degreeDigits);
 
-}  // namespace sim
+} // namespace sim

@@ -8,7 +8,7 @@ namespace {
 
 enum class Damage { WrongChecksum, LowerCaseChecksum, ZeroBytes, Overlong, Truncated, Count };
 
-}  // namespace
+} // namespace
 
 std::string BreakSentence(const std::string& sentence, RandomSource& random)
 {
@@ -18,8 +18,8 @@ std::string BreakSentence(const std::string& sentence, RandomSource& random)
     const std::string body = line.substr(0, star);
     std::string digits = line.substr(star + 1);
     auto damage = static_cast<Damage>(random.Between(0, static_cast<int>(Damage::Count) - 1));
-    const bool hasLetter = std::isalpha(static_cast<unsigned char>(digits[0])) ||
-                           std::isalpha(static_cast<unsigned char>(digits[1]));
+    const bool hasLetter =
+        std::isalpha(static_cast<unsigned char>(digits[0])) || std::isalpha(static_cast<unsigned char>(digits[1]));
     if (damage == Damage::LowerCaseChecksum && !hasLetter)
         damage = Damage::WrongChecksum;
 
@@ -54,4 +54,4 @@ std::string BreakSentence(const std::string& sentence, RandomSource& random)
     return out + "\r\n";
 }
 
-}  // namespace sim
+} // namespace sim

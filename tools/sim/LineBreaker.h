@@ -12,4 +12,4 @@ namespace sim {
 // which is whole again once the zero bytes are skipped as line noise.
 std::string BreakSentence(const std::string& sentence, RandomSource& random);
 
-}  // namespace sim
+} // namespace sim

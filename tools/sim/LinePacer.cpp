@@ -4,8 +4,7 @@ namespace sim {
 
 LinePacer::LinePacer(unsigned baud)
     : m_byteTime(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(10'000'000'000LL / baud)))
-{
-}
+{}
 
 std::size_t LinePacer::Due(Clock::time_point now)
 {
@@ -25,4 +24,4 @@ void LinePacer::Idle(Clock::time_point now)
         m_lineFreeAt = now;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -29,4 +29,4 @@ private:
     Clock::time_point m_lineFreeAt{};
 };
 
-}  // namespace sim
+} // namespace sim

@@ -18,7 +18,7 @@ bool ReadTermios2(int fd, termios2& t)
     return rc == 0;
 }
 
-}  // namespace
+} // namespace
 
 unsigned LineSpeed(int fd)
 {
@@ -44,4 +44,4 @@ bool SetLineSpeed(int fd, unsigned baud)
     return rc == 0 && LineSpeed(fd) == baud;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -9,4 +9,4 @@ unsigned LineSpeed(int fd);
 // Sets both speeds of a terminal to any rate (BOTHER). Returns false on failure.
 bool SetLineSpeed(int fd, unsigned baud);
 
-}  // namespace sim
+} // namespace sim

@@ -46,4 +46,4 @@ bool HasValidChecksum(std::string_view line)
     return NmeaChecksum(line.substr(1, star - 1)) == hi * 16 + lo;
 }
 
-}  // namespace sim
+} // namespace sim

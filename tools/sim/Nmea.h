@@ -15,4 +15,4 @@ std::string NmeaSentence(std::string_view body);
 // True when the line (without CR LF) is "$...*HH" with upper-case hex digits matching its body.
 bool HasValidChecksum(std::string_view line);
 
-}  // namespace sim
+} // namespace sim

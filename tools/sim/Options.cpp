@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iterator>
 #include <string_view>
 #include <utility>
-#include <cmath>
 
 namespace sim {
 
@@ -92,7 +92,7 @@ bool ParseSystems(const std::string& text, std::vector<Constellation>& out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error)
 {
@@ -111,10 +111,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.proprietaryOnly = true;
             continue;
         }
-        const bool takesValue = name == "--baud" || name == "--rate" || name == "--ttff" ||
-                                name == "--seed" || name == "--link" || name == "--silent-after" ||
-                                name == "--unplug-after" || name == "--garbage" || name == "--replay" ||
-                                name == "--systems";
+        const bool takesValue = name == "--baud" || name == "--rate" || name == "--ttff" || name == "--seed" ||
+                                name == "--link" || name == "--silent-after" || name == "--unplug-after" ||
+                                name == "--garbage" || name == "--replay" || name == "--systems";
         if (!takesValue) {
             error = "unknown option: " + name;
             return std::nullopt;
@@ -171,4 +170,4 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     return o;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -11,16 +11,16 @@ namespace sim {
 
 struct Options {
     unsigned baud = 4800;
-    double rate = 1.0;              // epochs per second
-    double ttff = 8.0;              // seconds without a fix after start and after a cold start
+    double rate = 1.0; // epochs per second
+    double ttff = 8.0; // seconds without a fix after start and after a cold start
     std::uint64_t seed = 0;
     bool seedGiven = false;
-    std::string link;               // symlink to the device, empty for none
+    std::string link; // symlink to the device, empty for none
     std::optional<double> silentAfter;
     std::optional<double> unplugAfter;
-    double garbage = 0.0;           // share of sentences sent broken, 0 to 1
+    double garbage = 0.0; // share of sentences sent broken, 0 to 1
     bool proprietaryOnly = false;
-    std::string replay;             // capture to play instead of the generated receiver
+    std::string replay;                                     // capture to play instead of the generated receiver
     std::vector<Constellation> systems{Constellation::Gps}; // what the generated receiver tracks
     bool help = false;
     bool version = false;
@@ -31,4 +31,4 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 
 extern const char* const kUsage;
 
-}  // namespace sim
+} // namespace sim

@@ -20,7 +20,7 @@ std::string SystemError(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
-}  // namespace
+} // namespace
 
 PtyDevice::~PtyDevice()
 {
@@ -64,7 +64,7 @@ bool PtyDevice::Open(unsigned baud, std::string& error)
 
 bool PtyDevice::MakeLink(const std::string& path, std::string& error)
 {
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
             error = "refusing to replace " + path + ": it exists and is not a symbolic link";
@@ -105,4 +105,4 @@ void PtyDevice::Close()
     m_slave = m_master = -1;
 }
 
-}  // namespace sim
+} // namespace sim

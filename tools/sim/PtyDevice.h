@@ -36,4 +36,4 @@ private:
     std::string m_link;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -29,4 +29,4 @@ private:
     std::uint64_t m_state;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -27,7 +27,7 @@ std::string_view TimeOfDay(std::string_view line)
     return field.substr(0, field.find('.'));
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Epoch> SplitEpochs(const std::string& capture)
 {
@@ -83,4 +83,4 @@ std::optional<std::vector<Epoch>> LoadCapture(const std::string& path, std::stri
     return epochs;
 }
 
-}  // namespace sim
+} // namespace sim

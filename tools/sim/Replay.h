@@ -17,4 +17,4 @@ std::vector<Epoch> SplitEpochs(const std::string& capture);
 // Reads a capture file into epochs; nullopt with error set when it cannot be read or is empty.
 std::optional<std::vector<Epoch>> LoadCapture(const std::string& path, std::string& error);
 
-}  // namespace sim
+} // namespace sim

@@ -61,13 +61,10 @@ void WriteOrDrop(int fd, const std::string& bytes)
 class Player {
 public:
     Player(const Options& options, const std::vector<Epoch>& capture, std::uint64_t seed)
-        : m_options(options),
-          m_capture(capture),
-          m_sky(seed, static_cast<int>(std::lround(options.ttff * options.rate)), 1.0 / options.rate,
-                options.systems),
+        : m_options(options), m_capture(capture),
+          m_sky(seed, static_cast<int>(std::lround(options.ttff * options.rate)), 1.0 / options.rate, options.systems),
           m_damage(seed ^ 0x5A5A5A5A5A5A5A5Aull)
-    {
-    }
+    {}
 
     // The next epoch's lines, with broken ones mixed in as asked.
     std::string NextEpoch()
@@ -83,8 +80,8 @@ public:
         ++m_epoch;
         std::string out;
         for (const std::string& line : lines) {
-            const bool breakIt = m_options.garbage > 0 && m_damage.Unit() < m_options.garbage &&
-                                 line.size() > 6 && line[line.size() - 5] == '*';
+            const bool breakIt = m_options.garbage > 0 && m_damage.Unit() < m_options.garbage && line.size() > 6 &&
+                                 line[line.size() - 5] == '*';
             out += breakIt ? BreakSentence(line, m_damage) : line;
         }
         return out;
@@ -105,7 +102,7 @@ private:
     int m_epoch = 0;
 };
 
-}  // namespace
+} // namespace
 
 int RunSimulator(const Options& options, const std::vector<Epoch>& capture)
 {
@@ -189,4 +186,4 @@ int RunSimulator(const Options& options, const std::vector<Epoch>& capture)
     return 0;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -14,4 +14,4 @@ extern volatile std::sig_atomic_t g_stopRequested;
 // Returns the exit status: 0 after a stop or an unplug, 2 when the device cannot be set up.
 int RunSimulator(const Options& options, const std::vector<Epoch>& capture);
 
-}  // namespace sim
+} // namespace sim

@@ -17,7 +17,7 @@ double WrapDegrees(double d)
     return d < 0 ? d + 360.0 : d;
 }
 
-}  // namespace
+} // namespace
 
 SkyModel::SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds, const std::vector<Constellation>& systems)
     : m_random(seed), m_systems(systems), m_ttffEpochs(std::max(0, ttffEpochs)), m_epochSeconds(epochSeconds)
@@ -173,4 +173,4 @@ double SkyModel::Vdop() const
     return std::sqrt(std::max(0.0, p * p - h * h));
 }
 
-}  // namespace sim
+} // namespace sim

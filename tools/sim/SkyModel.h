@@ -11,11 +11,11 @@ enum class Constellation { Gps, Glonass, Galileo, BeiDou };
 
 struct SatelliteView {
     Constellation system = Constellation::Gps;
-    int prn = 0;        // within its system: GPS 1-32, GLONASS slot 1-24, Galileo 1-36, BeiDou 1-63
-    int elevation = 0;  // degrees
-    int azimuth = 0;    // degrees, 0 to 359
-    int snr = 0;        // dB-Hz, 0 while not tracked
-    bool used = false;  // part of the fix
+    int prn = 0;       // within its system: GPS 1-32, GLONASS slot 1-24, Galileo 1-36, BeiDou 1-63
+    int elevation = 0; // degrees
+    int azimuth = 0;   // degrees, 0 to 359
+    int snr = 0;       // dB-Hz, 0 while not tracked
+    bool used = false; // part of the fix
 };
 
 // The receiver's world: a constellation drifting overhead and the antenna moving along a track.
@@ -40,20 +40,20 @@ public:
     double Hdop() const;
     double Vdop() const;
 
-    double Latitude() const { return m_latitude; }    // degrees, north positive
-    double Longitude() const { return m_longitude; }  // degrees, east positive
-    double Altitude() const { return m_altitude; }    // metres above mean sea level
+    double Latitude() const { return m_latitude; }   // degrees, north positive
+    double Longitude() const { return m_longitude; } // degrees, east positive
+    double Altitude() const { return m_altitude; }   // metres above mean sea level
     double SpeedKnots() const { return m_speed * 1.943844; }
-    double Course() const { return m_course; }        // degrees true, 0 to 360
+    double Course() const { return m_course; } // degrees true, 0 to 360
 
 private:
     struct Satellite {
         Constellation system;
         int prn;
         double elevation, azimuth;
-        double elevationRate, azimuthRate;  // degrees per second
+        double elevationRate, azimuthRate; // degrees per second
         double snrBase;
-        bool obstructed;                    // in view but too weak to use
+        bool obstructed; // in view but too weak to use
         int acquireOrder;
     };
 
@@ -71,9 +71,9 @@ private:
     int m_acquisitionStart = 0;
     std::vector<Satellite> m_satellites;
     double m_latitude, m_longitude, m_altitude;
-    double m_speed;   // metres per second
+    double m_speed; // metres per second
     double m_course;
-    double m_turnRate = 0;  // degrees per second
+    double m_turnRate = 0; // degrees per second
 };
 
-}  // namespace sim
+} // namespace sim

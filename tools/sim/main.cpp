@@ -15,7 +15,7 @@ void OnStopSignal(int)
     sim::g_stopRequested = 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -55,9 +55,8 @@ std::vector<QPoint> NudgesWithin(int radius)
                 nudges.emplace_back(dx, dy);
         }
     }
-    std::stable_sort(nudges.begin(), nudges.end(), [](QPoint a, QPoint b) {
-        return a.x() * a.x() + a.y() * a.y() < b.x() * b.x() + b.y() * b.y();
-    });
+    std::stable_sort(nudges.begin(), nudges.end(),
+                     [](QPoint a, QPoint b) { return a.x() * a.x() + a.y() * a.y() < b.x() * b.x() + b.y() * b.y(); });
     return nudges;
 }
 
@@ -75,7 +74,8 @@ bool OverlapsAny(const QRect& box, const std::vector<QRect>& taken)
 }
 
 // The first box of this size near the centre that is free, or a null rectangle.
-QRect FreeBoxNear(QPoint centre, QSize size, int side, const std::vector<QPoint>& nudges, const std::vector<QRect>& taken)
+QRect FreeBoxNear(QPoint centre, QSize size, int side, const std::vector<QPoint>& nudges,
+                  const std::vector<QRect>& taken)
 {
     if (size.width() > side || size.height() > side)
         return {};
@@ -154,8 +154,7 @@ std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const QStr
             taken.erase(std::find(taken.begin(), taken.end(), kept[i]));
         // The label's ink with its white outline around it.
         const QString label = LabelOf(list.entries[mark.index]);
-        const QRect outlined =
-            metrics.boundingRect(label).translated(0, metrics.ascent()).adjusted(-1, -1, 1, 1);
+        const QRect outlined = metrics.boundingRect(label).translated(0, metrics.ascent()).adjusted(-1, -1, 1, 1);
         if (const QRect box = FreeBoxNear(mark.centre, outlined.size(), side, nudges, taken); !box.isNull()) {
             mark.kind = SkyMark::Label;
             mark.box = box;
@@ -257,8 +256,7 @@ void DrawAllSystemsBarsPicture(QImage& buffer, const SatelliteViewLayout& layout
         const int x0 = barLeft(slot);
         if (satellite.dSnr != 0) {
             const int top = std::clamp(TruncateToInt(h - (h - 1) * satellite.dSnr * kSnrFullScale), 1, h - 1);
-            FillRect(painter, x0, top, x0 + bw, h + 1,
-                     QColor::fromRgb(satellite.bUsed ? kUsedColor : kNotUsedColor));
+            FillRect(painter, x0, top, x0 + bw, h + 1, QColor::fromRgb(satellite.bUsed ? kUsedColor : kNotUsedColor));
             // The SNR sits inside the bar, on its bottom edge.
             painter.setPen(Qt::white);
             const QString snr = QString::asprintf("%.2d", TruncateToInt(satellite.dSnr + 0.5));

@@ -14,8 +14,8 @@
 // system letter and number ("G12", "R7"). Thirty and more satellites crowd the small sky areas, so
 // labels use a smaller font at single scale and are nudged apart; a label that finds no free
 // place near its satellite leaves a dot instead, or nothing when even a dot finds no room (the
-// most important satellites are placed first). The signal bars show the satellites used in the fix first, then the others, each
-// group by signal strength, in as many slots as the bars area holds with whole labels.
+// most important satellites are placed first). The signal bars show the satellites used in the fix first, then the
+// others, each group by signal strength, in as many slots as the bars area holds with whole labels.
 
 // The font of satellite labels and SNR numbers: the surface font, a size smaller at single scale.
 QFont AllSystemsLabelFont(int scale);
@@ -24,11 +24,11 @@ QFont AllSystemsLabelFont(int scale);
 // nothing when even the dot found none (the labels around stand for the crowd).
 struct SkyMark {
     enum Kind { Label, Dot, Hidden };
-    int index = 0;       // into the list
-    QPoint centre;       // the satellite's place in the sky area (label centre when not nudged)
+    int index = 0; // into the list
+    QPoint centre; // the satellite's place in the sky area (label centre when not nudged)
     Kind kind = Hidden;
-    QRect box;           // what the mark covers, its white outline included (Label and Dot)
-    QPoint textAt;       // top-left corner the label text is drawn at (Label only)
+    QRect box;     // what the mark covers, its white outline included (Label and Dot)
+    QPoint textAt; // top-left corner the label text is drawn at (Label only)
 };
 
 // Places the marks of the list's satellites that have a position. Used satellites come first,

@@ -20,11 +20,11 @@ int CurrentTimeZoneBias();
 DateTimeTexts FormatDateTime(int nDate, int nTime, int biasMinutes);
 DateTimeTexts FormatDateTime(int nDate, int nTime); // at CurrentTimeZoneBias()
 
-std::u16string FormatSpeed(double speedKnots);      // "11.3 km/h"
-std::u16string FormatCourse(double course);         // "E 101°"
-std::u16string FormatFix(int fixMode);              // "3D", "2D", "No Fix"
-std::u16string FormatAltitude(double altitude);     // "0.0"
-std::u16string FormatPdop(double pdop);             // "7.5"
+std::u16string FormatSpeed(double speedKnots);  // "11.3 km/h"
+std::u16string FormatCourse(double course);     // "E 101°"
+std::u16string FormatFix(int fixMode);          // "3D", "2D", "No Fix"
+std::u16string FormatAltitude(double altitude); // "0.0"
+std::u16string FormatPdop(double pdop);         // "7.5"
 
 // "N 24°11'9\"": the hemisphere as received ("N" / "E" when empty) and the degrees,
 // minutes and seconds, each truncated.

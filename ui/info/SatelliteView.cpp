@@ -165,20 +165,19 @@ void DrawBarsPicture(QImage& buffer, const SatelliteViewLayout& layout, const Sa
                 top = 1;
             if (top > h - 1)
                 top = h - 1;
-            FillRect(painter, x0, top, x0 + bw, h + 1,
-                     QColor::fromRgb(satellite.bUsed ? kUsedColor : kNotUsedColor));
+            FillRect(painter, x0, top, x0 + bw, h + 1, QColor::fromRgb(satellite.bUsed ? kUsedColor : kNotUsedColor));
             // The SNR sits inside the bar, on its bottom edge.
             painter.setPen(Qt::white);
             const QString snr = QString::asprintf("%.2d", TruncateToInt(satellite.dSnr + 0.5));
             const QSize size = MeasureText(painter, snr);
-            DrawCenteredText(painter, snr, slot + (size.width() + 1) / 2 + 5 * s,
-                             h + 1 - (size.height() + 1) / 2, false);
+            DrawCenteredText(painter, snr, slot + (size.width() + 1) / 2 + 5 * s, h + 1 - (size.height() + 1) / 2,
+                             false);
         }
         // The PRN label stands just under the track.
         painter.setPen(Qt::black);
         const QString label = PrnLabel(satellite.nPrn);
         const QSize size = MeasureText(painter, label);
-        DrawCenteredText(painter, label, slot + (size.width() + 1) / 2 + 5 * s,
-                         h + 2 * s + (size.height() + 1) / 2, false);
+        DrawCenteredText(painter, label, slot + (size.width() + 1) / 2 + 5 * s, h + 2 * s + (size.height() + 1) / 2,
+                         false);
     }
 }

@@ -19,7 +19,7 @@ struct SatelliteViewLayout {
     QRect bars;             // signal bars area
     int barWidth = 0;
     int barGap = 0;
-    int barHeight = 0;      // full bar height; tracks run from row 1 to this row
+    int barHeight = 0; // full bar height; tracks run from row 1 to this row
 };
 
 // The layout for a screen of this size: its shape (portrait, landscape, square) and scale.
@@ -30,11 +30,11 @@ inline constexpr QSize kSkyBufferSize{241, 241};
 inline constexpr QSize kBarsBufferSize{480, 112};
 
 // Colours of the view.
-inline constexpr QRgb kTrackColor = 0xFFC0C0C0;    // empty bar track, light grey
-inline constexpr QRgb kUsedColor = 0xFF000080;     // bar of a satellite used in the fix
-inline constexpr QRgb kNotUsedColor = 0xFFFF0000;  // bar and label of a satellite not used
-inline constexpr QRgb kGridColor = 0xFFC0C0C0;     // rings and cross of the sky plot
-inline constexpr QRgb kCompassColor = 0xFF808080;  // compass letters, outlined white
+inline constexpr QRgb kTrackColor = 0xFFC0C0C0;   // empty bar track, light grey
+inline constexpr QRgb kUsedColor = 0xFF000080;    // bar of a satellite used in the fix
+inline constexpr QRgb kNotUsedColor = 0xFFFF0000; // bar and label of a satellite not used
+inline constexpr QRgb kGridColor = 0xFFC0C0C0;    // rings and cross of the sky plot
+inline constexpr QRgb kCompassColor = 0xFF808080; // compass letters, outlined white
 
 // The two-character label of a satellite: its PRN zero-padded to two digits, last two kept.
 QString PrnLabel(int prn);

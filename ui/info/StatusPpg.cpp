@@ -24,12 +24,9 @@ namespace {
 int OrientationOf(QSize screen)
 {
     switch (ShapeOf(screen)) {
-    case ScreenShape::Portrait:
-        return 1;
-    case ScreenShape::Landscape:
-        return -1;
-    case ScreenShape::Square:
-        break;
+    case ScreenShape::Portrait: return 1;
+    case ScreenShape::Landscape: return -1;
+    case ScreenShape::Square: break;
     }
     return 0;
 }
@@ -38,8 +35,7 @@ int OrientationOf(QSize screen)
 
 CStatusPpg::CStatusPpg(const ResourceModule& module)
     : CPropertyPage(module, kGpsInfoTemplates.portrait), m_nOrientation(OrientationOf(ScreenSize()))
-{
-}
+{}
 
 void CStatusPpg::SetValueText(int id, QString& member, QString text)
 {
@@ -153,8 +149,7 @@ const QImage& CStatusPpg::EmptySky(const SatelliteViewLayout& layout)
     return m_imgEmptySky;
 }
 
-template <typename Draw>
-void CStatusPpg::RedrawSky(Draw draw)
+template <typename Draw> void CStatusPpg::RedrawSky(Draw draw)
 {
     if (!CanDraw())
         return;
@@ -167,8 +162,7 @@ void CStatusPpg::RedrawSky(Draw draw)
     update(m_rcSky.united(before));
 }
 
-template <typename Draw>
-void CStatusPpg::RedrawBars(Draw draw)
+template <typename Draw> void CStatusPpg::RedrawBars(Draw draw)
 {
     if (!CanDraw())
         return;
@@ -267,8 +261,7 @@ void CStatusPpg::RedrawFromReader()
     SatelliteInfo table[std::size(GpsData{}.satellites)];
     {
         const std::lock_guard lock(m_pGpsThread->m_csData);
-        std::copy(std::begin(m_pGpsThread->m_gpsData.satellites),
-                  std::end(m_pGpsThread->m_gpsData.satellites), table);
+        std::copy(std::begin(m_pGpsThread->m_gpsData.satellites), std::end(m_pGpsThread->m_gpsData.satellites), table);
     }
     DrawSkyView(table);
     DrawSignalBars(table);

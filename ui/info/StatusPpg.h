@@ -71,12 +71,10 @@ private:
     void SetValueText(int id, QString& member, QString text);
     void RedrawFromReader();
     // Draws into the sky or bars buffer with the current layout and shows the result.
-    template <typename Draw>
-    void RedrawSky(Draw draw);
+    template <typename Draw> void RedrawSky(Draw draw);
     // The empty sky plot for this layout, drawn again only when the layout's sky area changed.
     const QImage& EmptySky(const SatelliteViewLayout& layout);
-    template <typename Draw>
-    void RedrawBars(Draw draw);
+    template <typename Draw> void RedrawBars(Draw draw);
 
     QString m_strDate;
     QString m_strTime;
@@ -89,7 +87,7 @@ private:
     QString m_strPdop;
 
     QImage m_bmpBackground[3]; // sky backgrounds for portrait, landscape and square
-    QImage m_imgEmptySky; // the empty sky plot of the layout drawn last, under every drawing
+    QImage m_imgEmptySky;      // the empty sky plot of the layout drawn last, under every drawing
     QImage m_imgSky;
     QRect m_rcSky;
     QImage m_imgBars;

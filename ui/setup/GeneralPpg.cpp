@@ -110,17 +110,10 @@ bool CGeneralPpg::OnInitDialog()
 void CGeneralPpg::OnCommand(int id)
 {
     switch (id) {
-    case setup::kScan:
-        OnScan();
-        break;
-    case setup::kStartStop:
-        OnStartStop();
-        break;
-    case setup::kColdStart:
-        OnColdStart();
-        break;
-    default:
-        break;
+    case setup::kScan: OnScan(); break;
+    case setup::kStartStop: OnStartStop(); break;
+    case setup::kColdStart: OnColdStart(); break;
+    default: break;
     }
 }
 
@@ -307,16 +300,12 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
     }
     if (m_pStatusPage) {
         switch (code) {
-        case kCodeGga:
-            m_pStatusPage->SetAltitude(Text(FormatAltitude(data.dAltitude)));
-            break;
+        case kCodeGga: m_pStatusPage->SetAltitude(Text(FormatAltitude(data.dAltitude))); break;
         case kCodeGsa:
             m_pStatusPage->SetFix(Text(FormatFix(data.nFixMode)));
             m_pStatusPage->SetPdop(Text(FormatPdop(data.dPdop)));
             break;
-        case kCodeGsv:
-            m_pStatusPage->DrawSatellites(&data);
-            break;
+        case kCodeGsv: m_pStatusPage->DrawSatellites(&data); break;
         case kCodeRmc: {
             const DateTimeTexts dateTime = FormatDateTime(data.nDate, data.nTime);
             m_pStatusPage->SetDateTime(Text(dateTime.date), Text(dateTime.time));
@@ -326,8 +315,7 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
             m_pStatusPage->SetLongitude(Text(FormatLongitude(data.dLongitude, data.strLonHemisphere)));
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     if (logShown)
@@ -427,12 +415,14 @@ void CGeneralPpg::OnScan()
         controls[i]->setEnabled(false);
     }
     // Entries are read from the list on this thread, one at a time, as the search reaches them.
-    m_search = std::make_unique<ReceiverSearch>([this](int index) -> std::optional<ReceiverSearch::Entry> {
-        if (!m_cbPort || index >= m_cbPort->count())
-            return std::nullopt;
-        const QString text = m_cbPort->itemText(index);
-        return ReceiverSearch::Entry{text, IsCandidatePort(*m_portMap, PortNameOf(text))};
-    }, AllSystems());
+    m_search = std::make_unique<ReceiverSearch>(
+        [this](int index) -> std::optional<ReceiverSearch::Entry> {
+            if (!m_cbPort || index >= m_cbPort->count())
+                return std::nullopt;
+            const QString text = m_cbPort->itemText(index);
+            return ReceiverSearch::Entry{text, IsCandidatePort(*m_portMap, PortNameOf(text))};
+        },
+        AllSystems());
     connect(m_search.get(), &ReceiverSearch::Finished, this, &CGeneralPpg::OnSearchFinished);
     m_search->Start();
 }

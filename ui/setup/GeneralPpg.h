@@ -35,8 +35,7 @@ public:
 
     // The page over the port map the program installs for its serial ports; without one the page
     // makes its own over the system's devices, with the user's pinned names.
-    explicit CGeneralPpg(const platform::ui::ResourceModule& module,
-                         std::shared_ptr<platform::PortMap> portMap = {});
+    explicit CGeneralPpg(const platform::ui::ResourceModule& module, std::shared_ptr<platform::PortMap> portMap = {});
     ~CGeneralPpg() override;
 
     // Stops and destroys the reader thread, closes the port and gives the page its stopped look.

@@ -43,9 +43,9 @@ QString GetActiveDriverValue(const platform::PortMap& map, QStringView portName,
     if (valueName.compare(u"Name", Qt::CaseInsensitive) == 0)
         value = entry.portName;
     else if (valueName.compare(u"Key", Qt::CaseInsensitive) == 0)
-        value = net ? QStringLiteral("Drivers\\GPS\\") +
-                          QLatin1String(net->kind == NetAddress::Kind::Gpsd ? "gpsd" : "tcp")
-                    : entry.DriverKey();
+        value =
+            net ? QStringLiteral("Drivers\\GPS\\") + QLatin1String(net->kind == NetAddress::Kind::Gpsd ? "gpsd" : "tcp")
+                : entry.DriverKey();
     else if (valueName.compare(u"PnpId", Qt::CaseInsensitive) == 0)
         value = net ? QString::fromStdString(net->Description()) : entry.identifier;
     return value.size() > kMaxValueLength ? QString() : value;

@@ -20,8 +20,7 @@ bool HasReceiverSignature(std::string_view bytes, bool allSystems)
 
 ReceiverSearch::ReceiverSearch(EntrySource entries, bool allSystems)
     : m_entries(std::move(entries)), m_bAllSystems(allSystems)
-{
-}
+{}
 
 ReceiverSearch::~ReceiverSearch()
 {
@@ -69,7 +68,8 @@ void ReceiverSearch::Probe(const Entry& entry, int baudRate)
             found = HasReceiverSignature(std::string_view(buffer.data(), count), allSystems);
         }
         // Queued to this object: dropped with it if the search is destroyed first.
-        QMetaObject::invokeMethod(this, [this, found] { OnProbeDone(found); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, found] { OnProbeDone(found); }, Qt::QueuedConnection);
     });
 }
 

@@ -64,12 +64,9 @@ int ReadInteger(const QSettings& store, const QString& key, int defaultValue)
 {
     const QVariant value = store.value(key);
     switch (value.typeId()) {
-    case QMetaType::QString:
-        return Int32FromText(value.toString()).value_or(defaultValue);
-    case QMetaType::Int:
-        return value.toInt();
-    default:
-        return defaultValue;
+    case QMetaType::QString: return Int32FromText(value.toString()).value_or(defaultValue);
+    case QMetaType::Int: return value.toInt();
+    default: return defaultValue;
     }
 }
 
@@ -77,13 +74,11 @@ QString ReadString(const QSettings& store, const QString& key, const QString& de
 {
     const QVariant value = store.value(key);
     switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
+    case QMetaType::QString: return value.toString();
     case QMetaType::QStringList:
         // Another tool wrote a text with commas without quoting it; the store split it up.
         return value.toStringList().join(QStringLiteral(", "));
-    default:
-        return defaultValue;
+    default: return defaultValue;
     }
 }
 

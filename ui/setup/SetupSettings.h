@@ -7,11 +7,11 @@
 // DemoMode directly in the application key of platform::UserSettings(). The page holds them
 // between loading at construction and saving on OK.
 struct SetupSettings {
-    QString m_strPortName;  // "COM1:", or a whole port entry written by another tool
+    QString m_strPortName; // "COM1:", or a whole port entry written by another tool
     int m_nBaudRate = 4800;
-    QString m_strBaudRate;  // text of the selected baud entry
-    int m_nDemoMode = 0;    // nonzero: the reader thread replays built-in sentences
-    int m_nAllSystems = 0;  // nonzero: every satellite system's sentences are decoded (AllSystems)
+    QString m_strBaudRate; // text of the selected baud entry
+    int m_nDemoMode = 0;   // nonzero: the reader thread replays built-in sentences
+    int m_nAllSystems = 0; // nonzero: every satellite system's sentences are decoded (AllSystems)
 
     // Fills m_strPortName, m_nBaudRate, m_nDemoMode and m_nAllSystems. A missing value, an integer
     // value that is not a decimal 32-bit number, or a store that cannot be read cleanly gives the

@@ -77,9 +77,8 @@ TEST_P(AllSystemsViewTest, SkyLabelsStayInsideThePictureAndApart)
 
         const QString compass = module.String(resource_ids::strings::kCompassLetters);
         const std::vector<SkyMark> marks = PlaceSkyMarks(layout, compass, list);
-        const auto positioned = std::count_if(list.begin(), list.end(), [](const GnssSatellite& satellite) {
-            return satellite.bHasPosition;
-        });
+        const auto positioned = std::count_if(list.begin(), list.end(),
+                                              [](const GnssSatellite& satellite) { return satellite.bHasPosition; });
         EXPECT_EQ(static_cast<long>(marks.size()), positioned) << "one mark per satellite with a position";
         std::vector<QRect> boxes;
         int usedLabels = 0;
@@ -182,7 +181,8 @@ TEST_P(AllSystemsViewTest, BarsShowUsedSatellitesFirstInSlotsTheAreaHolds)
             EXPECT_EQ(buffer.pixel(x0 + row.barWidth, 1), kWhite) << slot;
             if (slot < static_cast<int>(order.size()) && list.entries[order[slot]].dSnr >= 1) {
                 EXPECT_EQ(buffer.pixel(x0, layout.barHeight),
-                          list.entries[order[slot]].bUsed ? kUsedColor : kNotUsedColor) << slot;
+                          list.entries[order[slot]].bUsed ? kUsedColor : kNotUsedColor)
+                    << slot;
             }
         }
         page.reset();

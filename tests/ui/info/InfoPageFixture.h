@@ -54,7 +54,8 @@ inline GpsData DecodedDemoRecord()
 {
     GpsData data{};
     for (const std::u16string_view line : {kDemoGga, kDemoGsa, kDemoGsv1, kDemoGsv2, kDemoGsv3, kDemoRmc})
-        EXPECT_NE(DecodeSentence(line, data, nullptr), 0) << QString::fromStdU16String(std::u16string(line)).toStdString();
+        EXPECT_NE(DecodeSentence(line, data, nullptr), 0)
+            << QString::fromStdU16String(std::u16string(line)).toStdString();
     return data;
 }
 

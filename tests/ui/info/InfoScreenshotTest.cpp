@@ -137,21 +137,18 @@ TEST_P(InfoScreenshotTest, PageShowsEverySystemsSatellites)
 
         const QString folder = QStringLiteral(SCREENSHOT_DIR);
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QString file = QStringLiteral("%1/gps-info-all-systems-%2x%3.png")
-                                 .arg(folder)
-                                 .arg(screen.width())
-                                 .arg(screen.height());
+        const QString file =
+            QStringLiteral("%1/gps-info-all-systems-%2x%3.png").arg(folder).arg(screen.width()).arg(screen.height());
         EXPECT_TRUE(sheet.grab().save(file)) << file.toStdString();
         sheet.RemovePage(&page);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(HandheldScreens, InfoScreenshotTest,
-                         ::testing::Values(QSize(240, 320), QSize(320, 240), QSize(240, 240),
-                                           QSize(480, 640), QSize(640, 480), QSize(480, 480)),
+                         ::testing::Values(QSize(240, 320), QSize(320, 240), QSize(240, 240), QSize(480, 640),
+                                           QSize(640, 480), QSize(480, 480)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
-                             return std::to_string(info.param.width()) + "x" +
-                                    std::to_string(info.param.height());
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
                          });
 
 } // namespace

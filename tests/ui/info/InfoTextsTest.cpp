@@ -112,10 +112,10 @@ struct CourseCase {
 TEST(InfoTexts, CourseSectors)
 {
     const CourseCase cases[] = {
-        {0, u"N 0\u00B0"},        {22.4, u"N 22\u00B0"},     {22.5, u"NE 22\u00B0"},   {67.5, u"E 67\u00B0"},
-        {101.5, u"E 101\u00B0"},  {112.5, u"SE 112\u00B0"},  {180, u"S 180\u00B0"},    {202.5, u"SW 202\u00B0"},
-        {270, u"W 270\u00B0"},    {292.5, u"NW 292\u00B0"},  {337.4, u"NW 337\u00B0"}, {337.5, u"N 337\u00B0"},
-        {359.9, u"N 359\u00B0"},  {360, u"N 360\u00B0"},     {405, u"NE 405\u00B0"},   {-100, u"NW -100\u00B0"},
+        {0, u"N 0\u00B0"},       {22.4, u"N 22\u00B0"},    {22.5, u"NE 22\u00B0"},   {67.5, u"E 67\u00B0"},
+        {101.5, u"E 101\u00B0"}, {112.5, u"SE 112\u00B0"}, {180, u"S 180\u00B0"},    {202.5, u"SW 202\u00B0"},
+        {270, u"W 270\u00B0"},   {292.5, u"NW 292\u00B0"}, {337.4, u"NW 337\u00B0"}, {337.5, u"N 337\u00B0"},
+        {359.9, u"N 359\u00B0"}, {360, u"N 360\u00B0"},    {405, u"NE 405\u00B0"},   {-100, u"NW -100\u00B0"},
     };
     for (const CourseCase& c : cases)
         EXPECT_EQ(FormatCourse(c.course), c.text) << c.course;

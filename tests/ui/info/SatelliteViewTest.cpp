@@ -69,8 +69,8 @@ TEST_F(SkyViewTest, CompassLettersAreGreyOutlinedWhiteAroundThePlot)
         QString text;
         QPoint centre;
     };
-    for (const Letter& letter : {Letter{"N", {61, 7}}, Letter{"W", {8, 60}}, Letter{"S", {61, 113}},
-                                 Letter{"E", {114, 60}}}) {
+    for (const Letter& letter :
+         {Letter{"N", {61, 7}}, Letter{"W", {8, 60}}, Letter{"S", {61, 113}}, Letter{"E", {114, 60}}}) {
         SCOPED_TRACE(letter.text.toStdString());
         const QRect around(letter.centre - QPoint(12, 12), QSize(25, 25));
         EXPECT_EQ(InkBox(sky, kCompassColor, around),
@@ -93,8 +93,8 @@ TEST_F(SkyViewTest, SatelliteLabelsStandAtAzimuthAndElevation)
         QPoint centre;
     };
     OpenPage(kPortrait);
-    for (const Case& c : {Case{0, 0, {61, 8}}, Case{0, 90, {114, 61}}, Case{90, 90, {61, 61}},
-                          Case{0, 180, {61, 114}}, Case{0, 270, {8, 61}}}) {
+    for (const Case& c : {Case{0, 0, {61, 8}}, Case{0, 90, {114, 61}}, Case{90, 90, {61, 61}}, Case{0, 180, {61, 114}},
+                          Case{0, 270, {8, 61}}}) {
         SCOPED_TRACE(testing::Message() << "elevation " << c.elevation << " azimuth " << c.azimuth);
         SatelliteInfo table[12] = {Satellite(1, c.elevation, c.azimuth, 30, true)};
         page->DrawSkyView(table);
@@ -162,10 +162,10 @@ TEST_F(SignalBarsTest, BarTopFollowsSnrAndColourFollowsUse)
         QRgb color;
     };
     OpenPage(kPortrait);
-    for (const Case& c : {Case{0, 25, true, 18, kUsedColor}, Case{11, 25, false, 18, kNotUsedColor},
-                          Case{3, 50, true, 1, kUsedColor}, Case{4, 75, false, 1, kNotUsedColor},
-                          Case{5, 1, true, 35, kUsedColor}, Case{6, -20, true, 35, kUsedColor},
-                          Case{7, -0.5, true, 35, kUsedColor}}) {
+    for (const Case& c :
+         {Case{0, 25, true, 18, kUsedColor}, Case{11, 25, false, 18, kNotUsedColor}, Case{3, 50, true, 1, kUsedColor},
+          Case{4, 75, false, 1, kNotUsedColor}, Case{5, 1, true, 35, kUsedColor}, Case{6, -20, true, 35, kUsedColor},
+          Case{7, -0.5, true, 35, kUsedColor}}) {
         SCOPED_TRACE(testing::Message() << "slot " << c.slot << " snr " << c.snr);
         SatelliteInfo table[12] = {};
         table[c.slot] = Satellite(9, 40, 40, c.snr, c.used);

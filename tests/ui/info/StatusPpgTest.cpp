@@ -33,9 +33,8 @@ const std::array<Field, 9> kFields{{
     {"pdop", info::kPdop, &CStatusPpg::SetPdop},
 }};
 
-const std::array<int, 9> kValueIds{info::kDate, info::kTime, info::kSpeed,
-                                   info::kCourse, info::kFix, info::kLatitude,
-                                   info::kLongitude, info::kAltitude, info::kPdop};
+const std::array<int, 9> kValueIds{info::kDate,     info::kTime,      info::kSpeed,    info::kCourse, info::kFix,
+                                   info::kLatitude, info::kLongitude, info::kAltitude, info::kPdop};
 
 void SetAllTexts(CStatusPpg& page)
 {
@@ -192,9 +191,15 @@ TEST_F(StatusPpgTest, DemonstrationSentencesGiveTheDemonstrationTexts)
     page->SetAltitude(q(FormatAltitude(data.dAltitude)));
     page->SetPdop(q(FormatPdop(data.dPdop)));
 
-    const std::array<QString, 9> expected{
-        "2007/03/09", "01:33:48", "11.3 km/h", QString::fromUtf8("E 101°"), "3D",
-        QString::fromUtf8("N 24°11'9\""), QString::fromUtf8("E 120°36'36\""), "0.0", "7.5"};
+    const std::array<QString, 9> expected{"2007/03/09",
+                                          "01:33:48",
+                                          "11.3 km/h",
+                                          QString::fromUtf8("E 101°"),
+                                          "3D",
+                                          QString::fromUtf8("N 24°11'9\""),
+                                          QString::fromUtf8("E 120°36'36\""),
+                                          "0.0",
+                                          "7.5"};
     EXPECT_EQ(ShownTexts(*page), expected);
 }
 
@@ -241,14 +246,12 @@ TEST_P(RotationTest, RedrawsOnlyOnANewOrientationAndKeepsTheTexts)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, RotationTest,
-                         ::testing::Values(Rotation{{240, 320}, {480, 640}, false},
-                                           Rotation{{240, 320}, {320, 240}, true},
-                                           Rotation{{240, 320}, {240, 240}, true},
-                                           Rotation{{320, 240}, {640, 480}, false},
-                                           Rotation{{480, 480}, {240, 240}, false},
-                                           Rotation{{640, 480}, {480, 640}, true},
-                                           Rotation{{480, 480}, {640, 480}, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Screens, RotationTest,
+    ::testing::Values(Rotation{{240, 320}, {480, 640}, false}, Rotation{{240, 320}, {320, 240}, true},
+                      Rotation{{240, 320}, {240, 240}, true}, Rotation{{320, 240}, {640, 480}, false},
+                      Rotation{{480, 480}, {240, 240}, false}, Rotation{{640, 480}, {480, 640}, true},
+                      Rotation{{480, 480}, {640, 480}, true}));
 
 TEST_F(StatusPpgTest, RotationRedrawsFromTheRunningReader)
 {
@@ -277,9 +280,8 @@ TEST_F(StatusPpgTest, PictureExtentHoldsBothPictures)
     struct Case {
         QSize screen, extent;
     };
-    for (const Case& c : {Case{{240, 320}, {240, 238}}, Case{{320, 240}, {320, 162}},
-                          Case{{240, 240}, {240, 162}}, Case{{480, 640}, {480, 476}},
-                          Case{{640, 480}, {640, 324}}, Case{{480, 480}, {480, 324}}}) {
+    for (const Case& c : {Case{{240, 320}, {240, 238}}, Case{{320, 240}, {320, 162}}, Case{{240, 240}, {240, 162}},
+                          Case{{480, 640}, {480, 476}}, Case{{640, 480}, {640, 324}}, Case{{480, 480}, {480, 324}}}) {
         OpenPage(c.screen);
         EXPECT_EQ(page->PictureExtent(), c.extent) << c.screen.width() << "x" << c.screen.height();
         EXPECT_GE(page->minimumWidth(), c.extent.width());

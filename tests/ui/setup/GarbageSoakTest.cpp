@@ -43,8 +43,8 @@ int GoodSentences(const std::string& bytes)
     for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
         std::string line = bytes.substr(start, end - start);
         std::erase(line, '\0');
-        const bool known = line.starts_with("$GPGGA,") || line.starts_with("$GPGSA,") ||
-                           line.starts_with("$GPGSV,") || line.starts_with("$GPRMC,");
+        const bool known = line.starts_with("$GPGGA,") || line.starts_with("$GPGSA,") || line.starts_with("$GPGSV,") ||
+                           line.starts_with("$GPRMC,");
         good += known && ChecksumIsRight(line) && line.find('*') == line.size() - 3;
     }
     return good;
@@ -146,9 +146,9 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
     const struct {
         int id;
         const char* key;
-    } fields[] = {{kDate, "date"},         {kTime, "time"},           {kSpeed, "speed"},
-                  {kCourse, "course"},     {kLatitude, "latitude"},   {kLongitude, "longitude"},
-                  {kAltitude, "altitude"}, {kFix, "fix"},             {kPdop, "pdop"}};
+    } fields[] = {{kDate, "date"},         {kTime, "time"},         {kSpeed, "speed"},
+                  {kCourse, "course"},     {kLatitude, "latitude"}, {kLongitude, "longitude"},
+                  {kAltitude, "altitude"}, {kFix, "fix"},           {kPdop, "pdop"}};
     for (const auto& field : fields)
         ASSERT_TRUE(texts.contains(field.key)) << field.key;
     // The values of the last lines come with the reader's next batch, up to about 1.2 s after them

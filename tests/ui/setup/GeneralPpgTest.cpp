@@ -28,7 +28,10 @@ using namespace std::chrono_literals;
 
 constexpr int kStartLimitMs = 10000;
 
-QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString Text(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
 
 TEST_F(SetupPageTest, FreshStartShowsTheSavedSelectionsStopped)
 {
@@ -165,7 +168,8 @@ TEST_F(SetupPageTest, SilenceRestartsTheReceiverKeepingTheRunningLook)
     OpenPages();
     Click(kStartStop);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Log().isEmpty() && !info->GetDlgItemText(kSpeed).isEmpty(); }, kStartLimitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !Log().isEmpty() && !info->GetDlgItemText(kSpeed).isEmpty(); }, kStartLimitMs));
 
     // Silence is reported after about five seconds; the restart follows 1.5 s later.
     bool sawRestartPending = false;
@@ -265,7 +269,8 @@ TEST_F(SetupPageTest, AllSystemsModeShowsTheCombinedFix)
 {
     for (const bool bySetting : {true, false}) {
         SCOPED_TRACE(bySetting ? "AllSystems=1" : "for the run");
-        SimReceiver sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--systems", "gps,glonass,galileo,beidou"});
+        SimReceiver sim(
+            {"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--systems", "gps,glonass,galileo,beidou"});
         portMap->Pin(1, sim.Path());
         SaveSettings("COM1:", 115200);
         platform::UserSettings().setValue(QStringLiteral("AllSystems"), bySetting ? 1 : 0);
@@ -273,8 +278,12 @@ TEST_F(SetupPageTest, AllSystemsModeShowsTheCombinedFix)
         page->m_bAllSystemsForRun = !bySetting;
         Click(kStartStop);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return info->GetDlgItemText(kFix) == "3D" && !info->GetDlgItemText(kDate).isEmpty() &&
-                        !info->GetDlgItemText(kPdop).isEmpty(); }, 8000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return info->GetDlgItemText(kFix) == "3D" && !info->GetDlgItemText(kDate).isEmpty() &&
+                       !info->GetDlgItemText(kPdop).isEmpty();
+            },
+            8000));
         CloseSheet();
     }
 }
@@ -335,9 +344,9 @@ TEST_F(SetupPageTest, NotificationsFillTheInfoPageAndTheLogShowsItsEnd)
     // The log ends with the last sentence, the caret after it, scrolled to the bottom; a shown log
     // takes the newest text within a refresh period.
     QPlainTextEdit* log = page->Edit(kLog);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Log().trimmed().endsWith(QString::fromStdU16String(std::u16string(kDemoRmc))); },
-        4 * CGeneralPpg::kLogRefreshMs))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Log().trimmed().endsWith(QString::fromStdU16String(std::u16string(kDemoRmc))); },
+                        4 * CGeneralPpg::kLogRefreshMs))
         << Log().right(200).toStdString();
     EXPECT_EQ(log->textCursor().position(), Log().size());
     EXPECT_FALSE(log->textCursor().hasSelection());
@@ -384,7 +393,10 @@ std::vector<QString> HeldLogs(int count)
 }
 
 // How the log control gives back a text it was given: line ends as line feeds.
-QString AsShown(QString text) { return text.replace("\r\n", "\n"); }
+QString AsShown(QString text)
+{
+    return text.replace("\r\n", "\n");
+}
 
 void ExpectShowsTheEnd(QPlainTextEdit* log)
 {

@@ -25,13 +25,12 @@ using platform::ui::MessageRequest;
 constexpr int kStartLimitMs = 15000;
 
 // One epoch of a real receiver (GGA, GSA, GSV, RMC), for runs without the shared captures.
-constexpr char kFixtureEpoch[] =
-    "$GPGGA,030721.000,3747.0876,S,17518.8934,E,1,08,1.1,60.1,M,23.7,M,,0000*7D\r\n"
-    "$GPGSA,A,3,17,28,06,01,30,20,26,13,,,,,1.8,1.1,1.5*33\r\n"
-    "$GPGSV,3,1,12,17,72,207,32,28,59,095,31,06,35,347,25,01,29,132,23*7B\r\n"
-    "$GPGSV,3,2,12,30,23,011,29,20,17,069,20,26,09,293,23,13,07,304,10*7C\r\n"
-    "$GPGSV,3,3,12,11,12,132,04,08,38,008,,02,35,348,,03,14,091,*73\r\n"
-    "$GPRMC,030721.000,A,3747.0876,S,17518.8934,E,0.89,181.39,311214,,,A*71\r\n";
+constexpr char kFixtureEpoch[] = "$GPGGA,030721.000,3747.0876,S,17518.8934,E,1,08,1.1,60.1,M,23.7,M,,0000*7D\r\n"
+                                 "$GPGSA,A,3,17,28,06,01,30,20,26,13,,,,,1.8,1.1,1.5*33\r\n"
+                                 "$GPGSV,3,1,12,17,72,207,32,28,59,095,31,06,35,347,25,01,29,132,23*7B\r\n"
+                                 "$GPGSV,3,2,12,30,23,011,29,20,17,069,20,26,09,293,23,13,07,304,10*7C\r\n"
+                                 "$GPGSV,3,3,12,11,12,132,04,08,38,008,,02,35,348,,03,14,091,*73\r\n"
+                                 "$GPRMC,030721.000,A,3747.0876,S,17518.8934,E,0.89,181.39,311214,,,A*71\r\n";
 
 // A real receiver's capture from the shared folder, else the fixture epoch.
 QByteArray Capture()
@@ -109,7 +108,9 @@ TEST_F(NetworkSourcesTest, ThroughGpsdTheSimulatorIsShownAndColdStartReachesIt)
     portMap->Pin(5, base + sim.Path());
     SaveSettings("COM5:", 4800);
     OpenPages();
-    EXPECT_EQ(Entry(5), QStringLiteral("COM5: gpsd localhost:%1 (%2)").arg(daemon.Port()).arg(QString(sim.Path()).remove("/dev/")));
+    EXPECT_EQ(
+        Entry(5),
+        QStringLiteral("COM5: gpsd localhost:%1 (%2)").arg(daemon.Port()).arg(QString(sim.Path()).remove("/dev/")));
 
     Click(kStartStop);
     const QJsonObject texts = DecodedTexts(kFixtureEpoch);
@@ -117,7 +118,9 @@ TEST_F(NetworkSourcesTest, ThroughGpsdTheSimulatorIsShownAndColdStartReachesIt)
     ExpectInfoShows(texts);
     ExpectRunningLook();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Log().contains("$GPRMC,030721.000,A,3747.0876,S") && Log().contains("$GPGSV,3,3,12,11,12,132,04"); },
+        [&] {
+            return Log().contains("$GPRMC,030721.000,A,3747.0876,S") && Log().contains("$GPGSV,3,3,12,11,12,132,04");
+        },
         4 * CGeneralPpg::kLogRefreshMs))
         << Log().toStdString();
     EXPECT_FALSE(Log().contains('{')) << Log().toStdString();
@@ -127,8 +130,9 @@ TEST_F(NetworkSourcesTest, ThroughGpsdTheSimulatorIsShownAndColdStartReachesIt)
     const QString coldStart = QString::fromLatin1(ColdStartSentence.data(), 40);
     const auto heard = [&] {
         const QStringList lines = sim.Received().split('\n');
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const QString& line) { return line.startsWith("received: ") && line.endsWith(coldStart); });
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith("received: ") && line.endsWith(coldStart);
+        });
     };
     Click(kColdStart);
     EXPECT_TRUE(QTest::qWaitFor([&] { return heard(); }, 10000));
@@ -163,7 +167,8 @@ TEST_F(NetworkSourcesTest, ThroughTcpACaptureIsShownAndColdStartGoesToTheServer)
     EXPECT_EQ(Entry(7), QStringLiteral("COM7: tcp 127.0.0.1:%1").arg(server.Port()));
 
     Click(kScan);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->ComboBox(kPortList)->currentIndex() == 6 && Enabled(kScan); }, 20000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return page->ComboBox(kPortList)->currentIndex() == 6 && Enabled(kScan); }, 20000));
     EXPECT_EQ(page->ComboBox(kBaudList)->currentText(), "4800");
     EXPECT_TRUE(boxes.empty());
 
@@ -212,7 +217,9 @@ TEST_F(NetworkSourcesTest, DaemonStoppedWhileRunningIsReportedAndYesBringsItBack
     EXPECT_EQ(boxes[1].text, "Do you want to try again?");
     ASSERT_TRUE(daemonBack) << daemon.Log();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread && !Time().isEmpty() && Log().contains("$GPRMC"); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Running() && info->m_pGpsThread && !Time().isEmpty() && Log().contains("$GPRMC"); },
+        kStartLimitMs));
     ExpectRunningLook();
     EXPECT_EQ(boxes.size(), 2u);
 }

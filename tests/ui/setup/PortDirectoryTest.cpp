@@ -24,8 +24,8 @@ TEST(PortDirectory, NoDevicesGiveBarePortNames)
     FakeSysfs fs;
     PortMap map(fs.Root());
     map.Refresh();
-    EXPECT_EQ(Entries(map), QStringList({"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:",
-                                         "COM9:"}));
+    EXPECT_EQ(Entries(map),
+              QStringList({"COM1:", "COM2:", "COM3:", "COM4:", "COM5:", "COM6:", "COM7:", "COM8:", "COM9:"}));
     EXPECT_EQ(GetActiveDriverValue(map, u"COM1:", u"Name"), "");
     EXPECT_EQ(GetActiveDriverValue(map, u"COM1:", u"Key"), "");
 }
@@ -164,7 +164,8 @@ TEST(PortDirectory, CandidateDriverKeys)
         {u"Drivers\\Usb\\gps", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsCandidateDriverKey(QString::fromUtf16(c.key)), c.candidate) << QString::fromUtf16(c.key).toStdString();
+        EXPECT_EQ(IsCandidateDriverKey(QString::fromUtf16(c.key)), c.candidate)
+            << QString::fromUtf16(c.key).toStdString();
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST(PortList, FillReadsTheDeviceDirectory)
     QComboBox list;
     FillPortList(list, map, "COM2:");
     EXPECT_EQ(Items(list).mid(0, 3), QStringList({"COM1: CP2102 USB to UART Bridge Controller (ttyUSB0)",
-                                                   "COM2: 0403:6001 (ttyUSB1)", "COM3:"}));
+                                                  "COM2: 0403:6001 (ttyUSB1)", "COM3:"}));
     EXPECT_EQ(list.currentIndex(), 1);
 }
 
@@ -77,8 +77,8 @@ TEST(PortList, HotPlugChangesTheEntryInPlaceAndKeepsTheSelectedPosition)
     // A receiver plugged in while stopped takes the first free name, the selected one.
     fs.AddUsb("ttyACM0", "usb", "cdc_acm", kGnssReceiver);
     RefreshPortList(list, map);
-    EXPECT_EQ(Items(list).mid(0, 3), QStringList({"COM1: serial8250 (ttyS0)", "COM2: USB GNSS Receiver (ttyACM0)",
-                                                   "COM3:"}));
+    EXPECT_EQ(Items(list).mid(0, 3),
+              QStringList({"COM1: serial8250 (ttyS0)", "COM2: USB GNSS Receiver (ttyACM0)", "COM3:"}));
     EXPECT_EQ(list.count(), PortMap::kPortCount);
     EXPECT_EQ(list.currentIndex(), 1);
 

@@ -25,7 +25,10 @@ using platform::ui::MessageRequest;
 constexpr int kStartLimitMs = 10000;
 
 // The time the GPS Info page shows for RmcLine(n) (UTC).
-QString ShownTime(int n) { return QString::asprintf("%02d:%02d:%02d", n / 3600 % 24, n / 60 % 60, n % 60); }
+QString ShownTime(int n)
+{
+    return QString::asprintf("%02d:%02d:%02d", n / 3600 % 24, n / 60 % 60, n % 60);
+}
 
 class ReceiverFaultsTest : public SetupPageTest {
 protected:
@@ -72,7 +75,8 @@ TEST_F(ReceiverFaultsTest, UnpluggedReceiverIsReportedAndYesBringsItBackWhenPlug
     ASSERT_TRUE(pluggedAgain);
 
     // The retry 1.5 s after Yes opens the new receiver and its values arrive.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread && !Time().isEmpty() && !Log().isEmpty(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Running() && info->m_pGpsThread && !Time().isEmpty() && !Log().isEmpty(); }, kStartLimitMs));
     ExpectRunningLook();
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_FALSE(PortIsFree(link));
@@ -110,7 +114,8 @@ TEST_F(ReceiverFaultsTest, SilentReceiverThatResumesIsShownAgain)
     EXPECT_EQ(second, lastBeforeSilence);
 
     sending = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Time() == ShownTime(second) && second >= lastBeforeSilence + 3; }, kStartLimitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Time() == ShownTime(second) && second >= lastBeforeSilence + 3; }, kStartLimitMs));
     // Held still (well short of another silence) until the page has caught up.
     sending = false;
     const QString last = QString::fromLatin1(RmcLine(second).c_str()).trimmed();

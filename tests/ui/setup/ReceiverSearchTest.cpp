@@ -24,9 +24,9 @@ TEST(ReceiverSignature, EverySystemsTalkersOnlyInTheAllSystemsMode)
         std::string_view bytes;
         bool byDefault, allSystems;
     } cases[] = {
-        {"$GPGGA,", true, true},   {"$PSRF104", true, true},  {"$GNRMC,", false, true}, {"$GLGSV,", false, true},
-        {"$GAGSV,", false, true},  {"$GBGSV,", false, true},  {"$BDGSA,", false, true}, {"$GQGSV,", false, true},
-        {"$GIGSV,", false, true},  {"$QZGSV,", false, false}, {"$PQGSV,", false, false}, {"$gngga", false, false},
+        {"$GPGGA,", true, true},  {"$PSRF104", true, true},  {"$GNRMC,", false, true},  {"$GLGSV,", false, true},
+        {"$GAGSV,", false, true}, {"$GBGSV,", false, true},  {"$BDGSA,", false, true},  {"$GQGSV,", false, true},
+        {"$GIGSV,", false, true}, {"$QZGSV,", false, false}, {"$PQGSV,", false, false}, {"$gngga", false, false},
         {"noise", false, false},
     };
     for (const auto& c : cases) {
@@ -65,17 +65,18 @@ class SearchRun {
 public:
     explicit SearchRun(std::vector<ReceiverSearch::Entry> entries, bool allSystems = false)
         : m_entries(std::move(entries)), m_bAllSystems(allSystems)
-    {
-    }
+    {}
 
     ReceiverSearch::Outcome Run()
     {
-        ReceiverSearch search([this](int index) -> std::optional<ReceiverSearch::Entry> {
-            ++asked;
-            if (index >= int(m_entries.size()))
-                return std::nullopt;
-            return m_entries[std::size_t(index)];
-        }, m_bAllSystems);
+        ReceiverSearch search(
+            [this](int index) -> std::optional<ReceiverSearch::Entry> {
+                ++asked;
+                if (index >= int(m_entries.size()))
+                    return std::nullopt;
+                return m_entries[std::size_t(index)];
+            },
+            m_bAllSystems);
         QObject::connect(&search, &ReceiverSearch::Probing,
                          [this](const QString& port, int baud) { probes.emplace_back(port, baud); });
         std::optional<ReceiverSearch::Outcome> outcome;
@@ -110,8 +111,8 @@ TEST_F(ReceiverSearchTest, ReceiverAt9600IsFoundAfterEveryPortAt4800And57600)
     SearchRun run({{"COM1: (receiver)", true}, {"COM2:", true}});
     const ReceiverSearch::Outcome outcome = run.Run();
 
-    const std::vector<Probe> order{{"COM1:", 4800}, {"COM2:", 4800}, {"COM1:", 57600},
-                                   {"COM2:", 57600}, {"COM1:", 9600}};
+    const std::vector<Probe> order{
+        {"COM1:", 4800}, {"COM2:", 4800}, {"COM1:", 57600}, {"COM2:", 57600}, {"COM1:", 9600}};
     EXPECT_EQ(run.probes, order);
     EXPECT_TRUE(outcome.found);
     EXPECT_EQ(outcome.entryText, "COM1: (receiver)");

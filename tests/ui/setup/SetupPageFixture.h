@@ -57,8 +57,7 @@ public:
     {
         m_process.start(QStringLiteral(SATLOOK_SIM_PATH), args);
         EXPECT_TRUE(m_process.waitForStarted(5000));
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
-        }
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {}
         m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
         EXPECT_FALSE(m_path.isEmpty()) << "the simulator announced no device";
     }
@@ -105,7 +104,7 @@ protected:
             boxes.push_back(request);
             if (answers.empty())
                 return request.buttons == platform::ui::MessageButtons::YesNo ? platform::ui::MessageAnswer::No
-                                                                               : platform::ui::MessageAnswer::Ok;
+                                                                              : platform::ui::MessageAnswer::Ok;
             const platform::ui::MessageAnswer answer = answers.front();
             answers.pop_front();
             return answer;

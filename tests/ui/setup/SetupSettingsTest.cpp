@@ -14,7 +14,10 @@
 
 namespace {
 
-QString ConfPath() { return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zelmor/Satlook.conf"; }
+QString ConfPath()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Zelmor/Satlook.conf";
+}
 
 QByteArray ReadConf()
 {
@@ -90,12 +93,24 @@ TEST_F(SettingsStore, IntegerValuesReadOnlyWhenWholeDecimal32BitNumbers)
         const char* text;
         std::optional<int> value;
     } cases[] = {
-        {"9600", 9600},           {"+57600", 57600},          {"-1", -1},
-        {"0", 0},                 {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"14401", 14401},         {"abc", {}},                {"4800x", {}},
-        {"99999999999", {}},      {"2147483648", {}},         {"-2147483649", {}},
-        {"", {}},                 {"+", {}},                  {"0x12C0", {}},
-        {"4800.0", {}},           {"\" 4800\"", {}},          {"1e3", {}},
+        {"9600", 9600},
+        {"+57600", 57600},
+        {"-1", -1},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"14401", 14401},
+        {"abc", {}},
+        {"4800x", {}},
+        {"99999999999", {}},
+        {"2147483648", {}},
+        {"-2147483649", {}},
+        {"", {}},
+        {"+", {}},
+        {"0x12C0", {}},
+        {"4800.0", {}},
+        {"\" 4800\"", {}},
+        {"1e3", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
