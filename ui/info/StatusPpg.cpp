@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <type_traits>
 
 using namespace platform::ui;
 using namespace resource_ids;
@@ -258,7 +259,7 @@ void CStatusPpg::RedrawFromReader()
         DrawAllSystemsSignalBars(&list);
         return;
     }
-    SatelliteInfo table[std::size(GpsData{}.satellites)];
+    SatelliteInfo table[std::extent_v<decltype(GpsData::satellites)>];
     {
         const std::lock_guard lock(m_pGpsThread->m_csData);
         std::copy(std::begin(m_pGpsThread->m_gpsData.satellites), std::end(m_pGpsThread->m_gpsData.satellites), table);

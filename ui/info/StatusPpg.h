@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QString>
 
-#include <iterator>
+#include <type_traits>
 
 class CGPSReadThread;
 
@@ -97,7 +97,7 @@ private:
     // DrawSatellites; any other drawing clears it.
     bool ShowsSatellitesOf(const GpsData& data) const;
     bool m_bShowsDrawnSatellites = false;
-    SatelliteInfo m_drawnTable[std::size(GpsData{}.satellites)];
+    SatelliteInfo m_drawnTable[std::extent_v<decltype(GpsData::satellites)>];
     GnssSatelliteList m_drawnList;
 
     int m_nOrientation; // +1 portrait, -1 landscape, 0 square, as seen last
