@@ -5,6 +5,7 @@
 #include "FieldReport.h"
 #include "MessageQueue.h"
 #include "MonitorOptions.h"
+#include "OutputLines.h"
 #include "Recording.h"
 
 #include "gps/ColdStart.h"
@@ -32,11 +33,15 @@
 #include <optional>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kBufferSize = 1024;
 constexpr auto kRestartDelay = std::chrono::milliseconds(1500);
 constexpr auto kWaitStep = std::chrono::milliseconds(100);
+// How long the end of a run waits for standard output to take the last lines.
+constexpr auto kOutputFinishWait = std::chrono::milliseconds(200);
 // The monitor's own message, queued behind the reader's: a first fix (wParam the time to it in
 // milliseconds, lParam the FieldReport::After it followed).
 constexpr std::uint32_t kMsgFix = 0x8000;
@@ -55,15 +60,10 @@ void InstallStopSignals()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    // Past a file size limit a recording's write then fails like one to a full disk.
+    // Past a file size limit a recording's write then fails like one to a full disk, and a
+    // closed FIFO or output pipe fails the write with EPIPE instead of ending the process unheard.
     std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void PrintLine(const std::string& json)
-{
-    std::fputs(json.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 class Monitor : private CGPSReadObserver {
@@ -88,7 +88,12 @@ public:
             status = 1;
         }
         if (m_options.report && m_opened)
-            PrintLine(m_report.SummaryJson(platform::GetTickCount32()));
+            PrintLine(SummaryJson());
+        m_out.Finish(kOutputFinishWait);
+        if (m_out.Broken()) {
+            std::cerr << "satlook-monitor: standard output was closed\n";
+            status = 1;
+        }
         return status;
     }
 
@@ -107,7 +112,7 @@ private:
         if (m_options.coldStart)
             SendColdStart();
         while (!TimeToEnd()) {
-            if (m_recording.Failed())
+            if (m_recording.Failed() || m_out.Broken())
                 return 1;
             if (coldStartAt && Clock::now() >= *coldStartAt) {
                 SendColdStart();
@@ -146,6 +151,18 @@ private:
             return;
         if (const auto fix = m_report.Line(line, code, data, tick))
             m_queue.Post(kMsgFix, fix->ttffMs, static_cast<std::intptr_t>(fix->after));
+    }
+
+    void PrintLine(std::string json) { m_out.Print(std::move(json)); }
+
+    // The field report's summary, with the count of output lines dropped while standard output
+    // was not read, when there were any.
+    std::string SummaryJson() const
+    {
+        std::string json = m_report.SummaryJson(platform::GetTickCount32());
+        if (const std::uint64_t dropped = m_out.Dropped(); dropped > 0 && json.ends_with('}'))
+            json.insert(json.size() - 1, R"(,"dropped_lines":)" + std::to_string(dropped));
+        return json;
     }
 
     bool TimeToEnd() const { return g_stopRequested || Clock::now() >= m_deadline; }
@@ -238,6 +255,7 @@ private:
     platform::AutoResetEvent m_finished{true};
     FieldReport m_report;
     Recording m_recording;
+    OutputLines m_out{STDOUT_FILENO};
     bool m_opened = false; // the port opened at least once
     std::unique_ptr<CGPSReadThread> m_reader;
 };
