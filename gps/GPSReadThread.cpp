@@ -70,23 +70,36 @@ int CGPSReadThread::Run()
     m_hStarted->Set();
 
     const auto readSize = static_cast<std::uint32_t>(std::max(m_nBufferSize, 0));
+    // A serial device is read in requests of m_nBufferSize bytes, a few a poll; a network source
+    // until it would block, within its budget.
+    const bool network = m_pCom->IsNetworkSource();
+    const std::size_t pollBytes = network ? kNetworkReadBudget : std::size_t{readSize} * kMaxReadsPerPoll;
     std::unique_ptr<char[]> buffer;
     if (readSize > 0)
-        buffer.reset(new (std::nothrow) char[std::size_t{readSize} * kMaxReadsPerPoll + 1]);
+        buffer.reset(new (std::nothrow) char[pollBytes + 1]);
     if (buffer) {
         PollState state;
+        if (network)
+            state.cutter.EndLinesAtLineFeed();
+        bool hangUpReported = false;
         while (!m_bStop) {
-            // Bytes left waiting after a read that filled its request are taken in the same poll:
-            // at high line speeds more than m_nBufferSize bytes arrive between two polls.
             std::size_t total = 0;
-            for (int reads = 0; reads < kMaxReadsPerPoll; ++reads) {
+            while (total < pollBytes) {
+                const auto request = static_cast<std::uint32_t>(
+                    network ? pollBytes - total : std::min<std::size_t>(readSize, pollBytes - total));
                 std::uint32_t n = 0;
-                m_pCom->Read(buffer.get() + total, readSize, &n);
+                m_pCom->Read(buffer.get() + total, request, &n);
                 total += n;
-                if (n < readSize)
+                if (n == 0 || (!network && n < request))
                     break;
             }
-            Poll(state, std::string_view(buffer.get(), total), platform::GetTickCount32());
+            const std::uint32_t now = platform::GetTickCount32();
+            Poll(state, std::string_view(buffer.get(), total), now);
+            // A closed connection is silence that needs no waiting for.
+            if (m_pCom->HungUp() && !hangUpReported) {
+                hangUpReported = true;
+                Post(WM_GPS_SILENT, 0);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
         }
     }

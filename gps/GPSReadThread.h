@@ -6,6 +6,7 @@
 #include "gps/NmeaDecoder.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,6 +32,9 @@ public:
     // A poll reads again while each read fills its m_nBufferSize bytes, up to this many reads, so
     // a fast line does not overflow the port's own buffer between polls.
     static constexpr int kMaxReadsPerPoll = 8;
+    // A network source is read until it has nothing more, up to this many bytes a poll: a burst
+    // that piled up in the socket's buffers is taken at once rather than arriving late.
+    static constexpr std::size_t kNetworkReadBudget = 512 * 1024;
 
     // The owner, the port and both events must outlive the object; the port stays open while it runs.
     CGPSReadThread(platform::MessageTarget* pOwner, CSerialCom* pCom, int nBufferSize,

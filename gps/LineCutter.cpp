@@ -36,9 +36,10 @@ bool LineCutter::TakeLine(std::string_view& chunk)
             chunk.remove_prefix(1); // noise
             continue;
         }
-        if (c == '\n' && !m_pending.empty() && m_pending.back() == '\r') {
+        const bool afterCr = !m_pending.empty() && m_pending.back() == '\r';
+        if (c == '\n' && (afterCr || m_lineFeedEndsLine)) {
             chunk.remove_prefix(1);
-            CompleteLine(m_pending.size() - 1);
+            CompleteLine(m_pending.size() - (afterCr ? 1 : 0));
             m_pending.clear();
             return true;
         }

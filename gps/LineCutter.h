@@ -18,6 +18,10 @@ public:
 
     explicit LineCutter(std::size_t maxPendingBytes = kDefaultMaxPending);
 
+    // From now on an LF alone ends a line too (a CR before it is dropped), as some network
+    // gateways end their lines.
+    void EndLinesAtLineFeed() { m_lineFeedEndsLine = true; }
+
     // Calls onLine(std::u16string_view) for every line completed by this chunk. The view is
     // valid only during the call.
     template <class OnLine> void Feed(std::string_view chunk, OnLine&& onLine)
@@ -36,6 +40,7 @@ private:
     void CompleteLine(std::size_t lineBytes);
 
     std::size_t m_maxPending;
+    bool m_lineFeedEndsLine = false;
     std::string m_pending;
     std::u16string m_line;
 };

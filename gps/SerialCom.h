@@ -1,11 +1,11 @@
 #pragma once
 
+#include "gps/SourceLink.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-
-class NetSource;
 
 // Line framing in device control codes: data bits (5 to 8), parity (0 none, 1 odd, 2 even, 3 mark,
 // 4 space) and stop bits (0 one, 2 two).
@@ -21,7 +21,8 @@ inline constexpr SerialFraming kFraming8N1{8, 0, 0};
 // One serial device, opened exclusively with fixed line settings and non-blocking reads.
 // Operations report success as true and failure as false; LastError says why an open failed.
 // A port may also stand for a network source (tcp://HOST:PORT, gpsd://HOST[:PORT][/DEVICE]),
-// which reads and writes like a device; its baud rate and line settings are not used.
+// which reads and writes like a device; its baud rate and line settings are not used. Each kind
+// of source is one link (SerialLink, TcpLink, GpsdLink) that owns its failure texts.
 class CSerialCom {
 public:
     static constexpr int kInvalidHandle = -1;
@@ -43,7 +44,13 @@ public:
     bool Write(const void* data, std::uint32_t count, std::uint32_t* bytesWritten);
 
     // Whether the open port is a network source, whose failed writes have a reason worth telling.
-    bool IsNetworkSource() const { return m_pNetSource != nullptr; }
+    bool IsNetworkSource() const { return m_pLink && m_pLink->IsNetwork(); }
+    // Whether the open port is a connection that the far end has closed.
+    bool HungUp() const { return m_pLink && m_pLink->HungUp(); }
+    // What the far end of a network source reported during the run since the last call; any thread.
+    std::string TakeNotice() { return m_pLink ? m_pLink->TakeNotice() : std::string(); }
+    // Asked while opening a network source waits on the network; true gives the opening up.
+    void SetCancel(SourceLink::Cancelled cancelled) { m_cancelled = std::move(cancelled); }
 
     // Text and errno value of the last failure ("/dev/ttyUSB0: Permission denied"), empty and 0
     // after a success of Open. A network source's failed Write sets them as well.
@@ -55,12 +62,12 @@ public:
     int m_hCom = kInvalidHandle;
 
 private:
-    bool Fail(const std::string& subject, int err);
+    bool Fail(const std::string& text, int err);
+    bool Succeed();
     bool OpenNetSource(const std::string& address);
-    void CloseNetSource();
 
     std::string m_strLastError;
     int m_nLastErrno = 0;
-    bool m_bFoundExclusive = false;          // another opener had made the device exclusive before us
-    std::unique_ptr<NetSource> m_pNetSource; // set while a network source is open
+    std::unique_ptr<SourceLink> m_pLink; // set while open
+    SourceLink::Cancelled m_cancelled;
 };

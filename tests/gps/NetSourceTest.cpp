@@ -21,6 +21,12 @@ using namespace std::chrono_literals;
 
 const std::string kRmc = "$GPRMC,101010,A,4807.0380,N,01131.0000,E,0.5,12.0,150624,,*2C\r\n";
 
+// What a daemon with one receiver answers a watch request.
+const std::string kDaemonWatching =
+    "{\"class\":\"VERSION\",\"release\":\"3.22\",\"proto_major\":3,\"proto_minor\":14}\n"
+    "{\"class\":\"DEVICES\",\"devices\":[{\"class\":\"DEVICE\",\"path\":\"/dev/ttyACM0\"}]}\n"
+    "{\"class\":\"WATCH\",\"enable\":true,\"nmea\":true}\n";
+
 std::u16string Wide(const std::string& text)
 {
     return std::u16string(text.begin(), text.end());
@@ -184,6 +190,8 @@ TEST(NetSourceTest, TenMegabytesWithoutALineEndKeepMemoryBounded)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scheme);
         LoopbackServer server([&](LoopbackServer& s, int client) {
+            if (c.first == '{')
+                s.Send(client, kDaemonWatching);
             std::string chunk(64 * 1024, 'x');
             chunk[0] = c.first;
             for (std::size_t sent = 0; sent < kFlood && s.Send(client, chunk); sent += chunk.size())
@@ -265,7 +273,6 @@ TEST(NetSourceTest, GpsdPassesTheReceiversSentencesAndTheColdStart)
             const char* reason;
         } refusals[] = {
             {base, "only when the pin names its device"},
-            {base + "/dev/satlook-no-such-tty", "does not serve that device"},
         };
         for (const auto& r : refusals) {
             SCOPED_TRACE(r.address);

@@ -40,6 +40,10 @@ namespace {
 constexpr int kBufferSize = 1024;
 constexpr auto kRestartDelay = std::chrono::milliseconds(1500);
 constexpr auto kWaitStep = std::chrono::milliseconds(100);
+// A network source that cannot be reached is tried again after 1 s, then after twice as long each
+// time, up to 30 s.
+constexpr auto kFirstRetryDelay = std::chrono::seconds(1);
+constexpr auto kLongestRetryDelay = std::chrono::seconds(30);
 // How long the end of a run waits for standard output to take the last lines.
 constexpr auto kOutputFinishWait = std::chrono::milliseconds(200);
 // The monitor's own message, queued behind the reader's: a first fix (wParam the time to it in
@@ -73,7 +77,9 @@ public:
           m_deadline(options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max())
-    {}
+    {
+        m_com.SetCancel([this] { return TimeToEnd(); });
+    }
 
     int Run()
     {
@@ -118,6 +124,8 @@ private:
                 SendColdStart();
                 coldStartAt.reset();
             }
+            if (const std::string notice = m_com.TakeNotice(); !notice.empty())
+                std::cerr << "satlook-monitor: " << notice << '\n';
             const auto message = m_queue.Take(kWaitStep);
             if (!message)
                 continue;
@@ -128,12 +136,20 @@ private:
         return 0;
     }
 
+    // A command that did not go out whole is reported, and the first-fix clock keeps running.
     void SendColdStart()
     {
+        const auto size = static_cast<std::uint32_t>(ColdStartSentence.size());
         std::uint32_t written = 0;
-        if (!m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()), &written) &&
-            m_com.IsNetworkSource())
+        if (!m_com.Write(ColdStartSentence.data(), size, &written)) {
             std::cerr << "The cold-start command could not be sent.\n" << m_com.LastError() << '\n';
+            return;
+        }
+        if (written < size) {
+            std::cerr << "The cold-start command could not be sent.\nOnly " << written << " of its " << size
+                      << " bytes went out in time.\n";
+            return;
+        }
         m_report.ColdStartSent(platform::GetTickCount32());
     }
 
@@ -167,15 +183,20 @@ private:
 
     bool TimeToEnd() const { return g_stopRequested || Clock::now() >= m_deadline; }
 
-    bool OpenAndStart()
+    // Opens the port and starts the reader; a failure to open is told on standard error unless
+    // the caller tells it itself.
+    bool OpenAndStart(bool tellFailure = true)
     {
         if (!m_com.Open(m_port, m_options.baud, kFraming8N1)) {
+            if (!tellFailure)
+                return false;
             std::cerr << "Can not open port.\n" << m_com.LastError() << '\n';
             if (const std::string_view hint = m_com.AccessHint(); !hint.empty())
                 std::cerr << hint << '\n';
             return false;
         }
         m_opened = true;
+        m_network = m_com.IsNetworkSource();
         m_report.PortOpened(platform::GetTickCount32());
         m_reader = std::make_unique<CGPSReadThread>(&m_queue, &m_com, kBufferSize, &m_started, &m_finished);
         if (m_options.report || !m_options.record.empty())
@@ -205,17 +226,36 @@ private:
         m_com.Close();
     }
 
+    // Waits until the time given; false when the run is to end first.
+    bool WaitUntil(Clock::time_point at) const
+    {
+        while (Clock::now() < at) {
+            if (TimeToEnd())
+                return false;
+            std::this_thread::sleep_for(std::min<Clock::duration>(kWaitStep, at - Clock::now()));
+        }
+        return !TimeToEnd();
+    }
+
+    // Reopens the port after silence. A serial device that does not open ends the run; a network
+    // source is tried again with growing delays, the reason on standard error each time.
     bool Restart()
     {
         StopAndClose();
-        const auto reopenAt = Clock::now() + kRestartDelay;
-        while (Clock::now() < reopenAt) {
+        if (!WaitUntil(Clock::now() + kRestartDelay))
+            return true;
+        Clock::duration delay = kFirstRetryDelay;
+        while (!OpenAndStart(!m_network)) {
+            if (!m_network)
+                return false;
             if (TimeToEnd())
                 return true;
-            std::this_thread::sleep_for(kWaitStep);
+            std::cerr << "satlook-monitor: " << m_com.LastError() << "; connecting again in "
+                      << std::chrono::duration_cast<std::chrono::seconds>(delay).count() << " s\n";
+            if (!WaitUntil(Clock::now() + delay))
+                return true;
+            delay = std::min<Clock::duration>(delay * 2, kLongestRetryDelay);
         }
-        if (!OpenAndStart())
-            return false;
         PrintLine(R"({"msg":"restart"})");
         return true;
     }
@@ -256,7 +296,8 @@ private:
     FieldReport m_report;
     Recording m_recording;
     OutputLines m_out{STDOUT_FILENO};
-    bool m_opened = false; // the port opened at least once
+    bool m_opened = false;  // the port opened at least once
+    bool m_network = false; // the port last opened was a network source
     std::unique_ptr<CGPSReadThread> m_reader;
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// One kind of source behind CSerialCom's operations (a serial device, a TCP stream, a GPS daemon):
+// it moves the bytes and owns the texts of its failures. Reads return at once with what has
+// arrived, possibly nothing.
+class SourceLink {
+public:
+    // Asked while an opening waits on the network; true gives the opening up.
+    using Cancelled = std::function<bool()>;
+
+    virtual ~SourceLink() = default;
+
+    virtual int Handle() const = 0;
+    virtual bool IsNetwork() const = 0;
+    virtual bool Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead) = 0;
+    // False, with Error() set, when the bytes cannot go; a short count tells that time ran out.
+    virtual bool Write(const void* data, std::uint32_t count, std::uint32_t* bytesWritten) = 0;
+    // True once the far end has closed the connection.
+    virtual bool HungUp() const { return false; }
+    // What the far end reported during the run since the last call (gpsd's ERROR), else empty.
+    // Any thread.
+    virtual std::string TakeNotice() { return {}; }
+
+    const std::string& Error() const { return m_error; }
+    int ErrorCode() const { return m_errorCode; }
+
+protected:
+    bool Fail(std::string text, int code)
+    {
+        m_error = std::move(text);
+        m_errorCode = code;
+        return false;
+    }
+
+private:
+    std::string m_error;
+    int m_errorCode = 0;
+};
