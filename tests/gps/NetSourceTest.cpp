@@ -293,3 +293,43 @@ TEST(NetSourceTest, GpsdPassesTheReceiversSentencesAndTheColdStart)
 }
 
 } // namespace
+
+namespace {
+
+// A pin naming a device the daemon does not have fails the opening, naming the daemon's devices;
+// a daemon without a receiver says so.
+TEST(NetSourceTest, GpsdDeviceTypoNamesTheDaemonsDevices)
+{
+    if (!GpsdDaemon::Installed())
+        GTEST_SKIP() << "gpsd is not installed (scripts/install-deps installs it)";
+    PtyPair receiver;
+    ASSERT_TRUE(receiver.Ok());
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("satlook-gpsd-typo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        GpsdDaemon daemon(receiver.SlavePath(), folder.string());
+        ASSERT_GT(daemon.Port(), 0);
+        const std::string address = "gpsd://127.0.0.1:" + std::to_string(daemon.Port()) + "/dev/ttyTYPO";
+        CSerialCom com;
+        EXPECT_FALSE(OpenSource(com, address));
+        EXPECT_EQ(com.m_hCom, CSerialCom::kInvalidHandle);
+        EXPECT_EQ(com.LastErrorCode(), ENODEV);
+        EXPECT_EQ(com.LastError(), address + ": no such device /dev/ttyTYPO: the daemon has " + receiver.SlavePath())
+            << daemon.Log();
+    }
+    std::filesystem::remove_all(folder);
+
+    // A daemon of the test's own that serves no receiver.
+    LoopbackServer empty([](LoopbackServer& s, int client) {
+        s.Send(client, "{\"class\":\"VERSION\",\"release\":\"3.22\"}\n"
+                       "{\"class\":\"DEVICES\",\"devices\":[]}\n{\"class\":\"WATCH\",\"enable\":true}\n");
+        s.Listen(client);
+    });
+    CSerialCom com;
+    const std::string address = "gpsd://127.0.0.1:" + std::to_string(empty.Port());
+    EXPECT_FALSE(OpenSource(com, address));
+    EXPECT_EQ(com.LastError(), address + ": the daemon has no receiver");
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // satlook-monitor when what it writes to stops taking bytes: a recording FIFO whose reader closes,
 // reads nothing or never comes, a recording path that is a symbolic link, and a standard output
 // that is not read. A pseudo-terminal flooded with sentences stands in for a fast receiver.
+#include "LoopbackServer.h"
 #include "NmeaLines.h"
 #include "PtyPair.h"
 
@@ -15,8 +16,11 @@
 #include <iterator>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,6 +163,109 @@ TEST_F(MonitorLimits, RecordingPathThatIsASymbolicLinkIsRefused)
               "satlook-monitor: cannot record to " + link + ": it is a symbolic link; name the file it points to\n");
     std::ifstream in(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me\n");
+}
+
+TEST_F(MonitorLimits, StandardOutputThatIsNotReadDropsLinesAndStopsOnSigterm)
+{
+    // A network source sending as fast as it can; the monitor's standard output is a pipe nobody reads.
+    std::atomic<bool> flooding{true};
+    LoopbackServer server([&](LoopbackServer& s, int client) {
+        std::string block;
+        for (int n = 0; n < 200; ++n)
+            block += RmcLine(n);
+        while (flooding && s.Send(client, block)) {}
+    });
+    const std::string address = "tcp://127.0.0.1:" + std::to_string(server.Port());
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const std::string err = Path("stderr.txt");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(errFd, STDERR_FILENO);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::execl(SATLOOK_MONITOR_PATH, "satlook-monitor", "--report", address.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(out[1]);
+    const auto readErr = [&] {
+        std::ifstream in(err);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (readErr().find("not being read") == std::string::npos && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_NE(readErr().find("standard output is not being read"), std::string::npos) << readErr();
+
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        QElapsedTimer stopping;
+        stopping.start();
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0 && stopping.elapsed() < 5000)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_LT(stopping.elapsed(), 1000) << "SIGTERM took too long to end the run";
+        if (stopping.elapsed() >= 5000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        EXPECT_TRUE(WIFEXITED(status));
+    }
+    flooding = false;
+    ::close(out[0]);
+}
+
+// A server that sends, closes its listener for a few seconds and comes back: the run goes on,
+// telling why each reconnection failed, and reads the server again once it is back.
+TEST_F(MonitorLimits, NetworkSourceThatComesBackIsReadAgain)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const auto serveOnce = [](int from, int seconds) {
+        const int client = ::accept4(from, nullptr, nullptr, SOCK_CLOEXEC);
+        for (int n = 0; client >= 0 && n < seconds * 10; ++n) {
+            const std::string rmc = RmcLine(n);
+            if (::send(client, rmc.data(), rmc.size(), MSG_NOSIGNAL) < 0)
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        ::close(client);
+    };
+    std::thread server([&] {
+        serveOnce(listener, 1);
+        ::close(listener);
+        std::this_thread::sleep_for(5s);
+        const int again = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::setsockopt(again, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (::bind(again, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(again, 4) == 0)
+            serveOnce(again, 30);
+        ::close(again);
+    });
+    monitor.start(SATLOOK_MONITOR_PATH,
+                  {"--seconds", "14", QString("tcp://127.0.0.1:%1").arg(ntohs(address.sin_port))});
+    ASSERT_TRUE(monitor.waitForStarted());
+    timer.start();
+    const qint64 endedMs = WaitEnd(30000);
+    server.join();
+    ASSERT_GE(endedMs, 0);
+    EXPECT_GE(endedMs, 13500) << "the run ended early";
+    EXPECT_EQ(monitor.exitCode(), 0);
+    const std::string err = Err();
+    EXPECT_NE(err.find(": Connection refused; connecting again in 1 s\n"), std::string::npos) << err;
+    const std::string out = monitor.readAllStandardOutput().toStdString();
+    const auto restart = out.find(R"({"msg":"restart"})");
+    ASSERT_NE(restart, std::string::npos) << out;
+    EXPECT_NE(out.find(R"({"msg":"notify","code":4)", restart), std::string::npos) << "nothing read after the return";
 }
 
 } // namespace
