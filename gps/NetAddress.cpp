@@ -1,6 +1,9 @@
 #include "gps/NetAddress.h"
 
+#include "gps/PrintableText.h"
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace {
@@ -13,11 +16,24 @@ bool IsControl(char c)
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
 }
 
-bool ValidPort(std::string_view port)
+// Empty when the port is usable, else what is wrong with it.
+std::string PortProblem(std::string_view port)
 {
-    unsigned value = 0;
+    if (port.empty() || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return "the port is not a number: " + PrintableText(port);
+    unsigned long value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    return ec == std::errc() && end == port.data() + port.size() && value >= 1 && value <= 65535;
+    if (ec != std::errc() || value < 1 || value > 65535)
+        return "port out of range: " + PrintableText(port) + " (1 to 65535)";
+    return {};
+}
+
+// Whether the text begins with the scheme, in any case.
+bool HasScheme(std::string_view text, std::string_view scheme)
+{
+    return text.size() >= scheme.size() && std::equal(scheme.begin(), scheme.end(), text.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 bool ValidDevice(std::string_view device)
@@ -37,16 +53,16 @@ std::string NetAddress::Description() const
 
 bool IsNetAddress(std::string_view text)
 {
-    return text.starts_with(kTcpScheme) || text.starts_with(kGpsdScheme);
+    return HasScheme(text, kTcpScheme) || HasScheme(text, kGpsdScheme);
 }
 
 std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string& error)
 {
     NetAddress address;
     std::string_view rest;
-    if (text.starts_with(kTcpScheme)) {
+    if (HasScheme(text, kTcpScheme)) {
         rest = text.substr(kTcpScheme.size());
-    } else if (text.starts_with(kGpsdScheme)) {
+    } else if (HasScheme(text, kGpsdScheme)) {
         address.kind = NetAddress::Kind::Gpsd;
         rest = text.substr(kGpsdScheme.size());
     } else {
@@ -63,7 +79,7 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string& er
         }
         const std::string_view device = rest.substr(slash);
         if (!ValidDevice(device)) {
-            error = "the device path is not usable: " + std::string(device);
+            error = "the device path is not usable: " + PrintableText(device);
             return std::nullopt;
         }
         address.device = device;
@@ -80,12 +96,15 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string& er
         host = hostPort.substr(1, close - 1);
         const std::string_view after = hostPort.substr(close + 1);
         if (!after.empty() && !after.starts_with(':')) {
-            error = "unexpected text after the address: " + std::string(after);
+            error = "unexpected text after the address: " + PrintableText(after);
             return std::nullopt;
         }
         port = after.empty() ? std::string_view() : after.substr(1);
         if (after == ":")
             port = ":"; // an empty port is an error below
+    } else if (std::count(hostPort.begin(), hostPort.end(), ':') > 1) {
+        error = "put an IPv6 address in brackets, as in gpsd://[::1]:2947";
+        return std::nullopt;
     } else if (const std::size_t colon = hostPort.rfind(':'); colon != std::string_view::npos) {
         host = hostPort.substr(0, colon);
         port = hostPort.substr(colon + 1);
@@ -103,8 +122,12 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text, std::string& er
         error = "a tcp:// source needs a port";
         return std::nullopt;
     }
-    if (!ValidPort(port)) {
-        error = "the port is not a number from 1 to 65535";
+    if (port == ":") {
+        error = "the port is missing after the colon";
+        return std::nullopt;
+    }
+    if (const std::string problem = PortProblem(port); !problem.empty()) {
+        error = problem;
         return std::nullopt;
     }
     address.host = host;

@@ -8,7 +8,8 @@
 //   tcp://HOST:PORT                 the bytes of a TCP connection as they come
 //   gpsd://HOST[:PORT][/DEVICE]     the NMEA a GPS daemon passes on (port 2947 when absent),
 //                                   of one of its devices when a path is given
-// HOST is a name, an IPv4 address or an IPv6 address in brackets. The text is taken as written.
+// HOST is a name, an IPv4 address or an IPv6 address in brackets. The scheme may be written in any
+// case; the rest is taken as written.
 struct NetAddress {
     enum class Kind { Tcp, Gpsd };
     static constexpr std::string_view kGpsdDefaultPort = "2947";
@@ -22,7 +23,8 @@ struct NetAddress {
     std::string Description() const;
 };
 
-// Whether the text begins like a network source ("tcp://" or "gpsd://"); it may still be malformed.
+// Whether the text begins like a network source ("tcp://" or "gpsd://", in any case); it may still
+// be malformed.
 bool IsNetAddress(std::string_view text);
 
 // The address the text names; nothing, with the reason in error, when it is malformed. A device

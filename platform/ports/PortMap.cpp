@@ -1,5 +1,7 @@
 #include "platform/ports/PortMap.h"
 
+#include "platform/ports/RawIniGroup.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -51,10 +53,24 @@ QString PortMap::PortName(int number)
 
 void PortMap::LoadPins(QSettings& settings)
 {
+    // A value wholly in quotes is one the settings library wrote and reads back as written;
+    // any other is taken from the file as it stands.
+    const QHash<QString, QString> raw =
+        settings.format() == QSettings::IniFormat || settings.format() == QSettings::NativeFormat
+            ? ReadRawIniGroup(settings.fileName(), QStringLiteral("Ports"))
+            : QHash<QString, QString>();
     std::array<QString, kPortCount> pins;
     settings.beginGroup(QStringLiteral("Ports"));
-    for (int n = 1; n <= kPortCount; ++n)
-        pins[n - 1] = settings.value(QStringLiteral("COM%1").arg(n)).toString().trimmed();
+    for (int n = 1; n <= kPortCount; ++n) {
+        const QString key = QStringLiteral("COM%1").arg(n);
+        const QString written = raw.value(key);
+        const bool quoted =
+            written.size() >= 2 && written.startsWith(QLatin1Char('"')) && written.endsWith(QLatin1Char('"'));
+        if (raw.contains(key) && !quoted)
+            pins[n - 1] = written;
+        else
+            pins[n - 1] = settings.value(key).toString().trimmed();
+    }
     settings.endGroup();
     std::lock_guard lock(m_mutex);
     m_pins = pins;

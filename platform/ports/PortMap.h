@@ -39,7 +39,8 @@ public:
     static std::optional<int> PortNumber(QStringView portName);
     static QString PortName(int number);
 
-    // Reads the pins from group "Ports", keys "COM1" to "COM9", values device paths.
+    // Reads the pins from group "Ports", keys "COM1" to "COM9", values device paths or network
+    // sources exactly as written in the file (commas, semicolons and quotes kept).
     void LoadPins(QSettings& settings);
     // Pins one name to a path for this map only; an empty path removes the pin.
     void Pin(int number, const QString& path);

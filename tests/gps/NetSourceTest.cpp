@@ -83,6 +83,8 @@ TEST(NetAddressTest, AddressesAreTakenAsWritten)
         {"gpsd://localhost/dev/tty\\x", nullptr, ""},
         {"gpsd://local host", nullptr, ""},
         {"udp://localhost:10110", nullptr, ""},
+        {"GPSD://localhost", "gpsd localhost:2947", ""}, // the scheme in any case
+        {"Tcp://host:10110", "tcp host:10110", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -96,6 +98,29 @@ TEST(NetAddressTest, AddressesAreTakenAsWritten)
         ASSERT_TRUE(address) << error;
         EXPECT_EQ(address->Description(), c.description);
         EXPECT_EQ(address->device, c.device);
+    }
+}
+
+// A malformed address says what is wrong with it, its text made safe to show.
+TEST(NetAddressTest, ErrorsSayWhatIsWrong)
+{
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"gpsd://::1", "put an IPv6 address in brackets, as in gpsd://[::1]:2947"},
+        {"tcp://host:65536", "port out of range: 65536 (1 to 65535)"},
+        {"tcp://host:99999999999999999999", "port out of range: 99999999999999999999 (1 to 65535)"},
+        {"tcp://host:10x", "the port is not a number: 10x"},
+        {"gpsd://localhost/dev/\x1b[2J\xc2\x9bx\"", "the device path is not usable: /dev/\\x1b[2J\\xc2\\x9bx\""},
+        {"gpsd://localhost/" + std::string(1000, 'a') + "\"",
+         "the device path is not usable: /" + std::string(159, 'a') + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        EXPECT_FALSE(ParseNetAddress(c.text, error));
+        EXPECT_EQ(error, c.error);
     }
 }
 

@@ -9,6 +9,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -188,6 +191,38 @@ TEST(PortMap, PinsComeFromTheUserSettings)
     map.Refresh();
     EXPECT_EQ(Paths(map).mid(0, 5), QStringList({"/dev/ttyUSB0", "/dev/serial/by-id/usb-gps", "", "", "/dev/rfcomm3"}));
     settings.remove("Ports");
+}
+
+// Pins as the user wrote them in the file: the settings library alone would read a comma as a
+// list, cut at a semicolon and strip quotes.
+TEST(PortMap, PinsAreReadExactlyAsWritten)
+{
+    const struct {
+        const char* written;
+        const char* pin;
+    } cases[] = {
+        {"gpsd://127.0.0.1:2947/dev/a,b", "gpsd://127.0.0.1:2947/dev/a,b"},
+        {"/dev/serial/by-id/usb-u;blox", "/dev/serial/by-id/usb-u;blox"},
+        {"/dev/\"quoted\"", "/dev/\"quoted\""},
+        {"  /dev/ttyUSB1  ", "/dev/ttyUSB1"},
+        {"\"/dev/ttyACM0\"", "/dev/ttyACM0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const QString file = QSettings(platform::UserSettings()).fileName();
+        QDir().mkpath(QFileInfo(file).path());
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(QByteArray("[Ports]\nCOM1=") + c.written + "\n");
+        }
+        PortMap map(QStringLiteral("/nonexistent-root"));
+        QSettings settings = platform::UserSettings();
+        map.LoadPins(settings);
+        map.Refresh();
+        EXPECT_EQ(map.ResolvePath(u"COM1:"), QString::fromUtf8(c.pin));
+        QFile::remove(file);
+    }
 }
 
 TEST(PortMap, InstalledResolverServesSerialPorts)

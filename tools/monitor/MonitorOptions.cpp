@@ -40,7 +40,11 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
                                      : platform::PortMap::PortNumber(QString::fromStdString(map.substr(0, eq + 1)));
              if (!number || eq + 2 >= map.size())
                  return "--map takes COMn:=PATH with n from 1 to 9";
-             options.pins.emplace_back(*number, map.substr(eq + 2));
+             // Trimmed as the settings file's pins are.
+             const QString path = QString::fromStdString(map.substr(eq + 2)).trimmed();
+             if (path.isEmpty())
+                 return "--map takes COMn:=PATH with n from 1 to 9";
+             options.pins.emplace_back(*number, path.toStdString());
              return {};
          }},
         {"--cold-start-after",
