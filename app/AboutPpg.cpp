@@ -43,5 +43,11 @@ void CAboutPpg::OnPaint(QPainter& painter)
         return;
     // Copied without smoothing, so on a high-density display every logo pixel becomes a sharp
     // block of device pixels instead of a blur.
-    StretchCopy(painter, LogoRect(ScreenSize()), logo, logo.rect());
+    // On a page that zooms the logo grows with the texts under it.
+    const QRect at = LogoRect(ScreenSize());
+    const double zoom = Zoom();
+    StretchCopy(painter,
+                QRect(static_cast<int>(at.x() * zoom), static_cast<int>(at.y() * zoom),
+                      static_cast<int>(at.width() * zoom), static_cast<int>(at.height() * zoom)),
+                logo, logo.rect());
 }

@@ -4,6 +4,7 @@
 #
 # Usage: bench/whole_program.sh [--build DIR] [--duration SECONDS] [--sample SECONDS]
 #                               [--garbage RATIO] [--all-systems] [--systems LIST]
+#                               [--screen WxH] [--maximise]
 #                               [--valgrind FILE | --callgrind FILE]
 #   --build DIR       build folder holding app/Satlook and tools/satlook-sim (default: build)
 #   --duration S      measured time after the receiver runs (default 60)
@@ -12,6 +13,9 @@
 #   --all-systems     Satlook in the all-systems mode (--all-systems), the simulator tracking
 #                     gps,glonass,galileo,beidou unless --systems says otherwise
 #   --systems LIST    the simulator's satellite systems (its --systems; default gps)
+#   --screen WxH      the Xvfb screen's size (default 640x480)
+#   --maximise        the window covers the whole screen, as maximised (the screen has no window
+#                     manager, so the window is sized to it)
 #   --valgrind FILE   run Satlook under valgrind --leak-check=full with the suppressions in
 #                     bench/leak.supp and write valgrind's report to FILE; Satlook is then closed
 #                     with Cancel so that the leak check sees a normal end
@@ -42,6 +46,8 @@ callgrind_out=
 screenshot=
 all_systems=0
 systems=
+screen=640x480
+maximise=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -53,6 +59,8 @@ while [ $# -gt 0 ]; do
     --all-systems) all_systems=1; shift ;;
     --systems) systems=$2; shift 2 ;;
     --screenshot) screenshot=$2; shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
+    --maximise) maximise=1; shift ;;
     *) echo "whole_program.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -82,7 +90,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The screen.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
@@ -121,6 +129,9 @@ for _ in $(seq 600); do
 done
 [ -n "$window" ] || { echo "whole_program.sh: Satlook showed no window" >&2; cat "$work/satlook.out" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
+if [ "$maximise" = 1 ]; then
+  xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" "${screen%x*}" "${screen#*x}"
+fi
 sleep 0.5
 
 holds_device() {

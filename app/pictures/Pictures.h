@@ -6,7 +6,8 @@
 namespace pictures {
 
 // Sky with soft clouds over the curved edge of the globe; a square of `side` pixels, opaque.
-QImage SkyPicture(int side);
+// Each pixel averages samples x samples points of the scene.
+QImage SkyPicture(int side, int samples = 6);
 // The maker's logo, 111 x 37 pixels, opaque on white.
 QImage MakerLogo();
 // The application icon: a sky plot with satellites, `size` x `size` pixels with alpha.

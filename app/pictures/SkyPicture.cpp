@@ -12,8 +12,6 @@ namespace pictures {
 
 namespace {
 
-constexpr int kSamples = 6;
-
 // The scene lives in the unit square, y downwards. The globe is a large circle whose top edge
 // crosses the lower quarter of the picture, slightly tilted.
 constexpr Point kGlobeCentre{0.42, 2.05};
@@ -65,10 +63,10 @@ private:
 
 } // namespace
 
-QImage SkyPicture(int side)
+QImage SkyPicture(int side, int samples)
 {
     const SkyScene scene;
-    return Render(side, side, kSamples, [&](double x, double y) { return scene.At(x / side, y / side); });
+    return Render(side, side, samples, [&](double x, double y) { return scene.At(x / side, y / side); });
 }
 
 } // namespace pictures

@@ -1,8 +1,12 @@
 #include "app/resources/SatlookResources.h"
 
+#include "app/pictures/Pictures.h"
+
 #include "app/resources/Strings.h"
 #include "app/resources/Templates.h"
 #include "ui/ResourceIds.h"
+
+#include <algorithm>
 
 // The compiled-in pictures live in a static library: register them before the first look-up.
 static void RegisterPictures()
@@ -34,6 +38,17 @@ QImage CSatlookResources::Picture(int id) const
     case kSkySquare: return QImage(QStringLiteral(":/pictures/sky143.bmp"));
     default: return {};
     }
+}
+
+QImage CSatlookResources::PictureAtSize(int id, QSize size) const
+{
+    if ((id != kSkyPortrait && id != kSkyLandscape && id != kSkySquare) || size.isEmpty() ||
+        size.width() != size.height())
+        return {};
+    // The committed pictures average 6 x 6 samples a pixel at 79 to 121 pixels; larger pictures
+    // need fewer for the same smoothness.
+    const int samples = std::clamp(600 / size.width(), 2, 6);
+    return pictures::SkyPicture(size.width(), samples).convertToFormat(QImage::Format_RGB32);
 }
 
 QIcon CSatlookResources::Icon(int id) const

@@ -28,6 +28,23 @@ QFont PageFont(int scale)
     return font;
 }
 
+QFont PageFont(int scale, double zoom)
+{
+    QFont font = PageFont(scale);
+    if (zoom <= 1)
+        return font;
+    const QSize base = BaseUnitsOf(font);
+    const QSizeF most = QSizeF(base) * zoom;
+    for (int pixels = static_cast<int>(font.pixelSize() * zoom) + 1; pixels > font.pixelSize(); --pixels) {
+        QFont larger = font;
+        larger.setPixelSize(pixels);
+        const QSize units = BaseUnitsOf(larger);
+        if (units.width() <= most.width() && units.height() <= most.height())
+            return larger;
+    }
+    return font;
+}
+
 QSize BaseUnitsOf(const QFont& font)
 {
     const QFontMetrics metrics(font);

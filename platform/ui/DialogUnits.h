@@ -11,6 +11,10 @@ namespace platform::ui {
 // The page font at a drawing scale: 7 x 13 pixels of base units at scale 1 and 14 x 25 at
 // scale 2, close to the sizes the fixed-pixel pictures were drawn for.
 QFont PageFont(int scale);
+// The page font of a page laid out larger by `zoom` (at least 1): the largest size whose base
+// units stay within those of PageFont(scale) times the zoom, so that the controls never outgrow
+// the pictures enlarged by the same zoom. A zoom of 1 gives PageFont(scale) itself.
+QFont PageFont(int scale, double zoom);
 // Base units of a font: the average width of the 52 Latin letters (rounded) and the font height.
 QSize BaseUnitsOf(const QFont& font);
 // Dialog units to pixels: horizontally by base width / 4, vertically by base height / 8, each

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStackedWidget>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -313,6 +314,7 @@ void CPropertyPage::paintEvent(QPaintEvent*)
 void CPropertyPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    ApplyZoom(FittingZoom());
     if (m_hasWindow && event->size() != event->oldSize())
         OnSize();
 }
@@ -330,16 +332,49 @@ void CPropertyPage::timerEvent(QTimerEvent* event)
 
 void CPropertyPage::OnScreenChanged()
 {
+    m_zoom = 1;
     setFont(PageFont(DrawingScale(ScreenSize())));
     UpdateMinimumSize();
+    ApplyZoom(FittingZoom());
     if (m_hasWindow)
         OnSize();
 }
 
 void CPropertyPage::UpdateMinimumSize()
 {
-    const QSize frame = MapDialogRect({0, 0, m_frame.cx, m_frame.cy}).size();
+    // The page needs its frame and its pictures at zoom 1; more room makes it zoom.
+    const QSize units = BaseUnitsOf(PageFont(DrawingScale(ScreenSize())));
+    const QSize frame = platform::ui::MapDialogRect({0, 0, m_frame.cx, m_frame.cy}, units).size();
     setMinimumSize(frame.expandedTo(PictureExtent()));
+}
+
+double CPropertyPage::FittingZoom() const
+{
+    // In a sheet the pages share one area, which holds the largest of them at zoom 1.
+    const auto* area = qobject_cast<const QStackedWidget*>(parentWidget());
+    if (!area || IsHandheldScreen(ScreenSize()))
+        return 1;
+    const QSize needed = area->minimumSizeHint();
+    if (needed.isEmpty())
+        return 1;
+    const double zoom =
+        std::min(static_cast<double>(width()) / needed.width(), static_cast<double>(height()) / needed.height());
+    return std::max(zoom, 1.0);
+}
+
+bool CPropertyPage::ApplyZoom(double zoom)
+{
+    if (zoom == m_zoom)
+        return false;
+    m_zoom = zoom;
+    setFont(PageFont(DrawingScale(ScreenSize()), zoom));
+    return true;
+}
+
+void CPropertyPage::RefitZoom()
+{
+    if (ApplyZoom(FittingZoom()) && m_hasWindow)
+        OnSize();
 }
 
 } // namespace platform::ui

@@ -65,11 +65,20 @@ public:
     // Base units of the page font (average character width, character height) in pixels.
     QSize BaseUnits() const;
 
+    // The factor the page lays its template out at: 1 as described, more where the sheet gives the
+    // pages more room than the largest of them needs (never on the six handheld screens). The page
+    // font grows with it (PageFont with a zoom), and so do the pictures the page draws.
+    double Zoom() const { return m_zoom; }
+    // Takes the zoom that fits the page's current size again, and lays the page out anew when it
+    // changed. The sheet calls it after fitting itself to a new screen.
+    void RefitZoom();
+
     // Records the frame of the template the controls are laid out on; the page keeps at least
     // the frame's size in pixels (and its PictureExtent).
     void SetLayoutFrame(const DialogRect& frame);
 
-    // Lower-right corner, in page pixels, of what the page draws itself on the current screen.
+    // Lower-right corner, in page pixels, of what the page draws itself on the current screen at
+    // zoom 1.
     // The sheet's page area holds it as well as every template frame.
     virtual QSize PictureExtent() const { return {}; }
 
@@ -111,11 +120,16 @@ private:
 
     void OnScreenChanged();
     void UpdateMinimumSize();
+    // The zoom at which the template fits the page's size, as Zoom tells.
+    double FittingZoom() const;
+    // Takes the zoom and the page font that goes with it; true when the zoom changed.
+    bool ApplyZoom(double zoom);
 
     const ResourceModule& m_module;
     int m_templateId;
     bool m_hasWindow = false;
-    DialogRect m_frame;                  // frame of the template the page is laid out on
+    DialogRect m_frame; // frame of the template the page is laid out on
+    double m_zoom = 1;
     std::vector<QWidget*> m_allControls; // in template order
     std::map<int, QWidget*> m_controls;  // first control of each id
     std::map<int, int> m_timers;         // page timer id -> Qt timer id

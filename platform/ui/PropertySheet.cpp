@@ -103,8 +103,12 @@ int CPropertySheet::DoModal()
 void CPropertySheet::setVisible(bool visible)
 {
     // The frame is chosen before the window exists: a platform window takes its frame when made.
-    if (visible && !isVisible())
-        setWindowFlag(Qt::FramelessWindowHint, IsSmallScreen(ScreenSize()));
+    if (visible && !isVisible()) {
+        const bool small = IsSmallScreen(ScreenSize());
+        setWindowFlag(Qt::FramelessWindowHint, small);
+        // On a desktop the sheet may be maximised: its pages grow with it.
+        setWindowFlag(Qt::WindowMaximizeButtonHint, !small);
+    }
     QDialog::setVisible(visible);
 }
 
@@ -178,6 +182,9 @@ void CPropertySheet::FitToScreen()
     }
     SetFillsScreen(fills);
     layout()->activate();
+    // The pages' sizes may stay while what they need changed with the screen.
+    for (CPropertyPage* page : m_pages)
+        page->RefitZoom();
     if (!fills) {
         // A normal dialog stays wholly inside the available area.
         QRect frame = frameGeometry();

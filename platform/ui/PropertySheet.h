@@ -17,7 +17,8 @@ class CPropertyPage;
 // page; Cancel, Escape and closing the window skip both. On close every created page's window is
 // destroyed (OnDestroy); the page objects are not owned and live on.
 //
-// On a large screen the sheet is a normal dialog around its pages. On a small screen (see
+// On a large screen the sheet is a normal dialog around its pages, which the user may resize and
+// maximise: its pages then zoom to the room they get (CPropertyPage::Zoom). On a small screen (see
 // IsSmallScreen), or where the normal dialog would not fit the screen's available area, it fills
 // that area: the pages stand edge to edge under the tabs with no frame or margin (on a small
 // screen the window has no frame either), and OK and Cancel take one row of their own height.

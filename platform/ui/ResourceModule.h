@@ -18,6 +18,9 @@ public:
     virtual QString String(int id) const = 0;
     // The picture (bitmap) with this id; a null image when there is none.
     virtual QImage Picture(int id) const = 0;
+    // The picture with this id drawn afresh at this size, for modules that draw their pictures;
+    // a null image when there is none or the module cannot.
+    virtual QImage PictureAtSize(int /*id*/, QSize /*size*/) const { return {}; }
     // The icon with this id; a null icon when there is none.
     virtual QIcon Icon(int id) const = 0;
     // The dialog template with this id; null when there is none. The module keeps it alive.

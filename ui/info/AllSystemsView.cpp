@@ -181,6 +181,7 @@ void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout,
     painter.drawImage(QPoint(0, 0), emptySky);
     if (!list)
         return;
+    BeginDescribedDrawing(painter, SkyDeviceScale(layout));
     const std::vector<SkyMark> marks = PlaceSkyMarks(layout, compassLetters, *list);
     for (const SkyMark& mark : marks) {
         if (mark.kind != SkyMark::Dot)
@@ -200,18 +201,40 @@ void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout,
     }
 }
 
-BarSlots SignalBarSlots(const SatelliteViewLayout& layout)
+int SignalBarPitch(const SatelliteViewLayout& layout)
 {
-    const int s = layout.scale;
-    const QFontMetrics metrics(AllSystemsLabelFont(s));
+    const QFontMetrics metrics(AllSystemsLabelFont(layout.scale));
     // The widest label of a known system: its letter and two digits (digits are all as wide).
     int widest = 0;
     for (const char letter : {'G', 'R', 'E', 'C', 'J', 'S', 'I'})
         widest = std::max(widest, metrics.horizontalAdvance(QChar(letter) + QStringLiteral("00")));
+    return std::max(layout.barWidth, widest) + 2 * layout.scale;
+}
 
+void SpreadBarsOverPage(SatelliteViewLayout& layout, QSize page, int fieldsBottom, int count)
+{
+    const double pageZoom = static_cast<double>(layout.barsOnPage.height()) / layout.bars.height();
+    const int margin = static_cast<int>(3 * layout.scale * pageZoom);
+    const int width = page.width() - 2 * margin;
+    const int pitch = SignalBarPitch(layout);
+    if (width <= 0 || count <= 0)
+        return;
+    const double zoom = std::clamp(static_cast<double>(width) / (count * pitch), 1.0, std::max(pageZoom, 1.0));
+    // A row that starts left of its place would run into the value fields: it goes under them.
+    const int top = margin < layout.barsOnPage.left() ? std::max(layout.barsOnPage.top(), fieldsBottom + margin)
+                                                      : layout.barsOnPage.top();
+    const QRect row(margin, top, width, static_cast<int>(layout.bars.height() * zoom));
+    if (row.bottom() >= page.height())
+        return;
+    layout.bars.setWidth(static_cast<int>(width / zoom));
+    layout.barsOnPage = row;
+}
+
+BarSlots SignalBarSlots(const SatelliteViewLayout& layout)
+{
     BarSlots row;
     row.barWidth = layout.barWidth;
-    row.pitch = std::max(layout.barWidth, widest) + 2 * s;
+    row.pitch = SignalBarPitch(layout);
     row.count = layout.bars.width() / row.pitch;
     row.left = (layout.bars.width() - row.count * row.pitch) / 2;
     return row;
@@ -240,8 +263,8 @@ void DrawAllSystemsBarsPicture(QImage& buffer, const SatelliteViewLayout& layout
     const int bw = row.barWidth;
 
     QPainter painter(&buffer);
-    platform::ui::PrepareSurfacePainter(painter);
-    FillRect(painter, 0, 0, layout.bars.width(), layout.bars.height(), Qt::white);
+    ClearPicture(painter, DeviceSizeOf(layout.barsOnPage, layout.devicePixelRatio));
+    BeginDescribedDrawing(painter, BarsDeviceScale(layout));
     const auto barLeft = [&row, bw](int slot) { return row.left + slot * row.pitch + (row.pitch - bw) / 2; };
     for (int slot = 0; slot < row.count; ++slot)
         FillRect(painter, barLeft(slot), 1, barLeft(slot) + bw, h + 1, QColor::fromRgb(kTrackColor));

@@ -51,6 +51,13 @@ struct BarSlots {
     int barWidth = 0;
 };
 BarSlots SignalBarSlots(const SatelliteViewLayout& layout);
+// The width of one slot in the described coordinates of the layout.
+int SignalBarPitch(const SatelliteViewLayout& layout);
+// On a page that zooms the bars take the page's width, so that `count` satellites get a bar
+// where there is room: the row spans the page (under its value fields, which end at row
+// `fieldsBottom`) and is enlarged by the largest zoom, up to the page's and at least 1, at which
+// all of them fit. The layout stays as it is where the row would not fit the page's height.
+void SpreadBarsOverPage(SatelliteViewLayout& layout, QSize page, int fieldsBottom, int count);
 
 // The list indices of the satellites the bars show, slot by slot: used ones first, then the others,
 // each group by falling SNR (ties in list order), at most `slotCount` of them.

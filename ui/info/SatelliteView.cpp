@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 using platform::ui::DrawCenteredText;
@@ -62,7 +63,91 @@ SatelliteViewLayout SatelliteViewLayoutFor(QSize screen)
         layout.barHeight = 18 * s;
         break;
     }
+    layout.skyOnPage = layout.sky;
+    layout.barsOnPage = layout.bars;
     return layout;
+}
+
+namespace {
+
+QRect Zoomed(const QRect& rect, double zoom)
+{
+    const auto down = [zoom](int edge) { return static_cast<int>(std::floor(edge * zoom)); };
+    return FromEdges(down(rect.left()), down(rect.top()), down(rect.left() + rect.width()),
+                     down(rect.top() + rect.height()));
+}
+
+} // namespace
+
+SatelliteViewLayout ZoomedSatelliteViewLayout(QSize screen, double zoom, double devicePixelRatio)
+{
+    SatelliteViewLayout layout = SatelliteViewLayoutFor(screen);
+    layout.devicePixelRatio = devicePixelRatio;
+    if (zoom > 1) {
+        layout.skyOnPage = Zoomed(layout.sky, zoom);
+        layout.barsOnPage = Zoomed(layout.bars, zoom);
+    }
+    return layout;
+}
+
+void SpreadOverPhonePage(SatelliteViewLayout& layout, QSize page, int fieldsBottom)
+{
+    const double zoom = static_cast<double>(layout.barsOnPage.height()) / layout.bars.height();
+    // The described pictures keep 3 pixels of the page's edge at scale 1.
+    const int margin = static_cast<int>(3 * layout.scale * zoom);
+    if (platform::ui::ShapeOf(page) == platform::ui::ScreenShape::Landscape) {
+        const int shift = page.width() - margin - (layout.barsOnPage.left() + layout.barsOnPage.width());
+        if (shift > 0) {
+            layout.skyOnPage.translate(shift, 0);
+            layout.barsOnPage.translate(shift, 0);
+        }
+        return;
+    }
+    // The bars span the page under the sky plot; the sky takes the height between them and the fields.
+    const int barsWidth = page.width() - 2 * margin;
+    const double barsZoom = std::max(zoom, static_cast<double>(barsWidth) / layout.bars.width());
+    const QRect bars(margin, 0, barsWidth, static_cast<int>(layout.bars.height() * barsZoom));
+    const int gap = margin;
+    const int side = std::min(page.width() - 2 * margin, page.height() - fieldsBottom - 2 * gap - bars.height());
+    if (side <= layout.skyOnPage.width())
+        return;
+    layout.skyOnPage = QRect((page.width() - side) / 2, fieldsBottom + gap, side, side);
+    layout.barsOnPage = bars.translated(0, layout.skyOnPage.bottom() + 1 + gap);
+}
+
+QSize DeviceSizeOf(const QRect& onPage, double devicePixelRatio)
+{
+    return {static_cast<int>(std::ceil(onPage.width() * devicePixelRatio)),
+            static_cast<int>(std::ceil(onPage.height() * devicePixelRatio))};
+}
+
+double SkyDeviceScale(const SatelliteViewLayout& layout)
+{
+    return static_cast<double>(DeviceSizeOf(layout.skyOnPage, layout.devicePixelRatio).width()) / layout.sky.width();
+}
+
+double BarsDeviceScale(const SatelliteViewLayout& layout)
+{
+    const QSize device = DeviceSizeOf(layout.barsOnPage, layout.devicePixelRatio);
+    return std::min(static_cast<double>(device.width()) / layout.bars.width(),
+                    static_cast<double>(device.height()) / layout.bars.height());
+}
+
+QImage PictureBuffer(QSize deviceSize, QSize described)
+{
+    return platform::ui::CreateSurface(deviceSize.expandedTo(described));
+}
+
+void ClearPicture(QPainter& painter, QSize deviceSize)
+{
+    FillRect(painter, 0, 0, deviceSize.width(), deviceSize.height(), Qt::white);
+}
+
+void BeginDescribedDrawing(QPainter& painter, double deviceScale)
+{
+    platform::ui::PrepareSurfacePainter(painter);
+    if (deviceScale != 1)
+        painter.scale(deviceScale, deviceScale);
 }
 
 QString PrnLabel(int prn)
@@ -91,8 +176,10 @@ void DrawSkyBackground(QPainter& painter, const SatelliteViewLayout& layout, con
 
     FillRect(painter, 0, 0, w, w, Qt::white);
     if (!background.isNull()) {
+        const bool described = background.width() == layout.backgroundSide;
         platform::ui::StretchCopy(painter, QRect(0, 0, w, w), background,
-                                  QRect(0, 0, layout.backgroundSide, layout.backgroundSide));
+                                  described ? QRect(0, 0, layout.backgroundSide, layout.backgroundSide)
+                                            : background.rect());
     }
 
     // Horizon ring (elevation 0) and two inner rings, one step smaller on every side each.
@@ -116,9 +203,9 @@ void DrawSkyBackground(QPainter& painter, const SatelliteViewLayout& layout, con
 
 QImage EmptySkyPicture(const SatelliteViewLayout& layout, const QImage& background, const QString& compassLetters)
 {
-    QImage picture = platform::ui::CreateSurface(layout.sky.size());
+    QImage picture = platform::ui::CreateSurface(DeviceSizeOf(layout.skyOnPage, layout.devicePixelRatio));
     QPainter painter(&picture);
-    platform::ui::PrepareSurfacePainter(painter);
+    BeginDescribedDrawing(painter, SkyDeviceScale(layout));
     DrawSkyBackground(painter, layout, background, compassLetters);
     return picture;
 }
@@ -131,6 +218,7 @@ void DrawSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QIm
     painter.drawImage(QPoint(0, 0), emptySky);
     if (!table)
         return;
+    BeginDescribedDrawing(painter, SkyDeviceScale(layout));
     for (int i = 0; i < kSatelliteCount; ++i) {
         const SatelliteInfo& satellite = table[i];
         if (satellite.nPrn == 0)
@@ -149,8 +237,8 @@ void DrawBarsPicture(QImage& buffer, const SatelliteViewLayout& layout, const Sa
     const int g = layout.barGap;
 
     QPainter painter(&buffer);
-    platform::ui::PrepareSurfacePainter(painter);
-    FillRect(painter, 0, 0, layout.bars.width(), layout.bars.height(), Qt::white);
+    ClearPicture(painter, DeviceSizeOf(layout.barsOnPage, layout.devicePixelRatio));
+    BeginDescribedDrawing(painter, BarsDeviceScale(layout));
 
     for (int i = 0; i < kSatelliteCount; ++i) {
         const int slot = i * (bw + g);

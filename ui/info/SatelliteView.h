@@ -10,7 +10,9 @@
 #include <QString>
 
 // Where the satellite view stands on one screen, in page pixels: the sky plot (a square over a
-// background picture) and the row of twelve signal bars.
+// background picture) and the row of twelve signal bars. The drawings keep to the described
+// coordinates (sky, bars and the sizes at `scale`); a page that zooms shows them larger, in the
+// areas skyOnPage and barsOnPage, drawn afresh at the device's resolution.
 struct SatelliteViewLayout {
     int scale = 1;          // 2 on screens wider than 320 pixels
     QRect sky;              // sky plot area; its side is the picture's side
@@ -20,10 +22,35 @@ struct SatelliteViewLayout {
     int barWidth = 0;
     int barGap = 0;
     int barHeight = 0; // full bar height; tracks run from row 1 to this row
+    QRect skyOnPage;   // where the sky plot stands on the page, in page pixels
+    QRect barsOnPage;  // where the signal bars stand on the page
+    double devicePixelRatio = 1;
 };
 
-// The layout for a screen of this size: its shape (portrait, landscape, square) and scale.
+// The layout for a screen of this size: its shape (portrait, landscape, square) and scale, as
+// described (both pictures on the page where and as large as described, at device pixel ratio 1).
 SatelliteViewLayout SatelliteViewLayoutFor(QSize screen);
+// The layout of a page laid out at `zoom` on a display of this device pixel ratio: both pictures
+// enlarged by the zoom from the page's top-left corner (edges rounded down, so they stay inside
+// a page enlarged by the same zoom).
+SatelliteViewLayout ZoomedSatelliteViewLayout(QSize screen, double zoom, double devicePixelRatio);
+// On a phone the pictures use the room of the page (of size `page`, its value fields ending at
+// row `fieldsBottom`): in portrait the sky plot goes under the fields, as wide as the page lets it
+// with the bars kept under it, and the bars span the page; in landscape both pictures move to the
+// page's right edge. Nothing changes where the page is too small for that.
+void SpreadOverPhonePage(SatelliteViewLayout& layout, QSize page, int fieldsBottom);
+
+// The size in device pixels of a picture standing on this page area, and the factor from the
+// described coordinates to those device pixels (1 for the described drawing).
+QSize DeviceSizeOf(const QRect& onPage, double devicePixelRatio);
+double SkyDeviceScale(const SatelliteViewLayout& layout);
+double BarsDeviceScale(const SatelliteViewLayout& layout);
+// A buffer for a picture of this layout: the device size, and at least the described buffer's.
+QImage PictureBuffer(QSize deviceSize, QSize described);
+// Fills the picture's device area of a buffer white (before BeginDescribedDrawing).
+void ClearPicture(QPainter& painter, QSize deviceSize);
+// Begins drawing into a buffer in the described coordinates, enlarged by the device scale.
+void BeginDescribedDrawing(QPainter& painter, double deviceScale);
 
 // The off-screen buffers hold the largest sky area and the largest bars area of every layout.
 inline constexpr QSize kSkyBufferSize{241, 241};
@@ -44,11 +71,13 @@ QString PrnLabel(int prn);
 QPoint SkyPosition(const SatelliteViewLayout& layout, double elevation, double azimuth);
 
 // Draws the empty sky plot at the painter's origin: the background picture stretched over the sky
-// area, three rings, the cross and the four compass letters (north, west, south, east).
+// area, three rings, the cross and the four compass letters (north, west, south, east). A
+// background of another side than the described picture's was drawn at the size shown and
+// covers the area whole.
 void DrawSkyBackground(QPainter& painter, const SatelliteViewLayout& layout, const QImage& background,
                        const QString& compassLetters);
 
-// The empty sky plot as a picture of the sky area's side, drawn by DrawSkyBackground.
+// The empty sky plot as a picture of the sky area's device size, drawn by DrawSkyBackground.
 QImage EmptySkyPicture(const SatelliteViewLayout& layout, const QImage& background, const QString& compassLetters);
 
 // Draws the sky plot into the buffer's top-left square of the sky area's side: the empty plot

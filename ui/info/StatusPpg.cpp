@@ -140,14 +140,41 @@ bool CStatusPpg::CanDraw() const
     return IsWindowEnabled() && !m_imgSky.isNull() && !m_imgBars.isNull();
 }
 
+SatelliteViewLayout CStatusPpg::CurrentLayout(int satellites) const
+{
+    const QSize screen = ScreenSize();
+    SatelliteViewLayout layout = ZoomedSatelliteViewLayout(screen, Zoom(), devicePixelRatioF());
+    if (Zoom() > 1) {
+        // The value fields end where the controls do; the pictures take the room around them.
+        const int fieldsBottom = childrenRect().bottom() + 1;
+        if (IsSmallScreen(screen))
+            SpreadOverPhonePage(layout, size(), fieldsBottom);
+        if (m_bAllSystems)
+            SpreadBarsOverPage(layout, size(), fieldsBottom, satellites);
+    }
+    return layout;
+}
+
 const QImage& CStatusPpg::EmptySky(const SatelliteViewLayout& layout)
 {
-    // Each layout has a sky area of its own side; the side alone tells them apart.
-    if (m_imgEmptySky.size() != layout.sky.size()) {
-        m_imgEmptySky = EmptySkyPicture(layout, m_bmpBackground[layout.backgroundId - pictures::kSkyPortrait],
-                                        Module().String(strings::kCompassLetters));
+    // A layout's sky area and its background tell the plots apart.
+    const QSize device = DeviceSizeOf(layout.skyOnPage, layout.devicePixelRatio);
+    if (m_imgEmptySky.size() != device || m_nEmptySkyId != layout.backgroundId) {
+        m_nEmptySkyId = layout.backgroundId;
+        m_imgEmptySky = EmptySkyPicture(layout, Background(layout), Module().String(strings::kCompassLetters));
     }
     return m_imgEmptySky;
+}
+
+QImage CStatusPpg::Background(const SatelliteViewLayout& layout) const
+{
+    const QImage& described = m_bmpBackground[layout.backgroundId - pictures::kSkyPortrait];
+    if (SkyDeviceScale(layout) == 1)
+        return described;
+    // Enlarged, the described picture would show its pixels as blocks: draw it at the size shown.
+    const int side = DeviceSizeOf(layout.skyOnPage, layout.devicePixelRatio).width();
+    const QImage drawn = Module().PictureAtSize(layout.backgroundId, QSize(side, side));
+    return drawn.isNull() ? described : drawn;
 }
 
 template <typename Draw> void CStatusPpg::RedrawSky(Draw draw)
@@ -155,22 +182,30 @@ template <typename Draw> void CStatusPpg::RedrawSky(Draw draw)
     if (!CanDraw())
         return;
     m_bShowsDrawnSatellites = false;
-    const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
+    const SatelliteViewLayout layout = CurrentLayout(0);
     const QRect before = m_rcSky;
-    m_rcSky = layout.sky;
+    m_rcSky = layout.skyOnPage;
+    m_dDrawnZoom = Zoom();
+    m_dDrawnRatio = layout.devicePixelRatio;
+    m_sizeSkyDevice = DeviceSizeOf(layout.skyOnPage, layout.devicePixelRatio);
+    if (!QRect(QPoint(0, 0), m_imgSky.size()).contains(QRect(QPoint(0, 0), m_sizeSkyDevice)))
+        m_imgSky = PictureBuffer(m_sizeSkyDevice, kSkyBufferSize);
     draw(layout, EmptySky(layout), Module().String(strings::kCompassLetters));
     // After a rotation the place the picture left is painted afresh as well.
     update(m_rcSky.united(before));
 }
 
-template <typename Draw> void CStatusPpg::RedrawBars(Draw draw)
+template <typename Draw> void CStatusPpg::RedrawBars(int satellites, Draw draw)
 {
     if (!CanDraw())
         return;
     m_bShowsDrawnSatellites = false;
-    const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
+    const SatelliteViewLayout layout = CurrentLayout(satellites);
     const QRect before = m_rcBars;
-    m_rcBars = layout.bars;
+    m_rcBars = layout.barsOnPage;
+    m_sizeBarsDevice = DeviceSizeOf(layout.barsOnPage, layout.devicePixelRatio);
+    if (!QRect(QPoint(0, 0), m_imgBars.size()).contains(QRect(QPoint(0, 0), m_sizeBarsDevice)))
+        m_imgBars = PictureBuffer(m_sizeBarsDevice, kBarsBufferSize);
     draw(layout);
     update(m_rcBars.united(before));
 }
@@ -184,7 +219,7 @@ void CStatusPpg::DrawSkyView(const SatelliteInfo* table)
 
 void CStatusPpg::DrawSignalBars(const SatelliteInfo* table)
 {
-    RedrawBars([this, table](const SatelliteViewLayout& layout) { DrawBarsPicture(m_imgBars, layout, table); });
+    RedrawBars(0, [this, table](const SatelliteViewLayout& layout) { DrawBarsPicture(m_imgBars, layout, table); });
 }
 
 void CStatusPpg::DrawAllSystemsSkyView(const GnssSatelliteList* list)
@@ -196,15 +231,17 @@ void CStatusPpg::DrawAllSystemsSkyView(const GnssSatelliteList* list)
 
 void CStatusPpg::DrawAllSystemsSignalBars(const GnssSatelliteList* list)
 {
-    RedrawBars([this, list](const SatelliteViewLayout& layout) { DrawAllSystemsBarsPicture(m_imgBars, layout, list); });
+    RedrawBars(list ? list->nCount : 0,
+               [this, list](const SatelliteViewLayout& layout) { DrawAllSystemsBarsPicture(m_imgBars, layout, list); });
 }
 
 bool CStatusPpg::ShowsSatellitesOf(const GpsData& data) const
 {
     if (!m_bShowsDrawnSatellites)
         return false;
-    const SatelliteViewLayout layout = SatelliteViewLayoutFor(ScreenSize());
-    if (layout.sky != m_rcSky || layout.bars != m_rcBars)
+    const SatelliteViewLayout layout = CurrentLayout(m_bAllSystems ? data.gnssSatellites.nCount : 0);
+    if (layout.skyOnPage != m_rcSky || layout.barsOnPage != m_rcBars ||
+        DeviceSizeOf(layout.skyOnPage, layout.devicePixelRatio) != m_sizeSkyDevice)
         return false;
     if (m_bAllSystems) {
         return data.gnssSatellites.nCount == m_drawnList.nCount &&
@@ -273,7 +310,13 @@ void CStatusPpg::OnSize()
     const QSize screen = ScreenSize();
     RelayoutFromTemplate(Module(), this, TemplateFor(kGpsInfoTemplates, screen));
     const int orientation = OrientationOf(screen);
-    if (orientation != m_nOrientation) {
+    // A page that zooms, or did, shows its pictures at a new size whenever its own size changes.
+    bool moved = Zoom() != m_dDrawnZoom || devicePixelRatioF() != m_dDrawnRatio;
+    if (!moved && Zoom() > 1) {
+        const SatelliteViewLayout layout = CurrentLayout(m_bAllSystems ? m_drawnList.nCount : 0);
+        moved = layout.skyOnPage != m_rcSky || layout.barsOnPage != m_rcBars;
+    }
+    if (orientation != m_nOrientation || (moved && CanDraw())) {
         RedrawFromReader();
         m_nOrientation = orientation;
     }
@@ -283,10 +326,11 @@ void CStatusPpg::OnSize()
 
 void CStatusPpg::OnPaint(QPainter& painter)
 {
+    // The buffers hold device pixels: each picture covers its page area one to one.
     if (!m_imgSky.isNull())
-        painter.drawImage(m_rcSky.topLeft(), m_imgSky, QRect(QPoint(0, 0), m_rcSky.size()));
+        painter.drawImage(QRectF(m_rcSky), m_imgSky, QRectF(QPoint(0, 0), m_sizeSkyDevice));
     if (!m_imgBars.isNull())
-        painter.drawImage(m_rcBars.topLeft(), m_imgBars, QRect(QPoint(0, 0), m_rcBars.size()));
+        painter.drawImage(QRectF(m_rcBars), m_imgBars, QRectF(QPoint(0, 0), m_sizeBarsDevice));
 }
 
 QSize CStatusPpg::PictureExtent() const

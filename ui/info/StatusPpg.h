@@ -49,7 +49,12 @@ public:
 
     QSize PictureExtent() const override;
 
-    // The off-screen pictures and where they stand on the page, as drawn last.
+    // The layout of the pictures on the page as it stands, with room in the bars for this many
+    // satellites in the all-systems mode.
+    SatelliteViewLayout CurrentLayout(int satellites) const;
+
+    // The off-screen pictures (device pixels from the buffer's top-left corner) and where they
+    // stand on the page (page pixels), as drawn last.
     const QImage& SkyBuffer() const { return m_imgSky; }
     const QImage& BarsBuffer() const { return m_imgBars; }
     QRect SkyRect() const { return m_rcSky; }
@@ -74,7 +79,10 @@ private:
     template <typename Draw> void RedrawSky(Draw draw);
     // The empty sky plot for this layout, drawn again only when the layout's sky area changed.
     const QImage& EmptySky(const SatelliteViewLayout& layout);
-    template <typename Draw> void RedrawBars(Draw draw);
+    // The sky background for this layout: the described picture where the plot is drawn as
+    // described, else the picture drawn at the size shown (when the module can draw it).
+    QImage Background(const SatelliteViewLayout& layout) const;
+    template <typename Draw> void RedrawBars(int satellites, Draw draw);
 
     QString m_strDate;
     QString m_strTime;
@@ -88,10 +96,15 @@ private:
 
     QImage m_bmpBackground[3]; // sky backgrounds for portrait, landscape and square
     QImage m_imgEmptySky;      // the empty sky plot of the layout drawn last, under every drawing
-    QImage m_imgSky;
-    QRect m_rcSky;
+    int m_nEmptySkyId = 0;     // the background that plot was drawn on
+    QImage m_imgSky;           // device pixels, from the top-left corner
+    QRect m_rcSky;             // page pixels
+    QSize m_sizeSkyDevice;     // the sky picture's size in the buffer
     QImage m_imgBars;
     QRect m_rcBars;
+    QSize m_sizeBarsDevice;
+    double m_dDrawnZoom = 1; // the page's zoom and device pixel ratio at the last sky drawing
+    double m_dDrawnRatio = 1;
 
     // Whether both pictures show m_drawnTable (or m_drawnList in the all-systems mode), as drawn by
     // DrawSatellites; any other drawing clears it.

@@ -379,6 +379,12 @@ void CGeneralPpg::ShowPendingLog()
 void CGeneralPpg::OnSize()
 {
     RelayoutFromTemplate(Module(), this, TemplateFor(kSetupTemplates, ScreenSize()));
+    // On a phone the log takes the page's width and the height the other controls leave, with
+    // the margin it keeps on its left.
+    if (QWidget* log = GetDlgItem(setup::kLog); log && Zoom() > 1 && IsSmallScreen(ScreenSize())) {
+        const QRect placed = log->geometry();
+        log->setGeometry(QRect(placed.topLeft(), QPoint(width() - 1 - placed.left(), height() - 1 - placed.left())));
+    }
     // The relayout gave the Start/Stop button its empty template text back.
     SetStartStopCaption();
 }
