@@ -264,6 +264,11 @@ TEST(SimOptions, Table)
         {{"--systems", "gps,,glonass"}, false},
         {{"--systems", "gps,sbas"}, false},
         {{"--systems", "GPS"}, false},
+        {{"--static", "--noise-m", "3", "--cn0-offset", "-6.5"}, true},
+        {{"--noise-m", "-1"}, false},
+        {{"--noise-m", "inf"}, false},
+        {{"--cn0-offset", "51"}, false},
+        {{"--static", "1"}, false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -436,6 +441,82 @@ TEST(SimSentences, MultiSystemReceiverSpeaksNmea410)
         EXPECT_EQ(inView, static_cast<int>(sky.Satellites().size())) << seed;
         EXPECT_GE(inView, 20) << seed;
         EXPECT_LE(inView, 35) << seed;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The reported positions of `epochs` epochs as metres east, north and up of the place the model
+// reports when called (a static receiver's true place before noise is switched on).
+struct Spread {
+    double sigmaEast, sigmaNorth, sigmaUp, meanEast, meanNorth;
+};
+Spread PositionSpread(sim::SkyModel& sky, int epochs, double noiseMetres = 0)
+{
+    const double lat0 = sky.Latitude(), lon0 = sky.Longitude(), alt0 = sky.Altitude();
+    if (noiseMetres > 0)
+        sky.SetPositionNoise(noiseMetres, 11);
+    const double metresPerDegree = 6371000.0 * std::numbers::pi / 180;
+    double se = 0, sn = 0, su = 0, se2 = 0, sn2 = 0, su2 = 0;
+    for (int i = 0; i < epochs; ++i) {
+        sky.Step();
+        const double e =
+            std::remainder(sky.Longitude() - lon0, 360) * metresPerDegree * std::cos(lat0 * std::numbers::pi / 180);
+        const double n = (sky.Latitude() - lat0) * metresPerDegree, u = sky.Altitude() - alt0;
+        se += e, sn += n, su += u, se2 += e * e, sn2 += n * n, su2 += u * u;
+    }
+    const auto sigma = [&](double s, double s2) { return std::sqrt(s2 / epochs - (s / epochs) * (s / epochs)); };
+    return {sigma(se, se2), sigma(sn, sn2), sigma(su, su2), se / epochs, sn / epochs};
+}
+
+TEST(SimSky, StaticReceiverStandsStill)
+{
+    sim::SkyModel sky(7, 0, 1.0);
+    sky.SetStatic();
+    const Spread s = PositionSpread(sky, 100);
+    EXPECT_EQ(s.sigmaEast, 0);
+    EXPECT_EQ(s.sigmaNorth, 0);
+    EXPECT_EQ(s.sigmaUp, 0);
+    EXPECT_EQ(sky.SpeedKnots(), 0);
+}
+
+TEST(SimSky, PositionNoiseHasTheGivenSpreadAndRepeatsWithTheSeed)
+{
+    for (const double sigma : {1.0, 3.0}) {
+        sim::SkyModel sky(11, 0, 1.0);
+        sky.SetStatic();
+        const Spread s = PositionSpread(sky, 4000, sigma);
+        EXPECT_NEAR(s.sigmaEast, sigma, 0.05 * sigma);
+        EXPECT_NEAR(s.sigmaNorth, sigma, 0.05 * sigma);
+        EXPECT_NEAR(s.sigmaUp, 1.5 * sigma, 0.05 * 1.5 * sigma);
+        EXPECT_NEAR(s.meanEast, 0, 0.1 * sigma);
+        EXPECT_NEAR(s.meanNorth, 0, 0.1 * sigma);
+    }
+    sim::SkyModel a(5, 0, 1.0), b(5, 0, 1.0), quiet(5, 0, 1.0);
+    a.SetPositionNoise(3, 42);
+    b.SetPositionNoise(3, 42);
+    for (int i = 0; i < 20; ++i) {
+        a.Step(), b.Step(), quiet.Step();
+        EXPECT_EQ(a.Latitude(), b.Latitude());
+        EXPECT_EQ(a.Longitude(), b.Longitude());
+        // The noise has its own generator: the sky is the one the seed draws without it.
+        EXPECT_EQ(a.Satellites().size(), quiet.Satellites().size());
+        EXPECT_EQ(a.Course(), quiet.Course());
+    }
+}
+
+TEST(SimSky, Cn0OffsetShiftsEverySignal)
+{
+    sim::SkyModel plain(3, 4, 1.0), weaker(3, 4, 1.0);
+    weaker.SetCn0Offset(-6);
+    for (int i = 0; i < 10; ++i) {
+        plain.Step(), weaker.Step();
+        const auto p = plain.Satellites(), w = weaker.Satellites();
+        ASSERT_EQ(p.size(), w.size());
+        for (std::size_t k = 0; k < p.size(); ++k)
+            EXPECT_EQ(w[k].snr, std::max(0, p[k].snr - 6)) << "epoch " << i << " satellite " << p[k].prn;
     }
 }
 

@@ -43,6 +43,10 @@ const char* const kUsage =
     "                      (default gps: GPS sentences only). With more, a multi-system receiver:\n"
     "                      \"$GN\" GGA, RMC and VTG, one GSA per system with its NMEA 4.10 system\n"
     "                      id, one GSV series per system talker (GP, GL, GA, GB).\n"
+    "  --static            keep the receiver standing still (by default it walks or drives).\n"
+    "  --noise-m S         add independent Gaussian noise to each epoch's position: standard\n"
+    "                      deviation S metres east and north, 1.5 S up; repeatable with --seed.\n"
+    "  --cn0-offset DB     shift every signal by DB dB-Hz (-50 to 50).\n"
     "  --help              show this text.\n"
     "  --version           show the version.\n"
     "\n"
@@ -111,9 +115,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.proprietaryOnly = true;
             continue;
         }
+        if (name == "--static") {
+            o.stationary = true;
+            continue;
+        }
         const bool takesValue = name == "--baud" || name == "--rate" || name == "--ttff" || name == "--seed" ||
                                 name == "--link" || name == "--silent-after" || name == "--unplug-after" ||
-                                name == "--garbage" || name == "--replay" || name == "--systems";
+                                name == "--garbage" || name == "--replay" || name == "--systems" ||
+                                name == "--noise-m" || name == "--cn0-offset";
         if (!takesValue) {
             error = "unknown option: " + name;
             return std::nullopt;
@@ -158,6 +167,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!ParseNumber(value, d) || d < 0 || d > 1)
                 return bad("expected a ratio from 0 to 1");
             o.garbage = d;
+        } else if (name == "--noise-m") {
+            if (!ParseNumber(value, d) || d < 0 || d > 1000)
+                return bad("expected 0 to 1000 metres");
+            o.noiseMetres = d;
+        } else if (name == "--cn0-offset") {
+            if (!ParseNumber(value, d) || d < -50 || d > 50)
+                return bad("expected -50 to 50 dB-Hz");
+            o.cn0Offset = d;
         } else if (name == "--systems") {
             if (!ParseSystems(value, o.systems))
                 return bad("expected a comma-separated list of gps, glonass, galileo, beidou");

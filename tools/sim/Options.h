@@ -22,6 +22,9 @@ struct Options {
     bool proprietaryOnly = false;
     std::string replay;                                     // capture to play instead of the generated receiver
     std::vector<Constellation> systems{Constellation::Gps}; // what the generated receiver tracks
+    bool stationary = false;                                // --static
+    double noiseMetres = 0.0;
+    double cn0Offset = 0.0;
     bool help = false;
     bool version = false;
 };

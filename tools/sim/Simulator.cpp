@@ -64,7 +64,13 @@ public:
         : m_options(options), m_capture(capture),
           m_sky(seed, static_cast<int>(std::lround(options.ttff * options.rate)), 1.0 / options.rate, options.systems),
           m_damage(seed ^ 0x5A5A5A5A5A5A5A5Aull)
-    {}
+    {
+        if (options.stationary)
+            m_sky.SetStatic();
+        if (options.noiseMetres > 0)
+            m_sky.SetPositionNoise(options.noiseMetres, seed);
+        m_sky.SetCn0Offset(options.cn0Offset);
+    }
 
     // The next epoch's lines, with broken ones mixed in as asked.
     std::string NextEpoch()
