@@ -16,7 +16,7 @@ void Member(std::string& out, const char* key, std::optional<double> value, doub
     out += key;
     out += "\":";
     if (value)
-        AppendJsonNumber(out, std::round(*value * perUnit) / perUnit);
+        AppendJsonNumber(out, std::round(*value * perUnit) / perUnit + 0.0); // + 0.0: no "-0.0"
     else
         out += "null";
 }

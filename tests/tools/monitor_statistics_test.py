@@ -186,11 +186,12 @@ class MonitorStatistics(unittest.TestCase):
     def tearDown(self):
         self.sim.terminate()
         self.sim.wait(timeout=10)
+        self.sim.stdout.close()
         shutil.rmtree(self.dir)
 
     def monitor(self, name, *extra):
         record = os.path.join(self.dir, name + ".nmea")
-        r = subprocess.run([MONITOR, "--baud", "115200", "--report", "--record", record, "--seconds", "6", *extra,
+        r = subprocess.run([MONITOR, "--baud", "115200", "--all-systems", "--report", "--record", record, "--seconds", "6", *extra,
                             self.device], capture_output=True, text=True, timeout=60, env=self.env)
         self.assertEqual(r.returncode, 0, r.stderr)
         summary = [json.loads(l) for l in r.stdout.splitlines() if '"msg":"summary"' in l]
