@@ -3,6 +3,7 @@
 #include "CaptureFolder.h"
 #include "CommandListener.h"
 #include "EpochSentences.h"
+#include "FamilyCommands.h"
 #include "LineBreaker.h"
 #include "LinePacer.h"
 #include "Nmea.h"
@@ -10,6 +11,8 @@
 #include "Replay.h"
 #include "SimProcess.h"
 #include "SkyModel.h"
+
+#include "gps/ReceiverFamilies.h"
 
 #include <cmath>
 #include <fstream>
@@ -269,6 +272,9 @@ TEST(SimOptions, Table)
         {{"--noise-m", "inf"}, false},
         {{"--cn0-offset", "51"}, false},
         {{"--static", "1"}, false},
+        {{"--family", "mtk", "--warm-ttff", "2", "--hot-ttff", "0.5"}, true},
+        {{"--family", "garmin"}, false},
+        {{"--hot-ttff", "-1"}, false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -517,6 +523,83 @@ TEST(SimSky, Cn0OffsetShiftsEverySignal)
         ASSERT_EQ(p.size(), w.size());
         for (std::size_t k = 0; k < p.size(); ++k)
             EXPECT_EQ(w[k].snr, std::max(0, p[k].snr - 6)) << "epoch " << i << " satellite " << p[k].prn;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SimFamily, UnderstandsItsOwnFamilysCommandsOnly)
+{
+    using Command = sim::FamilyCommands::Command;
+    struct Case {
+        ReceiverFamily family;
+        std::vector<std::string> reads;
+        std::vector<std::pair<Command::Kind, StartKind>> expected;
+    };
+    const std::string mtkWarm = ResetCommand(ReceiverFamily::Mtk, StartKind::Warm);
+    const std::string ubxHot = ResetCommand(ReceiverFamily::Ubx, StartKind::Hot);
+    const std::string ubxQuery = VersionQuery(ReceiverFamily::Ubx);
+    const Case cases[] = {
+        {ReceiverFamily::Mtk,
+         {mtkWarm, VersionQuery(ReceiverFamily::Mtk), ResetCommand(ReceiverFamily::Mtk, StartKind::Cold)},
+         {{Command::Reset, StartKind::Warm},
+          {Command::VersionQuery, StartKind::Cold},
+          {Command::Reset, StartKind::Cold}}},
+        // A frame split across reads, between NMEA lines.
+        {ReceiverFamily::Ubx,
+         {"$GPGGA,x\r\n" + ubxHot.substr(0, 5), ubxHot.substr(5) + "junk" + ubxQuery},
+         {{Command::Reset, StartKind::Hot}, {Command::VersionQuery, StartKind::Cold}}},
+        {ReceiverFamily::Sirf,
+         {ResetCommand(ReceiverFamily::Sirf, StartKind::Hot),
+          "$PSRF101,-2686727,-4304282,3851642,96000,497260,921,12,3*20\r\n"},
+         {{Command::Reset, StartKind::Hot}, {Command::Reset, StartKind::Warm}}},
+        // Another family's commands, and a SiRF command with a wrong checksum, do nothing.
+        {ReceiverFamily::Mtk, {ResetCommand(ReceiverFamily::Sirf, StartKind::Cold), ubxHot, ubxQuery}, {}},
+        {ReceiverFamily::Ubx, {mtkWarm, ResetCommand(ReceiverFamily::Sirf, StartKind::Warm)}, {}},
+        {ReceiverFamily::Sirf, {mtkWarm, "$PSRF104,0,0,0,96000,237759,1946,12,4*1E\r\n"}, {}},
+    };
+    for (const Case& c : cases) {
+        sim::FamilyCommands family(c.family);
+        std::vector<std::pair<Command::Kind, StartKind>> got;
+        for (const std::string& read : c.reads)
+            for (const Command& command : family.Feed(read))
+                got.emplace_back(command.kind, command.kind == Command::Reset ? command.start : StartKind::Cold);
+        EXPECT_EQ(got, c.expected) << FamilyName(c.family);
+    }
+}
+
+TEST(SimFamily, WhatItSendsIsRecognisedAsItsFamily)
+{
+    for (ReceiverFamily f : {ReceiverFamily::Sirf, ReceiverFamily::Mtk, ReceiverFamily::Ubx}) {
+        const sim::FamilyCommands family(f);
+        FamilyRecogniser atStart, byAnswer;
+        atStart.Feed(family.StartupOutput());
+        EXPECT_EQ(atStart.Family(), f) << FamilyName(f);
+        EXPECT_FALSE(atStart.Identity().empty());
+        if (!VersionQuery(f).empty()) {
+            byAnswer.Feed(family.VersionAnswer());
+            EXPECT_EQ(byAnswer.Family(), f) << FamilyName(f);
+            EXPECT_FALSE(byAnswer.Identity().empty());
+        }
+    }
+}
+
+TEST(SimSky, RestartTakesItsOwnTimeToFirstFix)
+{
+    for (const int ttff : {2, 5}) {
+        sim::SkyModel sky(4, 10, 1.0);
+        for (int i = 0; i < 12; ++i)
+            sky.Step();
+        ASSERT_TRUE(sky.HasFix());
+        sky.Restart(ttff);
+        int epochs = 0;
+        while (!sky.HasFix() && epochs < 100) {
+            sky.Step();
+            ++epochs;
+        }
+        EXPECT_EQ(epochs, ttff);
     }
 }
 

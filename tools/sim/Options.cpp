@@ -27,6 +27,12 @@ const char* const kUsage =
     "                      capture's epochs. An epoch that needs longer on the line than its period\n"
     "                      (about 470 bytes: 1 s at 4800 baud) delays the next one; none is skipped.\n"
     "  --ttff S            seconds without a fix after start and after a cold start (default 8).\n"
+    "  --warm-ttff S       seconds without a fix after a warm start (default half of --ttff).\n"
+    "  --hot-ttff S        seconds without a fix after a hot start (default 1, at most --ttff).\n"
+    "  --family NAME       play a receiver of this family: sirf, mtk or ubx. It understands that\n"
+    "                      family's cold, warm and hot start commands (and no other), answers its\n"
+    "                      version query, and sends what such a receiver sends when it starts.\n"
+    "                      Without it only \"$PSRF104,...\" with reset configuration 4 is a cold start.\n"
     "  --seed N            makes a run repeatable: same sentences apart from the UTC time and date.\n"
     "  --link PATH         create a symbolic link PATH to the device and print it instead; removed\n"
     "                      on exit. An existing file that is not a symbolic link is never replaced.\n"
@@ -122,7 +128,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         const bool takesValue = name == "--baud" || name == "--rate" || name == "--ttff" || name == "--seed" ||
                                 name == "--link" || name == "--silent-after" || name == "--unplug-after" ||
                                 name == "--garbage" || name == "--replay" || name == "--systems" ||
-                                name == "--noise-m" || name == "--cn0-offset";
+                                name == "--noise-m" || name == "--cn0-offset" || name == "--warm-ttff" ||
+                                name == "--hot-ttff" || name == "--family";
         if (!takesValue) {
             error = "unknown option: " + name;
             return std::nullopt;
@@ -150,6 +157,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!ParseNumber(value, d) || d < 0 || d > 3600)
                 return bad("expected 0 to 3600 seconds");
             o.ttff = d;
+        } else if (name == "--warm-ttff" || name == "--hot-ttff") {
+            if (!ParseNumber(value, d) || d < 0 || d > 3600)
+                return bad("expected 0 to 3600 seconds");
+            (name == "--warm-ttff" ? o.warmTtff : o.hotTtff) = d;
+        } else if (name == "--family") {
+            o.family = FamilyFromName(value);
+            if (!o.family)
+                return bad("expected sirf, mtk or ubx");
         } else if (name == "--seed") {
             if (!ParseNumber(value, n))
                 return bad("expected a non-negative integer");

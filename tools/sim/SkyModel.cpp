@@ -20,7 +20,8 @@ double WrapDegrees(double d)
 } // namespace
 
 SkyModel::SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds, const std::vector<Constellation>& systems)
-    : m_random(seed), m_systems(systems), m_ttffEpochs(std::max(0, ttffEpochs)), m_epochSeconds(epochSeconds)
+    : m_random(seed), m_systems(systems), m_ttffEpochs(std::max(0, ttffEpochs)), m_acquisitionEpochs(m_ttffEpochs),
+      m_epochSeconds(epochSeconds)
 {
     const auto has = [&](Constellation c) { return std::find(systems.begin(), systems.end(), c) != systems.end(); };
     if (has(Constellation::Gps))
@@ -72,7 +73,13 @@ void SkyModel::AddSatellites(Constellation system, int minCount, int maxCount, i
 
 void SkyModel::ColdStart()
 {
+    Restart(m_ttffEpochs);
+}
+
+void SkyModel::Restart(int ttffEpochs)
+{
     m_acquisitionStart = m_epoch;
+    m_acquisitionEpochs = std::max(0, ttffEpochs);
     const int n = static_cast<int>(m_satellites.size());
     std::vector<int> order(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -156,26 +163,26 @@ void SkyModel::DrawNoise()
 
 bool SkyModel::HasFix() const
 {
-    return EpochsSinceAcquisition() >= m_ttffEpochs && UsedCount() >= 4;
+    return EpochsSinceAcquisition() >= m_acquisitionEpochs && UsedCount() >= 4;
 }
 
 int SkyModel::SnrOf(const Satellite& s) const
 {
     const int n = static_cast<int>(m_satellites.size());
     // Satellites are found one after another across the time to first fix.
-    const int found = m_ttffEpochs * s.acquireOrder / (n + 1);
+    const int found = m_acquisitionEpochs * s.acquireOrder / (n + 1);
     const int tracked = EpochsSinceAcquisition() - found;
     if (tracked < 0)
         return -1;
     const double full = s.obstructed ? 14 + s.snrBase : 22 + 0.3 * s.elevation + s.snrBase;
-    const int ramp = std::max(1, m_ttffEpochs / 3);
+    const int ramp = std::max(1, m_acquisitionEpochs / 3);
     const double share = std::min(1.0, 0.5 + 0.5 * tracked / ramp);
     return std::clamp(static_cast<int>(std::lround(full * share + m_cn0Offset)), 0, 99);
 }
 
 std::vector<SatelliteView> SkyModel::Satellites() const
 {
-    const bool fixed = EpochsSinceAcquisition() >= m_ttffEpochs;
+    const bool fixed = EpochsSinceAcquisition() >= m_acquisitionEpochs;
     std::vector<SatelliteView> out;
     for (const Satellite& s : m_satellites) {
         const int snr = SnrOf(s);

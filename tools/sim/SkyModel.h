@@ -38,6 +38,8 @@ public:
     void SetCn0Offset(double db) { m_cn0Offset = db; }
     // Forget the fix and the tracked satellites; they come back after the time to first fix.
     void ColdStart();
+    // As ColdStart, with the fix back after `ttffEpochs` (a warm or hot start's shorter time).
+    void Restart(int ttffEpochs);
 
     bool HasFix() const;
     const std::vector<Constellation>& Systems() const { return m_systems; }
@@ -77,6 +79,7 @@ private:
     RandomSource m_random;
     std::vector<Constellation> m_systems;
     int m_ttffEpochs;
+    int m_acquisitionEpochs; // the time to first fix of the acquisition under way
     double m_epochSeconds;
     int m_epoch = 0;
     int m_acquisitionStart = 0;
