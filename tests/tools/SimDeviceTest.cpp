@@ -3,6 +3,8 @@
 #include "Nmea.h"
 #include "SimProcess.h"
 
+#include "gps/ReceiverFamilies.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -366,6 +368,38 @@ TEST(SimDevice, BadInvocationsExitWithStatus2)
     for (const char* option : {"--baud", "--rate", "--ttff", "--seed", "--link", "--silent-after", "--unplug-after",
                                "--garbage", "--proprietary-only", "--replay"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SimDevice, FamilyAnswersItsQueryAndRestartsOnItsResetOnly)
+{
+    SimProcess sim(fastArgs({"--family", "ubx", "--warm-ttff", "0.6"}));
+    PortReader port(sim.device(), kBaud);
+    ASSERT_TRUE(isFixedRmc(port.readLinesUntil(isFixedRmc, 5s).back()));
+
+    // Another family's cold start does nothing.
+    port.write(kColdStart);
+    port.write(ResetCommand(ReceiverFamily::Mtk, StartKind::Cold));
+    ASSERT_TRUE(sim.waitForStderr("received: $PMTK103*30\n", 2s)) << sim.stderrText();
+    EXPECT_EQ(sim.stderrText().find("restart:"), std::string::npos);
+
+    // The version query is answered with a UBX-MON-VER frame the recogniser reads.
+    port.write(VersionQuery(ReceiverFamily::Ubx));
+    FamilyRecogniser recogniser;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (recogniser.Identity().find("simulated") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        recogniser.Feed(port.readFor(100ms));
+    EXPECT_EQ(recogniser.Family(), ReceiverFamily::Ubx);
+    EXPECT_NE(recogniser.Identity().find("simulated"), std::string::npos) << recogniser.Identity();
+
+    // Its own warm start loses the fix and finds it again.
+    port.write(ResetCommand(ReceiverFamily::Ubx, StartKind::Warm));
+    ASSERT_TRUE(sim.waitForStderr("restart: warm\n", 2s)) << sim.stderrText();
+    ASSERT_TRUE(isLostRmc(port.readLinesUntil(isLostRmc, 2s).back())) << "fix not lost after the warm start";
+    EXPECT_TRUE(isFixedRmc(port.readLinesUntil(isFixedRmc, 5s).back())) << "fix not found again";
 }
 
 } // namespace

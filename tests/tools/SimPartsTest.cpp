@@ -3,6 +3,7 @@
 #include "CaptureFolder.h"
 #include "CommandListener.h"
 #include "EpochSentences.h"
+#include "FamilyCommands.h"
 #include "LineBreaker.h"
 #include "LinePacer.h"
 #include "Nmea.h"
@@ -10,6 +11,8 @@
 #include "Replay.h"
 #include "SimProcess.h"
 #include "SkyModel.h"
+
+#include "gps/ReceiverFamilies.h"
 
 #include <cmath>
 #include <fstream>
@@ -264,6 +267,14 @@ TEST(SimOptions, Table)
         {{"--systems", "gps,,glonass"}, false},
         {{"--systems", "gps,sbas"}, false},
         {{"--systems", "GPS"}, false},
+        {{"--static", "--noise-m", "3", "--cn0-offset", "-6.5"}, true},
+        {{"--noise-m", "-1"}, false},
+        {{"--noise-m", "inf"}, false},
+        {{"--cn0-offset", "51"}, false},
+        {{"--static", "1"}, false},
+        {{"--family", "mtk", "--warm-ttff", "2", "--hot-ttff", "0.5"}, true},
+        {{"--family", "garmin"}, false},
+        {{"--hot-ttff", "-1"}, false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -436,6 +447,159 @@ TEST(SimSentences, MultiSystemReceiverSpeaksNmea410)
         EXPECT_EQ(inView, static_cast<int>(sky.Satellites().size())) << seed;
         EXPECT_GE(inView, 20) << seed;
         EXPECT_LE(inView, 35) << seed;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The reported positions of `epochs` epochs as metres east, north and up of the place the model
+// reports when called (a static receiver's true place before noise is switched on).
+struct Spread {
+    double sigmaEast, sigmaNorth, sigmaUp, meanEast, meanNorth;
+};
+Spread PositionSpread(sim::SkyModel& sky, int epochs, double noiseMetres = 0)
+{
+    const double lat0 = sky.Latitude(), lon0 = sky.Longitude(), alt0 = sky.Altitude();
+    if (noiseMetres > 0)
+        sky.SetPositionNoise(noiseMetres, 11);
+    const double metresPerDegree = 6371000.0 * std::numbers::pi / 180;
+    double se = 0, sn = 0, su = 0, se2 = 0, sn2 = 0, su2 = 0;
+    for (int i = 0; i < epochs; ++i) {
+        sky.Step();
+        const double e =
+            std::remainder(sky.Longitude() - lon0, 360) * metresPerDegree * std::cos(lat0 * std::numbers::pi / 180);
+        const double n = (sky.Latitude() - lat0) * metresPerDegree, u = sky.Altitude() - alt0;
+        se += e, sn += n, su += u, se2 += e * e, sn2 += n * n, su2 += u * u;
+    }
+    const auto sigma = [&](double s, double s2) { return std::sqrt(s2 / epochs - (s / epochs) * (s / epochs)); };
+    return {sigma(se, se2), sigma(sn, sn2), sigma(su, su2), se / epochs, sn / epochs};
+}
+
+TEST(SimSky, StaticReceiverStandsStill)
+{
+    sim::SkyModel sky(7, 0, 1.0);
+    sky.SetStatic();
+    const Spread s = PositionSpread(sky, 100);
+    EXPECT_EQ(s.sigmaEast, 0);
+    EXPECT_EQ(s.sigmaNorth, 0);
+    EXPECT_EQ(s.sigmaUp, 0);
+    EXPECT_EQ(sky.SpeedKnots(), 0);
+}
+
+TEST(SimSky, PositionNoiseHasTheGivenSpreadAndRepeatsWithTheSeed)
+{
+    for (const double sigma : {1.0, 3.0}) {
+        sim::SkyModel sky(11, 0, 1.0);
+        sky.SetStatic();
+        const Spread s = PositionSpread(sky, 4000, sigma);
+        EXPECT_NEAR(s.sigmaEast, sigma, 0.05 * sigma);
+        EXPECT_NEAR(s.sigmaNorth, sigma, 0.05 * sigma);
+        EXPECT_NEAR(s.sigmaUp, 1.5 * sigma, 0.05 * 1.5 * sigma);
+        EXPECT_NEAR(s.meanEast, 0, 0.1 * sigma);
+        EXPECT_NEAR(s.meanNorth, 0, 0.1 * sigma);
+    }
+    sim::SkyModel a(5, 0, 1.0), b(5, 0, 1.0), quiet(5, 0, 1.0);
+    a.SetPositionNoise(3, 42);
+    b.SetPositionNoise(3, 42);
+    for (int i = 0; i < 20; ++i) {
+        a.Step(), b.Step(), quiet.Step();
+        EXPECT_EQ(a.Latitude(), b.Latitude());
+        EXPECT_EQ(a.Longitude(), b.Longitude());
+        // The noise has its own generator: the sky is the one the seed draws without it.
+        EXPECT_EQ(a.Satellites().size(), quiet.Satellites().size());
+        EXPECT_EQ(a.Course(), quiet.Course());
+    }
+}
+
+TEST(SimSky, Cn0OffsetShiftsEverySignal)
+{
+    sim::SkyModel plain(3, 4, 1.0), weaker(3, 4, 1.0);
+    weaker.SetCn0Offset(-6);
+    for (int i = 0; i < 10; ++i) {
+        plain.Step(), weaker.Step();
+        const auto p = plain.Satellites(), w = weaker.Satellites();
+        ASSERT_EQ(p.size(), w.size());
+        for (std::size_t k = 0; k < p.size(); ++k)
+            EXPECT_EQ(w[k].snr, std::max(0, p[k].snr - 6)) << "epoch " << i << " satellite " << p[k].prn;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SimFamily, UnderstandsItsOwnFamilysCommandsOnly)
+{
+    using Command = sim::FamilyCommands::Command;
+    struct Case {
+        ReceiverFamily family;
+        std::vector<std::string> reads;
+        std::vector<std::pair<Command::Kind, StartKind>> expected;
+    };
+    const std::string mtkWarm = ResetCommand(ReceiverFamily::Mtk, StartKind::Warm);
+    const std::string ubxHot = ResetCommand(ReceiverFamily::Ubx, StartKind::Hot);
+    const std::string ubxQuery = VersionQuery(ReceiverFamily::Ubx);
+    const Case cases[] = {
+        {ReceiverFamily::Mtk,
+         {mtkWarm, VersionQuery(ReceiverFamily::Mtk), ResetCommand(ReceiverFamily::Mtk, StartKind::Cold)},
+         {{Command::Reset, StartKind::Warm},
+          {Command::VersionQuery, StartKind::Cold},
+          {Command::Reset, StartKind::Cold}}},
+        // A frame split across reads, between NMEA lines.
+        {ReceiverFamily::Ubx,
+         {"$GPGGA,x\r\n" + ubxHot.substr(0, 5), ubxHot.substr(5) + "junk" + ubxQuery},
+         {{Command::Reset, StartKind::Hot}, {Command::VersionQuery, StartKind::Cold}}},
+        {ReceiverFamily::Sirf,
+         {ResetCommand(ReceiverFamily::Sirf, StartKind::Hot),
+          "$PSRF101,-2686727,-4304282,3851642,96000,497260,921,12,3*20\r\n"},
+         {{Command::Reset, StartKind::Hot}, {Command::Reset, StartKind::Warm}}},
+        // Another family's commands, and a SiRF command with a wrong checksum, do nothing.
+        {ReceiverFamily::Mtk, {ResetCommand(ReceiverFamily::Sirf, StartKind::Cold), ubxHot, ubxQuery}, {}},
+        {ReceiverFamily::Ubx, {mtkWarm, ResetCommand(ReceiverFamily::Sirf, StartKind::Warm)}, {}},
+        {ReceiverFamily::Sirf, {mtkWarm, "$PSRF104,0,0,0,96000,237759,1946,12,4*1E\r\n"}, {}},
+    };
+    for (const Case& c : cases) {
+        sim::FamilyCommands family(c.family);
+        std::vector<std::pair<Command::Kind, StartKind>> got;
+        for (const std::string& read : c.reads)
+            for (const Command& command : family.Feed(read))
+                got.emplace_back(command.kind, command.kind == Command::Reset ? command.start : StartKind::Cold);
+        EXPECT_EQ(got, c.expected) << FamilyName(c.family);
+    }
+}
+
+TEST(SimFamily, WhatItSendsIsRecognisedAsItsFamily)
+{
+    for (ReceiverFamily f : {ReceiverFamily::Sirf, ReceiverFamily::Mtk, ReceiverFamily::Ubx}) {
+        const sim::FamilyCommands family(f);
+        FamilyRecogniser atStart, byAnswer;
+        atStart.Feed(family.StartupOutput());
+        EXPECT_EQ(atStart.Family(), f) << FamilyName(f);
+        EXPECT_FALSE(atStart.Identity().empty());
+        if (!VersionQuery(f).empty()) {
+            byAnswer.Feed(family.VersionAnswer());
+            EXPECT_EQ(byAnswer.Family(), f) << FamilyName(f);
+            EXPECT_FALSE(byAnswer.Identity().empty());
+        }
+    }
+}
+
+TEST(SimSky, RestartTakesItsOwnTimeToFirstFix)
+{
+    for (const int ttff : {2, 5}) {
+        sim::SkyModel sky(4, 10, 1.0);
+        for (int i = 0; i < 12; ++i)
+            sky.Step();
+        ASSERT_TRUE(sky.HasFix());
+        sky.Restart(ttff);
+        int epochs = 0;
+        while (!sky.HasFix() && epochs < 100) {
+            sky.Step();
+            ++epochs;
+        }
+        EXPECT_EQ(epochs, ttff);
     }
 }
 

@@ -76,7 +76,8 @@ public:
         : m_options(options), m_port(platform::Utf8ToWide(options.port)),
           m_deadline(options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(*options.seconds))
-                                     : Clock::time_point::max())
+                                     : Clock::time_point::max()),
+          m_report(options.reference)
     {
         m_com.SetCancel([this] { return TimeToEnd(); });
     }
@@ -117,9 +118,16 @@ private:
                                              std::chrono::duration<double>(*m_options.coldStartAfter));
         if (m_options.coldStart)
             SendColdStart();
+        const auto reportEvery = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(m_options.reportEvery.value_or(0)));
+        auto nextReportAt = Clock::now() + reportEvery;
         while (!TimeToEnd()) {
             if (m_recording.Failed() || m_out.Broken())
                 return 1;
+            if (m_options.reportEvery && Clock::now() >= nextReportAt) {
+                PrintLine(SummaryJson(true));
+                nextReportAt += reportEvery;
+            }
             if (coldStartAt && Clock::now() >= *coldStartAt) {
                 SendColdStart();
                 coldStartAt.reset();
@@ -172,10 +180,10 @@ private:
     void PrintLine(std::string json) { m_out.Print(std::move(json)); }
 
     // The field report's summary, with the count of output lines dropped while standard output
-    // was not read, when there were any.
-    std::string SummaryJson() const
+    // was not read, when there were any; `partial` for one printed during the run.
+    std::string SummaryJson(bool partial = false) const
     {
-        std::string json = m_report.SummaryJson(platform::GetTickCount32());
+        std::string json = m_report.SummaryJson(platform::GetTickCount32(), partial);
         if (const std::uint64_t dropped = m_out.Dropped(); dropped > 0 && json.ends_with('}'))
             json.insert(json.size() - 1, R"(,"dropped_lines":)" + std::to_string(dropped));
         return json;
@@ -220,6 +228,7 @@ private:
             m_reader->Stop();
             while (const auto message = m_queue.Take(std::chrono::milliseconds(0)))
                 Print(*message);
+            m_report.ReaderStopped(m_reader->m_gpsData); // the worker has ended: nothing writes it
             m_reader.reset();
         }
         m_report.PortClosed(platform::GetTickCount32());

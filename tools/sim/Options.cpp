@@ -27,6 +27,12 @@ const char* const kUsage =
     "                      capture's epochs. An epoch that needs longer on the line than its period\n"
     "                      (about 470 bytes: 1 s at 4800 baud) delays the next one; none is skipped.\n"
     "  --ttff S            seconds without a fix after start and after a cold start (default 8).\n"
+    "  --warm-ttff S       seconds without a fix after a warm start (default half of --ttff).\n"
+    "  --hot-ttff S        seconds without a fix after a hot start (default 1, at most --ttff).\n"
+    "  --family NAME       play a receiver of this family: sirf, mtk or ubx. It understands that\n"
+    "                      family's cold, warm and hot start commands (and no other), answers its\n"
+    "                      version query, and sends what such a receiver sends when it starts.\n"
+    "                      Without it only \"$PSRF104,...\" with reset configuration 4 is a cold start.\n"
     "  --seed N            makes a run repeatable: same sentences apart from the UTC time and date.\n"
     "  --link PATH         create a symbolic link PATH to the device and print it instead; removed\n"
     "                      on exit. An existing file that is not a symbolic link is never replaced.\n"
@@ -43,6 +49,10 @@ const char* const kUsage =
     "                      (default gps: GPS sentences only). With more, a multi-system receiver:\n"
     "                      \"$GN\" GGA, RMC and VTG, one GSA per system with its NMEA 4.10 system\n"
     "                      id, one GSV series per system talker (GP, GL, GA, GB).\n"
+    "  --static            keep the receiver standing still (by default it walks or drives).\n"
+    "  --noise-m S         add independent Gaussian noise to each epoch's position: standard\n"
+    "                      deviation S metres east and north, 1.5 S up; repeatable with --seed.\n"
+    "  --cn0-offset DB     shift every signal by DB dB-Hz (-50 to 50).\n"
     "  --help              show this text.\n"
     "  --version           show the version.\n"
     "\n"
@@ -111,9 +121,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.proprietaryOnly = true;
             continue;
         }
+        if (name == "--static") {
+            o.stationary = true;
+            continue;
+        }
         const bool takesValue = name == "--baud" || name == "--rate" || name == "--ttff" || name == "--seed" ||
                                 name == "--link" || name == "--silent-after" || name == "--unplug-after" ||
-                                name == "--garbage" || name == "--replay" || name == "--systems";
+                                name == "--garbage" || name == "--replay" || name == "--systems" ||
+                                name == "--noise-m" || name == "--cn0-offset" || name == "--warm-ttff" ||
+                                name == "--hot-ttff" || name == "--family";
         if (!takesValue) {
             error = "unknown option: " + name;
             return std::nullopt;
@@ -141,6 +157,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!ParseNumber(value, d) || d < 0 || d > 3600)
                 return bad("expected 0 to 3600 seconds");
             o.ttff = d;
+        } else if (name == "--warm-ttff" || name == "--hot-ttff") {
+            if (!ParseNumber(value, d) || d < 0 || d > 3600)
+                return bad("expected 0 to 3600 seconds");
+            (name == "--warm-ttff" ? o.warmTtff : o.hotTtff) = d;
+        } else if (name == "--family") {
+            o.family = FamilyFromName(value);
+            if (!o.family)
+                return bad("expected sirf, mtk or ubx");
         } else if (name == "--seed") {
             if (!ParseNumber(value, n))
                 return bad("expected a non-negative integer");
@@ -158,6 +182,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!ParseNumber(value, d) || d < 0 || d > 1)
                 return bad("expected a ratio from 0 to 1");
             o.garbage = d;
+        } else if (name == "--noise-m") {
+            if (!ParseNumber(value, d) || d < 0 || d > 1000)
+                return bad("expected 0 to 1000 metres");
+            o.noiseMetres = d;
+        } else if (name == "--cn0-offset") {
+            if (!ParseNumber(value, d) || d < -50 || d > 50)
+                return bad("expected -50 to 50 dB-Hz");
+            o.cn0Offset = d;
         } else if (name == "--systems") {
             if (!ParseSystems(value, o.systems))
                 return bad("expected a comma-separated list of gps, glonass, galileo, beidou");

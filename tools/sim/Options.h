@@ -2,6 +2,8 @@
 
 #include "SkyModel.h"
 
+#include "gps/ReceiverFamilies.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,8 +13,10 @@ namespace sim {
 
 struct Options {
     unsigned baud = 4800;
-    double rate = 1.0; // epochs per second
-    double ttff = 8.0; // seconds without a fix after start and after a cold start
+    double rate = 1.0;                       // epochs per second
+    double ttff = 8.0;                       // seconds without a fix after start and after a cold start
+    std::optional<double> warmTtff, hotTtff; // after a warm and a hot start; see WarmTtff, HotTtff
+    std::optional<ReceiverFamily> family;    // the reset commands it understands, its start-up output
     std::uint64_t seed = 0;
     bool seedGiven = false;
     std::string link; // symlink to the device, empty for none
@@ -22,8 +26,14 @@ struct Options {
     bool proprietaryOnly = false;
     std::string replay;                                     // capture to play instead of the generated receiver
     std::vector<Constellation> systems{Constellation::Gps}; // what the generated receiver tracks
+    bool stationary = false;                                // --static
+    double noiseMetres = 0.0;
+    double cn0Offset = 0.0;
     bool help = false;
     bool version = false;
+
+    double WarmTtff() const { return warmTtff.value_or(ttff / 2); }
+    double HotTtff() const { return hotTtff.value_or(std::min(1.0, ttff)); }
 };
 
 // Parses the command line (without the program name). On failure returns nullopt and sets error.

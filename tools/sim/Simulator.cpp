@@ -2,6 +2,7 @@
 
 #include "CommandListener.h"
 #include "EpochSentences.h"
+#include "FamilyCommands.h"
 #include "LineBreaker.h"
 #include "LinePacer.h"
 #include "LineSpeed.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
@@ -64,7 +66,13 @@ public:
         : m_options(options), m_capture(capture),
           m_sky(seed, static_cast<int>(std::lround(options.ttff * options.rate)), 1.0 / options.rate, options.systems),
           m_damage(seed ^ 0x5A5A5A5A5A5A5A5Aull)
-    {}
+    {
+        if (options.stationary)
+            m_sky.SetStatic();
+        if (options.noiseMetres > 0)
+            m_sky.SetPositionNoise(options.noiseMetres, seed);
+        m_sky.SetCn0Offset(options.cn0Offset);
+    }
 
     // The next epoch's lines, with broken ones mixed in as asked.
     std::string NextEpoch()
@@ -91,6 +99,16 @@ public:
     {
         if (m_capture.empty())
             m_sky.ColdStart();
+    }
+
+    // A family's reset: the fix comes back after that kind of start's time.
+    void Restart(StartKind kind)
+    {
+        const double seconds = kind == StartKind::Cold   ? m_options.ttff
+                               : kind == StartKind::Warm ? m_options.WarmTtff()
+                                                         : m_options.HotTtff();
+        if (m_capture.empty())
+            m_sky.Restart(static_cast<int>(std::lround(seconds * m_options.rate)));
     }
 
 private:
@@ -120,7 +138,12 @@ int RunSimulator(const Options& options, const std::vector<Epoch>& capture)
     Player player(options, capture, seed);
     RandomSource noiseSource(static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
     CommandListener listener;
+    std::optional<FamilyCommands> family;
+    if (options.family)
+        family.emplace(*options.family);
     LinePacer pacer(options.baud);
+    // What the receiver sends of itself (start-up output, answers), ahead of the next epoch.
+    std::string own = family ? family->StartupOutput() : std::string();
     std::string outgoing;
     std::size_t outgoingSent = 0;
 
@@ -144,17 +167,35 @@ int RunSimulator(const Options& options, const std::vector<Epoch>& capture)
             // command begun before them is lost as well.
             if (LineSpeed(device.Slave()) != options.baud) {
                 listener = CommandListener{};
+                if (family)
+                    family.emplace(*options.family);
                 continue;
             }
-            for (const std::string& line : listener.Feed(std::string_view(in, static_cast<std::size_t>(n)))) {
+            const std::string_view bytes(in, static_cast<std::size_t>(n));
+            for (const std::string& line : listener.Feed(bytes)) {
                 std::fprintf(stderr, "received: %s\n", Printable(line).c_str());
                 std::fflush(stderr);
-                if (IsColdStart(line))
+                if (!family && IsColdStart(line))
                     player.ColdStart();
+            }
+            for (const FamilyCommands::Command& command :
+                 family ? family->Feed(bytes) : std::vector<FamilyCommands::Command>{}) {
+                if (command.kind == FamilyCommands::Command::Reset) {
+                    std::fprintf(stderr, "restart: %s\n", std::string(StartKindName(command.start)).c_str());
+                    std::fflush(stderr);
+                    player.Restart(command.start);
+                    own += family->StartupOutput();
+                } else {
+                    own += family->VersionAnswer();
+                }
             }
         }
 
-        if (now >= nextEpoch && outgoingSent == outgoing.size()) {
+        if (outgoingSent == outgoing.size() && !own.empty()) {
+            outgoing = std::move(own);
+            own.clear();
+            outgoingSent = 0;
+        } else if (now >= nextEpoch && outgoingSent == outgoing.size()) {
             outgoing = player.NextEpoch();
             outgoingSent = 0;
             nextEpoch += period;

@@ -20,7 +20,8 @@ double WrapDegrees(double d)
 } // namespace
 
 SkyModel::SkyModel(std::uint64_t seed, int ttffEpochs, double epochSeconds, const std::vector<Constellation>& systems)
-    : m_random(seed), m_systems(systems), m_ttffEpochs(std::max(0, ttffEpochs)), m_epochSeconds(epochSeconds)
+    : m_random(seed), m_systems(systems), m_ttffEpochs(std::max(0, ttffEpochs)), m_acquisitionEpochs(m_ttffEpochs),
+      m_epochSeconds(epochSeconds)
 {
     const auto has = [&](Constellation c) { return std::find(systems.begin(), systems.end(), c) != systems.end(); };
     if (has(Constellation::Gps))
@@ -72,7 +73,13 @@ void SkyModel::AddSatellites(Constellation system, int minCount, int maxCount, i
 
 void SkyModel::ColdStart()
 {
+    Restart(m_ttffEpochs);
+}
+
+void SkyModel::Restart(int ttffEpochs)
+{
     m_acquisitionStart = m_epoch;
+    m_acquisitionEpochs = std::max(0, ttffEpochs);
     const int n = static_cast<int>(m_satellites.size());
     std::vector<int> order(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -95,6 +102,10 @@ void SkyModel::Step()
             s.elevation = std::clamp(s.elevation, 1.0, 89.0);
         }
     }
+    if (m_noiseMetres > 0)
+        DrawNoise();
+    if (m_static)
+        return;
     // Wander: the turn rate changes a little each epoch and stays within a gentle bend.
     m_turnRate = std::clamp(m_turnRate + m_random.Uniform(-1, 1), -4.0, 4.0);
     m_course = WrapDegrees(m_course + m_turnRate * dt);
@@ -111,28 +122,67 @@ void SkyModel::Step()
     m_altitude += m_random.Uniform(-0.3, 0.3);
 }
 
+void SkyModel::SetStatic()
+{
+    m_static = true;
+    m_speed = 0;
+}
+
+void SkyModel::SetPositionNoise(double metres, std::uint64_t seed)
+{
+    m_noiseMetres = metres;
+    m_noiseRandom = RandomSource(seed ^ 0x6E6F697365ull);
+    DrawNoise();
+}
+
+double SkyModel::Longitude() const
+{
+    const double lon = m_longitude + m_noise.longitude;
+    return lon > 180 ? lon - 360 : lon < -180 ? lon + 360 : lon;
+}
+
+double SkyModel::Gaussian()
+{
+    // Box-Muller; 1 - Unit() is never 0.
+    const double radius = std::sqrt(-2.0 * std::log(1.0 - m_noiseRandom.Unit()));
+    return radius * std::cos(2.0 * std::numbers::pi * m_noiseRandom.Unit());
+}
+
+void SkyModel::DrawNoise()
+{
+    // Metres to degrees with the WGS-84 radii of curvature at the true latitude.
+    constexpr double a = 6378137.0, e2 = 6.69437999014e-3;
+    const double lat = m_latitude * std::numbers::pi / 180.0;
+    const double w = 1.0 - e2 * std::sin(lat) * std::sin(lat);
+    const double meridian = a * (1.0 - e2) / (w * std::sqrt(w)), primeVertical = a / std::sqrt(w);
+    const double east = Gaussian() * m_noiseMetres, north = Gaussian() * m_noiseMetres;
+    m_noise.altitude = Gaussian() * 1.5 * m_noiseMetres;
+    m_noise.latitude = north / meridian * 180.0 / std::numbers::pi;
+    m_noise.longitude = east / (primeVertical * std::cos(lat)) * 180.0 / std::numbers::pi;
+}
+
 bool SkyModel::HasFix() const
 {
-    return EpochsSinceAcquisition() >= m_ttffEpochs && UsedCount() >= 4;
+    return EpochsSinceAcquisition() >= m_acquisitionEpochs && UsedCount() >= 4;
 }
 
 int SkyModel::SnrOf(const Satellite& s) const
 {
     const int n = static_cast<int>(m_satellites.size());
     // Satellites are found one after another across the time to first fix.
-    const int found = m_ttffEpochs * s.acquireOrder / (n + 1);
+    const int found = m_acquisitionEpochs * s.acquireOrder / (n + 1);
     const int tracked = EpochsSinceAcquisition() - found;
     if (tracked < 0)
         return -1;
     const double full = s.obstructed ? 14 + s.snrBase : 22 + 0.3 * s.elevation + s.snrBase;
-    const int ramp = std::max(1, m_ttffEpochs / 3);
+    const int ramp = std::max(1, m_acquisitionEpochs / 3);
     const double share = std::min(1.0, 0.5 + 0.5 * tracked / ramp);
-    return std::clamp(static_cast<int>(std::lround(full * share)), 0, 99);
+    return std::clamp(static_cast<int>(std::lround(full * share + m_cn0Offset)), 0, 99);
 }
 
 std::vector<SatelliteView> SkyModel::Satellites() const
 {
-    const bool fixed = EpochsSinceAcquisition() >= m_ttffEpochs;
+    const bool fixed = EpochsSinceAcquisition() >= m_acquisitionEpochs;
     std::vector<SatelliteView> out;
     for (const Satellite& s : m_satellites) {
         const int snr = SnrOf(s);

@@ -28,8 +28,18 @@ public:
              const std::vector<Constellation>& systems = {Constellation::Gps});
 
     void Step();
+
+    // A receiver standing still: it neither moves nor drifts in altitude.
+    void SetStatic();
+    // Independent Gaussian noise on each epoch's reported position, drawn from a generator of its own
+    // (the sky stays as without it): standard deviation `metres` east and north, 1.5 times that up.
+    void SetPositionNoise(double metres, std::uint64_t seed);
+    // Shifts every signal by `db` dB-Hz.
+    void SetCn0Offset(double db) { m_cn0Offset = db; }
     // Forget the fix and the tracked satellites; they come back after the time to first fix.
     void ColdStart();
+    // As ColdStart, with the fix back after `ttffEpochs` (a warm or hot start's shorter time).
+    void Restart(int ttffEpochs);
 
     bool HasFix() const;
     const std::vector<Constellation>& Systems() const { return m_systems; }
@@ -40,9 +50,10 @@ public:
     double Hdop() const;
     double Vdop() const;
 
-    double Latitude() const { return m_latitude; }   // degrees, north positive
-    double Longitude() const { return m_longitude; } // degrees, east positive
-    double Altitude() const { return m_altitude; }   // metres above mean sea level
+    // The position reported, noise included.
+    double Latitude() const { return m_latitude + m_noise.latitude; } // degrees, north positive
+    double Longitude() const;                                         // degrees, east positive
+    double Altitude() const { return m_altitude + m_noise.altitude; } // metres above mean sea level
     double SpeedKnots() const { return m_speed * 1.943844; }
     double Course() const { return m_course; } // degrees true, 0 to 360
 
@@ -62,10 +73,13 @@ private:
     void AddSatellites(Constellation system, int minCount, int maxCount, int maxPrn);
     int EpochsSinceAcquisition() const { return m_epoch - m_acquisitionStart; }
     int SnrOf(const Satellite& s) const;
+    double Gaussian();
+    void DrawNoise();
 
     RandomSource m_random;
     std::vector<Constellation> m_systems;
     int m_ttffEpochs;
+    int m_acquisitionEpochs; // the time to first fix of the acquisition under way
     double m_epochSeconds;
     int m_epoch = 0;
     int m_acquisitionStart = 0;
@@ -74,6 +88,13 @@ private:
     double m_speed; // metres per second
     double m_course;
     double m_turnRate = 0; // degrees per second
+    bool m_static = false;
+    double m_cn0Offset = 0;
+    double m_noiseMetres = 0;
+    RandomSource m_noiseRandom{0};
+    struct {
+        double latitude = 0, longitude = 0, altitude = 0; // degrees, degrees, metres
+    } m_noise;                                            // this epoch's
 };
 
 } // namespace sim
