@@ -1,0 +1,19 @@
+#pragma once
+
+#include "gps/FieldStatistics.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A place written as text: "LAT,LON" or "LAT,LON,ALT" in decimal degrees (north and east
+// positive) and metres, with a point as decimal separator whatever the locale. Spaces around
+// each number are allowed.
+
+// The place, or nothing unless both degrees are finite numbers with the latitude within -90..90
+// and the longitude within -180..180, and the altitude, when given, a finite number.
+std::optional<GeoPoint> ParseGeoPoint(std::string_view text);
+
+// The text ParseGeoPoint reads back: degrees to 9 decimals (well below a millimetre), the
+// altitude, when known, to 3.
+std::string FormatGeoPoint(const GeoPoint& point);
