@@ -214,9 +214,11 @@ void CFieldPpg::Refresh()
     const bool counting = m_ttffStart && !m_ttffMs;
     if (!m_bChanged && !counting)
         return;
-    UpdateFigures();
+    // One look at the run's accuracy serves both: it sorts the kept fixes.
+    const std::optional<AccuracyFigures> accuracy = m_statistics.Accuracy();
+    UpdateFigures(accuracy);
     if (m_bChanged)
-        RedrawPictures();
+        RedrawPictures(accuracy);
     m_bChanged = false;
 }
 
@@ -230,9 +232,8 @@ QString CFieldPpg::TtffText() const
     return QString::number(waited / 1000) + QStringLiteral(" s…");
 }
 
-void CFieldPpg::UpdateFigures()
+void CFieldPpg::UpdateFigures(const std::optional<AccuracyFigures>& accuracy)
 {
-    const std::optional<AccuracyFigures> accuracy = m_statistics.Accuracy();
     const FixFigures fix = m_statistics.Fix(platform::GetTickCount32());
     m_strTtff = TtffText();
     m_strCep50 = accuracy ? Metres(accuracy->cep50) : kNone;
@@ -244,13 +245,13 @@ void CFieldPpg::UpdateFigures()
     UpdateData(false);
 }
 
-void CFieldPpg::RedrawPictures()
+void CFieldPpg::RedrawPictures(const std::optional<AccuracyFigures>& accuracy)
 {
     const int scale = DrawingScale(ScreenSize());
     FitSurface(m_imgDeviation, m_rcDeviation.size());
     FitSurface(m_imgSignal, m_rcSignal.size());
-    DrawDeviationPicture(m_imgDeviation, m_rcDeviation.width(), m_statistics.RecentOffsets(kPlottedFixes),
-                         m_statistics.Accuracy(), scale);
+    DrawDeviationPicture(m_imgDeviation, m_rcDeviation.width(), m_statistics.RecentOffsets(kPlottedFixes), accuracy,
+                         scale);
     DrawSignalPicture(m_imgSignal, m_rcSignal.size(), m_signals.Entries(), m_bAllSystems, scale);
     update(m_rcDeviation.united(m_rcSignal));
 }

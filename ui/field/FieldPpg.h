@@ -71,8 +71,8 @@ protected:
 private:
     // Brings the figures and both pictures up to date; only while shown.
     void Refresh();
-    void UpdateFigures();
-    void RedrawPictures();
+    void UpdateFigures(const std::optional<AccuracyFigures>& accuracy);
+    void RedrawPictures(const std::optional<AccuracyFigures>& accuracy);
     void PlacePictures();
     void OnApplyReference();
     void OnUseMean();
