@@ -20,6 +20,8 @@ CSatlookCommandLine::CSatlookCommandLine()
     // The program's own options, one line each.
     m_parser.addOptions({
         {QStringLiteral("all-systems"), QStringLiteral("Decode every satellite system's talkers for this run.")},
+        {QStringLiteral("field"),
+         QStringLiteral("Show the Field page (accuracy, fix and signal figures) for this run.")},
     });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ports/PortMapResolver.h"
 #include "platform/ports/UserSettings.h"
 #include "ui/ResourceIds.h"
+#include "ui/field/FieldPpg.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
@@ -48,13 +49,24 @@ bool CSatlookApp::InitInstance()
     setupPage.m_pStatusPage = &infoPage;
     setupPage.m_bAllSystemsForRun = m_bAllSystems;
 
+    // The Field page only when the user turned it on.
+    std::unique_ptr<CFieldPpg> fieldPage;
+    if (m_bFieldPage || setupPage.FieldPageSetting()) {
+        fieldPage = std::make_unique<CFieldPpg>(resources);
+        setupPage.m_pFieldPage = fieldPage.get();
+    }
+
     sheet.AddPage(&setupPage);
     sheet.AddPage(&infoPage);
     sheet.AddPage(&aboutPage);
+    if (fieldPage)
+        sheet.AddPage(fieldPage.get());
     sheet.DoModal();
     sheet.RemovePage(&setupPage);
     sheet.RemovePage(&infoPage);
     sheet.RemovePage(&aboutPage);
+    if (fieldPage)
+        sheet.RemovePage(fieldPage.get());
 
     // The pages, the sheet and the owner go in reverse order of construction.
     return false;

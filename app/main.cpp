@@ -19,6 +19,7 @@ int main(int argc, char** argv)
         return *status;
     CSatlookApp satlook;
     satlook.m_bAllSystems = commandLine.IsSet(QStringLiteral("all-systems"));
+    satlook.m_bFieldPage = commandLine.IsSet(QStringLiteral("field"));
     satlook.InitInstance();
     return 0;
 }

@@ -5,6 +5,7 @@
 # Usage: bench/whole_program.sh [--build DIR] [--duration SECONDS] [--sample SECONDS]
 #                               [--garbage RATIO] [--all-systems] [--systems LIST]
 #                               [--screen WxH] [--maximise]
+#                               [--field | --field-shown]
 #                               [--valgrind FILE | --callgrind FILE]
 #   --build DIR       build folder holding app/Satlook and tools/satlook-sim (default: build)
 #   --duration S      measured time after the receiver runs (default 60)
@@ -16,6 +17,8 @@
 #   --screen WxH      the Xvfb screen's size (default 640x480)
 #   --maximise        the window covers the whole screen, as maximised (the screen has no window
 #                     manager, so the window is sized to it)
+#   --field           Satlook with the Field page (--field), hidden behind the GPS Info page
+#   --field-shown     the same with the Field page shown in place of the GPS Info page
 #   --valgrind FILE   run Satlook under valgrind --leak-check=full with the suppressions in
 #                     bench/leak.supp and write valgrind's report to FILE; Satlook is then closed
 #                     with Cancel so that the leak check sees a normal end
@@ -45,6 +48,7 @@ valgrind_log=
 callgrind_out=
 screenshot=
 all_systems=0
+field=
 systems=
 screen=640x480
 maximise=0
@@ -58,6 +62,8 @@ while [ $# -gt 0 ]; do
     --callgrind) callgrind_out=$2; shift 2 ;;
     --all-systems) all_systems=1; shift ;;
     --systems) systems=$2; shift 2 ;;
+    --field) field=hidden; shift ;;
+    --field-shown) field=shown; shift ;;
     --screenshot) screenshot=$2; shift 2 ;;
     --screen) screen=$2; shift 2 ;;
     --maximise) maximise=1; shift ;;
@@ -72,6 +78,7 @@ if [ "$all_systems" = 1 ]; then
   satlook_args=(--all-systems)
   systems=${systems:-gps,glonass,galileo,beidou}
 fi
+[ -z "$field" ] || satlook_args+=(--field)
 sim_args=()
 [ -z "$systems" ] || sim_args=(--systems "$systems")
 satlook="$build/app/Satlook"
@@ -149,6 +156,8 @@ for _ in $(seq 300); do holds_device && break; sleep 0.1; done
 holds_device || { echo "whole_program.sh: Satlook did not open the receiver" >&2; exit 1; }
 # The GPS Info page.
 xdotool key --delay 80 ctrl+Tab
+# The Field page is the fourth tab, after GPS Info and About.
+[ "$field" != shown ] || xdotool key --delay 80 ctrl+Tab ctrl+Tab
 sleep 3
 [ -z "$screenshot" ] || import -window root "$screenshot"
 

@@ -126,22 +126,34 @@ void FieldStatistics::AddEpoch(const FieldEpoch& epoch)
     if (epoch.inView)
         m_inView.Add(*epoch.inView);
 
+    const EpochSignals signals = StrongestSignals(epoch.usedSignals);
+    if (signals.top4)
+        m_top4.Add(*signals.top4);
+    for (std::size_t system = 0; system < kGnssSystemCount; ++system)
+        if (signals.top4BySystem[system])
+            m_top4BySystem[system].Add(*signals.top4BySystem[system]);
+}
+
+EpochSignals StrongestSignals(std::span<const SignalReading> usedSignals)
+{
     std::array<double, 128> all;
     std::array<std::array<double, 32>, kGnssSystemCount> bySystem;
     std::size_t allCount = 0;
     std::array<std::size_t, kGnssSystemCount> systemCount{};
-    for (const SignalReading& s : epoch.usedSignals) {
+    for (const SignalReading& s : usedSignals) {
         if (allCount < all.size())
             all[allCount++] = s.cn0;
         const auto system = static_cast<std::size_t>(s.system);
         if (systemCount[system] < bySystem[system].size())
             bySystem[system][systemCount[system]++] = s.cn0;
     }
+    EpochSignals signals;
     if (allCount >= 4)
-        m_top4.Add(StrongestFourMean(std::span(all.data(), allCount)));
+        signals.top4 = StrongestFourMean(std::span(all.data(), allCount));
     for (std::size_t system = 0; system < kGnssSystemCount; ++system)
         if (systemCount[system] > 0)
-            m_top4BySystem[system].Add(StrongestFourMean(std::span(bySystem[system].data(), systemCount[system])));
+            signals.top4BySystem[system] = StrongestFourMean(std::span(bySystem[system].data(), systemCount[system]));
+    return signals;
 }
 
 void FieldStatistics::AddPosition(const GeoPoint& fix)

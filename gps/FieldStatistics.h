@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "gps/Geodesy.h"
@@ -66,6 +67,14 @@ struct SignalFigures {
     std::optional<double> medianUsed, medianInView, medianHdop, medianPdop;
 };
 
+// One epoch's signal strength: the mean of the four strongest C/N0 among its used signals (with at
+// least four), and per system of up to four of that system's (with at least one).
+struct EpochSignals {
+    std::optional<double> top4;
+    std::array<std::optional<double>, kGnssSystemCount> top4BySystem;
+};
+EpochSignals StrongestSignals(std::span<const SignalReading> usedSignals);
+
 class FieldStatistics {
 public:
     // Fixes kept for the position percentiles: exact up to this many, a uniform sample beyond.
@@ -81,6 +90,8 @@ public:
     void Reset();
 
     const std::optional<GeoPoint>& Reference() const { return m_reference; }
+    // Measures the run so far and from now on against another reference (or the mean).
+    void SetReference(std::optional<GeoPoint> reference) { m_reference = std::move(reference); }
     // Nothing when the run has no fix yet.
     std::optional<AccuracyFigures> Accuracy() const;
     FixFigures Fix(std::uint32_t nowMs) const;

@@ -10,6 +10,8 @@ namespace resource_ids {
 inline constexpr platform::ui::TemplateSet kSetupTemplates{102, 103, 104};
 inline constexpr platform::ui::TemplateSet kGpsInfoTemplates{113, 111, 112};
 inline constexpr platform::ui::TemplateSet kAboutTemplates{107, 105, 106};
+// The Field page, shown when the user turns it on.
+inline constexpr platform::ui::TemplateSet kFieldTemplates{121, 122, 123};
 
 // Controls of the Setup templates.
 namespace setup {
@@ -53,6 +55,28 @@ inline constexpr int kHolder = 1004;
 inline constexpr int kNoticeEnd = 1005;
 inline constexpr int kWeb = 1006;
 } // namespace about
+
+// Controls of the Field templates: each figure and its label, the reference and the buttons.
+namespace field {
+inline constexpr int kTtffLabel = 1001;
+inline constexpr int kTtff = 1002;
+inline constexpr int kCep50Label = 1003;
+inline constexpr int kCep50 = 1004;
+inline constexpr int kCep95Label = 1005;
+inline constexpr int kCep95 = 1006;
+inline constexpr int kDrmsLabel = 1007;
+inline constexpr int kDrms = 1008;
+inline constexpr int kVerticalLabel = 1009;
+inline constexpr int kVertical = 1010;
+inline constexpr int kSamplesLabel = 1011;
+inline constexpr int kSamples = 1012;
+inline constexpr int kFixShareLabel = 1013;
+inline constexpr int kFixShare = 1014;
+inline constexpr int kReference = 1015;
+inline constexpr int kApplyReference = 1016;
+inline constexpr int kReset = 1017;
+inline constexpr int kUseMean = 1018;
+} // namespace field
 
 // The string table.
 namespace strings {

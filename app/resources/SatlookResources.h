@@ -4,7 +4,8 @@
 
 namespace app {
 
-// The program's resource module: its string table, pictures, icon and the nine page templates.
+// The program's resource module: its string table, pictures, icon and the page templates (three
+// for each page).
 class CSatlookResources : public platform::ui::ResourceModule {
 public:
     CSatlookResources();

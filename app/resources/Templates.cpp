@@ -24,6 +24,8 @@ constexpr std::uint32_t kPushButton = 0x50010000;
 constexpr std::uint32_t kPushButtonDisabled = 0x58010000;
 // Multi-line read-only log: wants Return, scrolls horizontally, vertical scroll bar, border.
 constexpr std::uint32_t kLogEdit = 0x50B11884;
+// One-line entry: border, tab stop, scrolls horizontally.
+constexpr std::uint32_t kLineEdit = 0x50810080;
 
 DialogItem Item(std::uint16_t id, std::uint16_t atom, std::uint32_t style, DialogRect rect, const QString& text = {},
                 const QStringList& initialData = {})
@@ -106,6 +108,57 @@ DialogTemplate AboutPage(int width, int height, const AboutRects& r)
                  Label(about::kNoticeLabel, r.noticeLabel, QStringLiteral("Copyright")),
                  Label(about::kNoticeEnd, r.noticeEnd, QStringLiteral("All rights reserved.")),
                  Label(about::kWeb, r.web, QStringLiteral("www.zelmor.example"))});
+}
+
+// Field: each figure's label comes just ahead of its value; the pictures stand beside and below
+// the figures, where the page draws them.
+struct FieldRects {
+    DialogRect ttffLabel, ttff, cep50Label, cep50, cep95Label, cep95, drmsLabel, drms, verticalLabel, vertical,
+        samplesLabel, samples, fixShareLabel, fixShare, reference, apply, reset, useMean;
+};
+
+// The seven figure rows from `top`, `pitch` units apart: labels at x 4, values at x 36.
+FieldRects FieldFigures(int top, int pitch)
+{
+    FieldRects r;
+    DialogRect* rows[][2] = {{&r.ttffLabel, &r.ttff},         {&r.cep50Label, &r.cep50},
+                             {&r.cep95Label, &r.cep95},       {&r.drmsLabel, &r.drms},
+                             {&r.verticalLabel, &r.vertical}, {&r.samplesLabel, &r.samples},
+                             {&r.fixShareLabel, &r.fixShare}};
+    int y = top;
+    for (auto& [label, value] : rows) {
+        *label = {4, y, 32, 8};
+        *value = {36, y, 30, 8};
+        y += pitch;
+    }
+    return r;
+}
+
+FieldRects FieldControls(FieldRects r, DialogRect reference, DialogRect apply, DialogRect reset, DialogRect useMean)
+{
+    r.reference = reference;
+    r.apply = apply;
+    r.reset = reset;
+    r.useMean = useMean;
+    return r;
+}
+
+DialogTemplate FieldPage(int width, int height, const FieldRects& r)
+{
+    using namespace platform::ui;
+    return Page(
+        QStringLiteral("Field"), width, height,
+        {Label(field::kTtffLabel, r.ttffLabel, QStringLiteral("TTFF:")), Label(field::kTtff, r.ttff),
+         Label(field::kCep50Label, r.cep50Label, QStringLiteral("CEP50:")), Label(field::kCep50, r.cep50),
+         Label(field::kCep95Label, r.cep95Label, QStringLiteral("CEP95:")), Label(field::kCep95, r.cep95),
+         Label(field::kDrmsLabel, r.drmsLabel, QStringLiteral("2DRMS:")), Label(field::kDrms, r.drms),
+         Label(field::kVerticalLabel, r.verticalLabel, QStringLiteral("Vertical:")),
+         Label(field::kVertical, r.vertical), Label(field::kSamplesLabel, r.samplesLabel, QStringLiteral("Samples:")),
+         Label(field::kSamples, r.samples), Label(field::kFixShareLabel, r.fixShareLabel, QStringLiteral("Fix share:")),
+         Label(field::kFixShare, r.fixShare), Item(field::kReference, kClassEdit, kLineEdit, r.reference),
+         Item(field::kApplyReference, kClassButton, kPushButton, r.apply, QStringLiteral("Set")),
+         Item(field::kReset, kClassButton, kPushButton, r.reset, QStringLiteral("Reset")),
+         Item(field::kUseMean, kClassButton, kPushButton, r.useMean, QStringLiteral("Use mean as reference"))});
 }
 
 std::map<int, DialogTemplate> BuildTemplates()
@@ -211,6 +264,20 @@ std::map<int, DialogTemplate> BuildTemplates()
     templates.emplace(
         kAboutTemplates.square,
         AboutPage(137, 94, {{7, 31, 85, 8}, {7, 51, 117, 8}, {7, 43, 38, 8}, {7, 59, 69, 8}, {7, 71, 91, 8}}));
+
+    // Within the largest frames of the other pages, so that the sheet keeps its size.
+    templates.emplace(kFieldTemplates.portrait,
+                      FieldPage(137, 146,
+                                FieldControls(FieldFigures(4, 10), {4, 115, 95, 12}, {102, 115, 31, 12},
+                                              {4, 130, 40, 12}, {47, 130, 86, 12})));
+    templates.emplace(kFieldTemplates.landscape,
+                      FieldPage(183, 99,
+                                FieldControls(FieldFigures(3, 9), {4, 69, 95, 12}, {102, 69, 31, 12}, {136, 69, 43, 12},
+                                              {4, 84, 86, 12})));
+    templates.emplace(kFieldTemplates.square,
+                      FieldPage(137, 99,
+                                FieldControls(FieldFigures(3, 9), {4, 69, 95, 12}, {102, 69, 31, 12}, {4, 84, 40, 12},
+                                              {47, 84, 86, 12})));
     return templates;
 }
 

@@ -27,10 +27,15 @@ const std::vector<int> kInfoIds = {info::kDate,      info::kDateLabel,      info
                                    info::kPdop,      info::kPdopLabel};
 const std::vector<int> kAboutIds = {about::kVersion, about::kHolder, about::kNoticeLabel, about::kNoticeEnd,
                                     about::kWeb};
+const std::vector<int> kFieldIds = {
+    field::kTtffLabel,      field::kTtff,      field::kCep50Label,    field::kCep50,         field::kCep95Label,
+    field::kCep95,          field::kDrmsLabel, field::kDrms,          field::kVerticalLabel, field::kVertical,
+    field::kSamplesLabel,   field::kSamples,   field::kFixShareLabel, field::kFixShare,      field::kReference,
+    field::kApplyReference, field::kReset,     field::kUseMean};
 
 } // namespace
 
-TEST(Templates, HeaderFrameAndControlOrderOfAllNine)
+TEST(Templates, HeaderFrameAndControlOrderOfEveryTemplate)
 {
     const TemplateCase cases[] = {
         {kSetupTemplates.portrait, "Setup", 137, 146, kSetupIds},
@@ -42,6 +47,9 @@ TEST(Templates, HeaderFrameAndControlOrderOfAllNine)
         {kAboutTemplates.portrait, "About", 137, 133, kAboutIds},
         {kAboutTemplates.landscape, "About", 183, 94, kAboutIds},
         {kAboutTemplates.square, "About", 137, 94, kAboutIds},
+        {kFieldTemplates.portrait, "Field", 137, 146, kFieldIds},
+        {kFieldTemplates.landscape, "Field", 183, 99, kFieldIds},
+        {kFieldTemplates.square, "Field", 137, 99, kFieldIds},
     };
     const app::CSatlookResources module;
     for (const auto& c : cases) {

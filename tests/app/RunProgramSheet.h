@@ -1,6 +1,6 @@
 #pragma once
 // Runs the program's start-up; while its sheet runs, hands the sheet to a check once the window has
-// settled, then closes it with Cancel.
+// settled, then closes it with Cancel. `fieldPage` stands for --field.
 
 #include "app/SatlookApp.h"
 #include "app/Sheet.h"
@@ -12,7 +12,7 @@
 
 #include <functional>
 
-inline void RunProgramSheet(const std::function<void(CSheet&)>& check)
+inline void RunProgramSheet(const std::function<void(CSheet&)>& check, bool fieldPage = false)
 {
     bool checked = false;
     QTimer::singleShot(0, [&] {
@@ -27,6 +27,7 @@ inline void RunProgramSheet(const std::function<void(CSheet&)>& check)
         sheet->reject();
     });
     CSatlookApp program;
+    program.m_bFieldPage = fieldPage;
     EXPECT_FALSE(program.InitInstance());
     EXPECT_TRUE(checked);
 }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QTabBar>
 #include <QTabWidget>
@@ -105,6 +106,48 @@ TEST_F(Program, ARotatedScreenRelaysOutEveryPage)
             }
         }
     });
+}
+
+TEST_F(Program, TheFieldPageIsAFourthTabOnlyWhenTurnedOn)
+{
+    // On a desktop the sheet is a dialog of its pages' size: the Field page fits the same size.
+    SetScreenSizeOverride(QSize(1920, 1080));
+    QSize threePages;
+    RunProgramSheet([&](CSheet& sheet) { threePages = sheet.size(); });
+    struct Case {
+        const char* settings; // the settings file's text
+        bool flag;            // --field
+        bool shown;
+    };
+    const Case cases[] = {
+        {"", false, false},
+        {"[General]\nFieldPage=1\n", false, true},
+        {"[General]\nFieldPage=0\n", true, true},
+        {"[General]\nFieldPage=0\n", false, false},
+        {"[General]\nFieldPage=yes\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "settings '" << c.settings << "', --field " << c.flag);
+        QDir(config.path()).mkpath("Zelmor");
+        QFile file(config.filePath("Zelmor/Satlook.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.settings);
+        file.close();
+        RunProgramSheet(
+            [&](CSheet& sheet) {
+                const QTabBar* tabs = sheet.findChild<QTabBar*>();
+                ASSERT_EQ(tabs->count(), c.shown ? 4 : 3);
+                EXPECT_EQ(tabs->tabText(2), "About");
+                if (c.shown) {
+                    EXPECT_EQ(tabs->tabText(3), "Field");
+                    sheet.SetActivePage(3);
+                    QApplication::processEvents();
+                    ASSERT_TRUE(sheet.GetPage(3)->HasWindow());
+                }
+                EXPECT_EQ(sheet.size(), threePages);
+            },
+            c.flag);
+    }
 }
 
 TEST_F(Program, EndsWithThePagesOutOfTheSheetAndTheirWindowsGone)

@@ -12,6 +12,7 @@
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
 #include "ui/ResourceIds.h"
+#include "ui/field/FieldPpg.h"
 #include "ui/info/StatusPpg.h"
 
 #include <QAccessible>
@@ -44,7 +45,7 @@ const ScreenCase kScreens[] = {
 };
 
 const TemplateSet kSets[] = {resource_ids::kSetupTemplates, resource_ids::kGpsInfoTemplates,
-                             resource_ids::kAboutTemplates};
+                             resource_ids::kAboutTemplates, resource_ids::kFieldTemplates};
 
 bool OnRealScreen()
 {
@@ -95,11 +96,11 @@ protected:
     }
 
     // Runs the program's start-up on the screen and hands its sheet to the check.
-    void RunWithSheet(const ScreenCase& screen, const std::function<void(CSheet&)>& check)
+    void RunWithSheet(const ScreenCase& screen, const std::function<void(CSheet&)>& check, bool fieldPage = false)
     {
         if (!OnRealScreen())
             SetScreenSizeOverride(screen.size);
-        RunProgramSheet(check);
+        RunProgramSheet(check, fieldPage);
     }
 
     // Wholly visible: inside the window (and, for what the page shows, inside its page area),
@@ -132,49 +133,64 @@ TEST_F(SmallScreens, EveryControlBothPicturesAndTheButtonsAreOnScreen)
 {
     const std::vector<ScreenCase> screens = Screens();
     ASSERT_FALSE(screens.empty()) << "no row for the display's screen";
-    for (const ScreenCase& screen : screens) {
-        RunWithSheet(screen, [&](CSheet& sheet) {
-            EXPECT_EQ(ScreenSize(), screen.size);
-            EXPECT_EQ(DrawingScale(ScreenSize()), screen.scale) << Name(screen.size);
-            const QRect available = AvailableGeometry();
-            for (int index = 0; index < 3; ++index) {
-                sheet.SetActivePage(index);
-                QApplication::processEvents();
-                const std::string where = Name(screen.size) + " page " + std::to_string(index);
-                EXPECT_TRUE(available.contains(sheet.frameGeometry())) << where;
-                CPropertyPage* page = sheet.GetActivePage();
-                ASSERT_NE(page, nullptr) << where;
-                if (screen.fills) {
-                    EXPECT_EQ(sheet.frameGeometry(), available) << where;
-                    // Edge to edge: the page area spans the window from side to side.
-                    const QRect area = InWindow(*page->parentWidget());
-                    EXPECT_EQ(area.left(), 0) << where;
-                    EXPECT_EQ(area.right(), sheet.rect().right()) << where;
-                } else {
-                    EXPECT_LT(sheet.width(), available.width()) << where << ": a normal dialog";
-                }
+    // The default sheet, and the sheet with the Field page as well.
+    for (const bool fieldPage : {false, true})
+        for (const ScreenCase& screen : screens) {
+            RunWithSheet(
+                screen,
+                [&](CSheet& sheet) {
+                    EXPECT_EQ(ScreenSize(), screen.size);
+                    EXPECT_EQ(DrawingScale(ScreenSize()), screen.scale) << Name(screen.size);
+                    const QRect available = AvailableGeometry();
+                    ASSERT_EQ(sheet.GetPageCount(), fieldPage ? 4 : 3);
+                    for (int index = 0; index < sheet.GetPageCount(); ++index) {
+                        sheet.SetActivePage(index);
+                        QApplication::processEvents();
+                        const std::string where =
+                            Name(screen.size) + (fieldPage ? " with Field" : "") + " page " + std::to_string(index);
+                        EXPECT_TRUE(available.contains(sheet.frameGeometry())) << where;
+                        CPropertyPage* page = sheet.GetActivePage();
+                        ASSERT_NE(page, nullptr) << where;
+                        if (screen.fills) {
+                            EXPECT_EQ(sheet.frameGeometry(), available) << where;
+                            // Edge to edge: the page area spans the window from side to side.
+                            const QRect area = InWindow(*page->parentWidget());
+                            EXPECT_EQ(area.left(), 0) << where;
+                            EXPECT_EQ(area.right(), sheet.rect().right()) << where;
+                        } else {
+                            EXPECT_LT(sheet.width(), available.width()) << where << ": a normal dialog";
+                        }
 
-                const int templateId = TemplateFor(kSets[index], ScreenSize());
-                for (const DialogItem& item : page->Module().Template(templateId)->items) {
-                    const QWidget* control = page->GetDlgItem(item.id);
-                    ASSERT_NE(control, nullptr) << where << " id " << item.id;
-                    ExpectUncovered(sheet, InWindow(*control), *control, where + " id " + std::to_string(item.id));
-                }
-                if (auto* info = qobject_cast<CStatusPpg*>(page)) {
-                    ExpectUncovered(sheet, InWindow(*page, info->SkyRect()), *page, where + " sky view");
-                    ExpectUncovered(sheet, InWindow(*page, info->BarsRect()), *page, where + " signal bars");
-                }
-                if (qobject_cast<CAboutPpg*>(page))
-                    ExpectUncovered(sheet, InWindow(*page, CAboutPpg::LogoRect(ScreenSize())), *page, where + " logo");
+                        const int templateId = TemplateFor(kSets[index], ScreenSize());
+                        for (const DialogItem& item : page->Module().Template(templateId)->items) {
+                            const QWidget* control = page->GetDlgItem(item.id);
+                            ASSERT_NE(control, nullptr) << where << " id " << item.id;
+                            ExpectUncovered(sheet, InWindow(*control), *control,
+                                            where + " id " + std::to_string(item.id));
+                        }
+                        if (auto* info = qobject_cast<CStatusPpg*>(page)) {
+                            ExpectUncovered(sheet, InWindow(*page, info->SkyRect()), *page, where + " sky view");
+                            ExpectUncovered(sheet, InWindow(*page, info->BarsRect()), *page, where + " signal bars");
+                        }
+                        if (auto* field = qobject_cast<CFieldPpg*>(page)) {
+                            ExpectUncovered(sheet, InWindow(*page, field->DeviationRect()), *page,
+                                            where + " deviation plot");
+                            ExpectUncovered(sheet, InWindow(*page, field->SignalRect()), *page, where + " signal line");
+                        }
+                        if (qobject_cast<CAboutPpg*>(page))
+                            ExpectUncovered(sheet, InWindow(*page, CAboutPpg::LogoRect(ScreenSize())), *page,
+                                            where + " logo");
 
-                for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
-                    QPushButton* button = SheetButton(sheet, which);
-                    ASSERT_TRUE(button->isVisible()) << where;
-                    ExpectUncovered(sheet, InWindow(*button), *button, where + " " + button->text().toStdString());
-                }
-            }
-        });
-    }
+                        for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+                            QPushButton* button = SheetButton(sheet, which);
+                            ASSERT_TRUE(button->isVisible()) << where;
+                            ExpectUncovered(sheet, InWindow(*button), *button,
+                                            where + " " + button->text().toStdString());
+                        }
+                    }
+                },
+                fieldPage);
+        }
 }
 
 TEST_F(SmallScreens, TurningTheScreenRelaysOutAndStillFits)

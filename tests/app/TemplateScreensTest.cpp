@@ -68,7 +68,8 @@ struct PageKind {
     TemplateSet set;
 };
 
-const PageKind kPages[] = {{"setup", kSetupTemplates}, {"info", kGpsInfoTemplates}, {"about", kAboutTemplates}};
+const PageKind kPages[] = {
+    {"setup", kSetupTemplates}, {"info", kGpsInfoTemplates}, {"about", kAboutTemplates}, {"field", kFieldTemplates}};
 
 class TemplateScreens : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
 #include "gps/NmeaDecoder.h"
+#include "platform/core/Tick.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/UserSettings.h"
 #include "platform/ui/MessageBox.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
 #include "ui/ResourceIds.h"
+#include "ui/field/FieldPpg.h"
 #include "ui/info/InfoTexts.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/PortDirectory.h"
@@ -186,6 +188,8 @@ void CGeneralPpg::StartGps()
     SetLogText({});
     if (m_pStatusPage)
         m_pStatusPage->SetAllSystems(AllSystems());
+    if (m_pFieldPage)
+        m_pFieldPage->SetAllSystems(AllSystems());
     ClearStatusPage();
 
     UpdateData(true);
@@ -206,6 +210,8 @@ void CGeneralPpg::StartGps()
         m_pGpsThread = std::make_unique<CGPSReadThread>(this, &m_com, kReaderBufferSize, &m_hStarted, &m_hFinished);
         if (m_pStatusPage)
             m_pStatusPage->m_pGpsThread = m_pGpsThread.get();
+        if (m_pFieldPage)
+            m_pFieldPage->LinkStarted(platform::GetTickCount32());
         m_pGpsThread->m_bAllSystems = AllSystems();
         if (m_nDemoMode != 0) {
             // The demonstration sentences of the string table.
@@ -237,6 +243,8 @@ void CGeneralPpg::StopReceiver()
         m_pGpsThread.reset();
         if (m_pStatusPage)
             m_pStatusPage->m_pGpsThread = nullptr;
+        if (m_pFieldPage)
+            m_pFieldPage->LinkStopped(platform::GetTickCount32());
     }
     if (m_com.m_hCom != CSerialCom::kInvalidHandle)
         m_com.Close();
@@ -271,6 +279,8 @@ void CGeneralPpg::OnColdStart()
     std::uint32_t written = 0;
     const bool sent =
         m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()), &written);
+    if (sent && m_pFieldPage)
+        m_pFieldPage->ColdStartSent(platform::GetTickCount32());
     // A serial write that fails goes unreported; a network source says why it could not pass the
     // command on (a daemon without the device, or out of reach of its control socket).
     if (!sent && m_com.IsNetworkSource())

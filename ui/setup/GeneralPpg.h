@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class CFieldPpg;
 class CGPSReadThread;
 class CStatusPpg;
 class QComboBox;
@@ -48,6 +49,10 @@ public:
 
     // The GPS Info page; set by start-up before the sheet runs. Not owned.
     CStatusPpg* m_pStatusPage = nullptr;
+    // The Field page while the sheet shows it, else null; set by start-up. Not owned.
+    CFieldPpg* m_pFieldPage = nullptr;
+    // Whether the user turned the Field page on in the settings (FieldPage).
+    bool FieldPageSetting() const { return m_nFieldPage != 0; }
     // The all-systems mode for this run only (--all-systems), beside the AllSystems setting.
     bool m_bAllSystemsForRun = false;
 

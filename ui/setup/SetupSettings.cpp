@@ -15,6 +15,7 @@ const QString kPortName = QStringLiteral("PortName");
 const QString kBaudRate = QStringLiteral("BaudRate");
 const QString kDemoMode = QStringLiteral("DemoMode");
 const QString kAllSystems = QStringLiteral("AllSystems");
+const QString kFieldPage = QStringLiteral("FieldPage");
 
 const QString kDefaultPortName = QStringLiteral("COM1:");
 constexpr int kDefaultBaudRate = 4800;
@@ -93,6 +94,7 @@ void SetupSettings::LoadSettings()
     m_nBaudRate = readable ? ReadInteger(store, kBaudRate, kDefaultBaudRate) : kDefaultBaudRate;
     m_nDemoMode = readable ? ReadInteger(store, kDemoMode, kDefaultDemoMode) : kDefaultDemoMode;
     m_nAllSystems = readable ? ReadInteger(store, kAllSystems, 0) : 0;
+    m_nFieldPage = readable ? ReadInteger(store, kFieldPage, 0) : 0;
 }
 
 void SetupSettings::SaveSettings()

@@ -12,14 +12,15 @@ struct SetupSettings {
     QString m_strBaudRate; // text of the selected baud entry
     int m_nDemoMode = 0;   // nonzero: the reader thread replays built-in sentences
     int m_nAllSystems = 0; // nonzero: every satellite system's sentences are decoded (AllSystems)
+    int m_nFieldPage = 0;  // nonzero: the sheet shows the Field page (FieldPage)
 
     // Fills m_strPortName, m_nBaudRate, m_nDemoMode and m_nAllSystems. A missing value, an integer
     // value that is not a decimal 32-bit number, or a store that cannot be read cleanly gives the
     // defaults "COM1:", 4800, 0 and 0.
     void LoadSettings();
     // Writes the port name of m_strPortName, m_nBaudRate (taken from m_strBaudRate first) and
-    // m_nDemoMode, and flushes the store to disk. Write failures are ignored. AllSystems is only
-    // ever read: the user sets it in the file.
+    // m_nDemoMode, and flushes the store to disk. Write failures are ignored. AllSystems and
+    // FieldPage are only ever read: the user sets them in the file.
     void SaveSettings();
 };
 

@@ -7,7 +7,10 @@
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
 #include "gps/NmeaDecoder.h"
+#include "platform/core/Tick.h"
 #include "platform/ports/UserSettings.h"
+#include "ui/ResourceIds.h"
+#include "ui/field/FieldPpg.h"
 #include "ui/info/InfoTexts.h"
 
 #include "platform/ui/PropertySheet.h"
@@ -247,6 +250,58 @@ TEST_F(SetupPageTest, ColdStartSendsTheSentenceOncePerClick)
         Click(kColdStart);
         EXPECT_EQ(pty.ReceiveFor(500ms), sentence);
     }
+}
+
+TEST_F(SetupPageTest, TheFieldPageTimesTheFirstFixFromStartAndColdStartUntilStop)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    portMap->Pin(1, QString::fromStdString(pty.SlavePath()));
+    SaveSettings("COM1:", 4800);
+    CFieldPpg field(resources);
+    OpenPages();
+    page->m_pFieldPage = &field;
+    field.CreatePageWindow();
+    field.show();
+    const auto ttff = [&] { return field.GetDlgItemText(resource_ids::field::kTtff); };
+    const auto addEpoch = [&](FixKind fix) {
+        FieldEpoch epoch;
+        epoch.tickMs = platform::GetTickCount32();
+        epoch.fix = fix;
+        if (fix != FixKind::None)
+            epoch.position = GeoPoint{24.18, 120.61, 20.0};
+        field.AddEpoch(epoch);
+    };
+
+    // Counting from Start GPS; Stop before the fix ends the count.
+    Click(kStartStop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(ttff().endsWith(QString::fromUtf8(" s…")), 3000);
+    Click(kStartStop);
+    ASSERT_FALSE(Running());
+    QTRY_COMPARE_WITH_TIMEOUT(ttff(), QStringLiteral("-"), 3000);
+
+    Click(kStartStop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    const std::uint32_t started = platform::GetTickCount32();
+    addEpoch(FixKind::ThreeD);
+    ASSERT_TRUE(field.TimeToFirstFix());
+    EXPECT_LE(*field.TimeToFirstFix(), platform::GetTickCount32() - started + kStartLimitMs);
+
+    // A cold start sent counts again, from a fix after the receiver reset.
+    Click(kColdStart);
+    EXPECT_EQ(pty.ReceiveFor(500ms), std::string(ColdStartSentence));
+    EXPECT_FALSE(field.TimeToFirstFix());
+    addEpoch(FixKind::ThreeD);
+    EXPECT_FALSE(field.TimeToFirstFix()) << "sent before the reset";
+    addEpoch(FixKind::None);
+    addEpoch(FixKind::TwoD);
+    EXPECT_TRUE(field.TimeToFirstFix());
+    EXPECT_EQ(field.Statistics().Fix(platform::GetTickCount32()).fixEpochs, 3u);
+
+    Click(kStartStop);
+    page->m_pFieldPage = nullptr;
+    field.DestroyPageWindow();
 }
 
 TEST_F(SetupPageTest, ColdStartReachesTheSimulatedReceiver)

@@ -1,0 +1,104 @@
+// The Field page's pictures and the bounded signal history.
+#include "ui/field/FieldPictures.h"
+#include "platform/ui/Gdi.h"
+#include "ui/field/SignalHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace platform::ui;
+
+namespace {
+
+bool Holds(const QImage& image, QRgb color, QRect area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == color)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(FieldPictures, TheDeviationScaleAdaptsInOneTwoFiveSteps)
+{
+    const std::pair<double, double> cases[] = {
+        {0.0, 0.1}, {0.05, 0.1},  {0.09, 0.2}, {0.4, 0.5},   {0.8, 1.0},   {1.6, 2.0},
+        {4.0, 5.0}, {4.01, 10.0}, {7.5, 10.0}, {12.0, 20.0}, {30.0, 50.0}, {3500.0, 5000.0},
+    };
+    for (const auto& [cep95, halfSpan] : cases)
+        EXPECT_DOUBLE_EQ(DeviationHalfSpan(cep95), halfSpan) << cep95;
+}
+
+TEST(FieldPictures, DotsStandAtTheirOffsetsInsideTheCircles)
+{
+    // CEP95 4 m: the edge is 5 m away, 59 pixels from the centre of a 120-pixel plot.
+    QImage buffer = CreateSurface({120, 120});
+    AccuracyFigures accuracy;
+    accuracy.samples = 2;
+    accuracy.cep50 = 2.0;
+    accuracy.cep95 = 4.0;
+    const std::vector<Enu> offsets = {{5.0 * 30 / 59, 0.0, 0.0}, {0.0, -5.0 * 20 / 59, 0.0}, {100.0, 0.0, 0.0}};
+    DrawDeviationPicture(buffer, 120, offsets, accuracy, 1);
+    // East is right, north is up; a dot is 2 x 2 pixels around its point.
+    EXPECT_EQ(buffer.pixel(90, 60), kFixDotColor);
+    EXPECT_EQ(buffer.pixel(60, 80), kFixDotColor);
+    EXPECT_EQ(buffer.pixel(59, 79), kFixDotColor);
+    // The circles: CEP50 24 pixels and CEP95 47 pixels from the centre, on the north axis.
+    EXPECT_EQ(buffer.pixel(60, 60 - 24), kCep50Color);
+    EXPECT_EQ(buffer.pixel(60, 60 - 47), kCep95Color);
+    EXPECT_FALSE(Holds(buffer, kCep50Color, {0, 0, 120, 30})) << "the CEP50 circle stays inside";
+
+    // Without a fix: the cross and the edge circle only.
+    QImage empty = CreateSurface({120, 120});
+    DrawDeviationPicture(empty, 120, {}, std::nullopt, 1);
+    EXPECT_FALSE(Holds(empty, kFixDotColor, {40, 40, 40, 40}));
+    EXPECT_FALSE(Holds(empty, kCep95Color, empty.rect()));
+    EXPECT_EQ(empty.pixel(60, 100), kFieldGridColor);
+}
+
+TEST(FieldPictures, TheSignalLineIsDrawnPerSystemInTheAllSystemsMode)
+{
+    SignalHistory history;
+    const std::array<SignalReading, 5> readings = {{{GnssSystem::Gps, 45},
+                                                    {GnssSystem::Gps, 43},
+                                                    {GnssSystem::Gps, 41},
+                                                    {GnssSystem::Galileo, 30},
+                                                    {GnssSystem::Galileo, 28}}};
+    for (std::uint32_t t = 0; t <= 60000; t += 1000)
+        history.Add(t, readings);
+    ASSERT_EQ(history.Entries().back().strength.top4, (45 + 43 + 41 + 30) / 4.0);
+    ASSERT_EQ(history.Entries().back().strength.top4BySystem[2], 29.0);
+
+    for (const bool perSystem : {false, true}) {
+        QImage buffer = CreateSurface({200, 60});
+        DrawSignalPicture(buffer, {200, 60}, history.Entries(), perSystem, 1);
+        const QRect recent(150, 0, 50, 60);
+        EXPECT_EQ(Holds(buffer, kTop4LineColor, recent), !perSystem);
+        EXPECT_EQ(Holds(buffer, SystemLineColor(GnssSystem::Gps), recent), perSystem);
+        EXPECT_EQ(Holds(buffer, SystemLineColor(GnssSystem::Galileo), recent), perSystem);
+        EXPECT_FALSE(Holds(buffer, SystemLineColor(GnssSystem::Glonass), buffer.rect()));
+        // Older than the last minute: nothing yet, the line starts four fifths across.
+        EXPECT_FALSE(Holds(buffer, perSystem ? SystemLineColor(GnssSystem::Gps) : kTop4LineColor, {20, 0, 130, 60}));
+    }
+}
+
+TEST(FieldPictures, TheSignalHistoryKeepsTheLastMinutesAndABoundedNumberOfEpochs)
+{
+    SignalHistory history;
+    const std::array<SignalReading, 4> readings = {
+        {{GnssSystem::Gps, 40}, {GnssSystem::Gps, 40}, {GnssSystem::Gps, 40}, {GnssSystem::Gps, 40}}};
+    // One epoch a second, across the tick's wrap: five minutes are kept.
+    const std::uint32_t first = 0xFFFFFFFFu - 100000;
+    for (std::uint32_t i = 0; i < 600; ++i)
+        history.Add(first + i * 1000, readings);
+    EXPECT_EQ(history.Entries().size(), 301u);
+    EXPECT_EQ(history.Entries().back().tickMs - history.Entries().front().tickMs, SignalHistory::kSpanMs);
+    // Fifty epochs a second: the number of entries is bounded.
+    SignalHistory fast;
+    for (std::uint32_t i = 0; i < 20000; ++i)
+        fast.Add(i * 20, readings);
+    EXPECT_EQ(fast.Entries().size(), SignalHistory::kMaxEntries);
+}

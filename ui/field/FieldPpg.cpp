@@ -1,0 +1,312 @@
+#include "ui/field/FieldPpg.h"
+
+#include "gps/GeoPointText.h"
+#include "platform/core/Tick.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Relayout.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "platform/ui/TemplateChoice.h"
+#include "ui/ResourceIds.h"
+#include "ui/field/FieldPictures.h"
+#include "ui/field/FieldReference.h"
+
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+using namespace platform::ui;
+using namespace resource_ids;
+
+namespace {
+
+// Where the deviation plot and the signal line stand, in dialog units, beside and below the
+// figures of each template.
+struct PictureUnits {
+    DialogRect deviation, signal;
+};
+
+PictureUnits PictureUnitsFor(QSize screen)
+{
+    switch (ShapeOf(screen)) {
+    case ScreenShape::Portrait: return {{69, 3, 64, 64}, {4, 76, 129, 36}};
+    case ScreenShape::Landscape: return {{69, 3, 54, 62}, {126, 3, 53, 62}};
+    case ScreenShape::Square: break;
+    }
+    return {{69, 3, 64, 36}, {69, 42, 64, 23}};
+}
+
+const QString kNone = QStringLiteral("-");
+
+QString Metres(double metres)
+{
+    const int decimals = metres < 10.0 ? 2 : metres < 1000.0 ? 1 : 0;
+    return QString::number(metres, 'f', decimals) + QStringLiteral(" m");
+}
+
+QString Metres(const std::optional<double>& metres)
+{
+    return metres ? Metres(*metres) : kNone;
+}
+
+// The surface for a picture of this size, made anew only when the size changed.
+void FitSurface(QImage& surface, QSize size)
+{
+    if (surface.size() != size)
+        surface = CreateSurface(size);
+}
+
+} // namespace
+
+CFieldPpg::CFieldPpg(const ResourceModule& module)
+    : CPropertyPage(module, kFieldTemplates.portrait), m_statistics(LoadFieldReference())
+{}
+
+void CFieldPpg::LinkStarted(std::uint32_t tickMs)
+{
+    m_ttffStart = tickMs;
+    m_ttffMs.reset();
+    m_bAwaitNoFix = false;
+    m_bChanged = true;
+}
+
+void CFieldPpg::ColdStartSent(std::uint32_t tickMs)
+{
+    LinkStarted(tickMs);
+    m_bAwaitNoFix = true;
+}
+
+void CFieldPpg::LinkStopped(std::uint32_t tickMs)
+{
+    m_statistics.Interrupt(tickMs);
+    m_ttffStart.reset();
+    m_bChanged = true;
+}
+
+void CFieldPpg::AddEpoch(const FieldEpoch& epoch)
+{
+    m_statistics.AddEpoch(epoch);
+    m_signals.Add(epoch.tickMs, epoch.usedSignals);
+    if (m_ttffStart && !m_ttffMs) {
+        if (epoch.fix == FixKind::None)
+            m_bAwaitNoFix = false;
+        else if (!m_bAwaitNoFix)
+            m_ttffMs = epoch.tickMs - *m_ttffStart;
+    }
+    m_bChanged = true;
+}
+
+void CFieldPpg::SetAllSystems(bool on)
+{
+    if (on == m_bAllSystems)
+        return;
+    m_bAllSystems = on;
+    m_bChanged = true;
+}
+
+void CFieldPpg::Reset()
+{
+    m_statistics.Reset();
+    m_signals.Clear();
+    m_bChanged = true;
+    Refresh();
+}
+
+bool CFieldPpg::UseReference(const GeoPoint& point)
+{
+    if (!SaveFieldReference(point))
+        return false;
+    m_statistics.SetReference(point);
+    ShowReferenceText();
+    m_bChanged = true;
+    Refresh();
+    return true;
+}
+
+bool CFieldPpg::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    if (QPlainTextEdit* edit = Edit(field::kReference)) {
+        edit->setPlaceholderText(QStringLiteral("lat,lon[,alt]"));
+        edit->setTabChangesFocus(true);
+        // One line of text in a row as high as a button.
+        edit->document()->setDocumentMargin(1);
+    }
+    ShowReferenceText();
+    if (isVisible()) {
+        SetTimer(TIMER_REFRESH, kRefreshMs);
+        m_bChanged = true;
+    }
+    return true;
+}
+
+void CFieldPpg::OnDestroy()
+{
+    m_imgDeviation = QImage();
+    m_imgSignal = QImage();
+}
+
+void CFieldPpg::DoDataExchange(DataExchange& dx)
+{
+    dx.Text(field::kTtff, m_strTtff);
+    dx.Text(field::kCep50, m_strCep50);
+    dx.Text(field::kCep95, m_strCep95);
+    dx.Text(field::kDrms, m_strDrms);
+    dx.Text(field::kVertical, m_strVertical);
+    dx.Text(field::kSamples, m_strSamples);
+    dx.Text(field::kFixShare, m_strFixShare);
+}
+
+void CFieldPpg::OnSize()
+{
+    RelayoutFromTemplate(Module(), this, TemplateFor(kFieldTemplates, ScreenSize()));
+    // The relayout gave the figures their empty template texts back.
+    UpdateData(false);
+    PlacePictures();
+    m_bChanged = true;
+    Refresh();
+}
+
+void CFieldPpg::PlacePictures()
+{
+    const PictureUnits units = PictureUnitsFor(ScreenSize());
+    const QRect deviation = MapDialogRect(units.deviation);
+    const int side = std::min(deviation.width(), deviation.height());
+    const QRect before = m_rcDeviation.united(m_rcSignal);
+    m_rcDeviation = QRect(deviation.left() + (deviation.width() - side) / 2, deviation.top(), side, side);
+    m_rcSignal = MapDialogRect(units.signal);
+    update(before.united(m_rcDeviation).united(m_rcSignal));
+}
+
+QSize CFieldPpg::PictureExtent() const
+{
+    const PictureUnits units = PictureUnitsFor(ScreenSize());
+    const QRect drawn = MapDialogRect(units.deviation).united(MapDialogRect(units.signal));
+    return {drawn.left() + drawn.width(), drawn.top() + drawn.height()};
+}
+
+void CFieldPpg::showEvent(QShowEvent* event)
+{
+    CPropertyPage::showEvent(event);
+    SetTimer(TIMER_REFRESH, kRefreshMs);
+    m_bChanged = true;
+    Refresh();
+}
+
+void CFieldPpg::hideEvent(QHideEvent* event)
+{
+    KillTimer(TIMER_REFRESH);
+    CPropertyPage::hideEvent(event);
+}
+
+void CFieldPpg::OnTimer(int id)
+{
+    if (id == TIMER_REFRESH)
+        Refresh();
+    CPropertyPage::OnTimer(id);
+}
+
+void CFieldPpg::Refresh()
+{
+    if (!HasWindow() || !isVisible())
+        return;
+    // The time to first fix counts on screen while it waits for the fix.
+    const bool counting = m_ttffStart && !m_ttffMs;
+    if (!m_bChanged && !counting)
+        return;
+    // One look at the run's accuracy serves both: it sorts the kept fixes.
+    const std::optional<AccuracyFigures> accuracy = m_statistics.Accuracy();
+    UpdateFigures(accuracy);
+    if (m_bChanged)
+        RedrawPictures(accuracy);
+    m_bChanged = false;
+}
+
+QString CFieldPpg::TtffText() const
+{
+    if (m_ttffMs)
+        return QString::number(*m_ttffMs / 1000.0, 'f', 1) + QStringLiteral(" s");
+    if (!m_ttffStart)
+        return kNone;
+    const std::uint32_t waited = platform::GetTickCount32() - *m_ttffStart;
+    return QString::number(waited / 1000) + QStringLiteral(" s…");
+}
+
+void CFieldPpg::UpdateFigures(const std::optional<AccuracyFigures>& accuracy)
+{
+    const FixFigures fix = m_statistics.Fix(platform::GetTickCount32());
+    m_strTtff = TtffText();
+    m_strCep50 = accuracy ? Metres(accuracy->cep50) : kNone;
+    m_strCep95 = accuracy ? Metres(accuracy->cep95) : kNone;
+    m_strDrms = accuracy ? Metres(accuracy->drms2) : kNone;
+    m_strVertical = accuracy ? Metres(accuracy->vertical95) : kNone;
+    m_strSamples = QString::number(accuracy ? accuracy->samples : 0);
+    m_strFixShare = fix.epochs ? QString::number(fix.fixShare * 100.0, 'f', 1) + QStringLiteral(" %") : kNone;
+    UpdateData(false);
+}
+
+void CFieldPpg::RedrawPictures(const std::optional<AccuracyFigures>& accuracy)
+{
+    const int scale = DrawingScale(ScreenSize());
+    FitSurface(m_imgDeviation, m_rcDeviation.size());
+    FitSurface(m_imgSignal, m_rcSignal.size());
+    DrawDeviationPicture(m_imgDeviation, m_rcDeviation.width(), m_statistics.RecentOffsets(kPlottedFixes), accuracy,
+                         scale);
+    DrawSignalPicture(m_imgSignal, m_rcSignal.size(), m_signals.Entries(), m_bAllSystems, scale);
+    update(m_rcDeviation.united(m_rcSignal));
+}
+
+void CFieldPpg::OnPaint(QPainter& painter)
+{
+    if (!m_imgDeviation.isNull())
+        painter.drawImage(m_rcDeviation.topLeft(), m_imgDeviation);
+    if (!m_imgSignal.isNull())
+        painter.drawImage(m_rcSignal.topLeft(), m_imgSignal);
+}
+
+void CFieldPpg::OnCommand(int id)
+{
+    switch (id) {
+    case field::kApplyReference: OnApplyReference(); break;
+    case field::kUseMean: OnUseMean(); break;
+    case field::kReset: Reset(); break;
+    default: break;
+    }
+    CPropertyPage::OnCommand(id);
+}
+
+void CFieldPpg::OnApplyReference()
+{
+    const QString text = GetDlgItemText(field::kReference).trimmed();
+    const std::optional<GeoPoint> point = ParseGeoPoint(text.toStdString());
+    if (!point) {
+        ShowMessageBox(this,
+                       QStringLiteral("The reference is not a place: type the latitude and longitude in decimal "
+                                      "degrees, and the altitude in metres if you know it, as LAT,LON or "
+                                      "LAT,LON,ALT (latitude -90 to 90, longitude -180 to 180)."),
+                       MessageIcon::Exclamation, MessageButtons::Ok, text);
+        return;
+    }
+    if (!UseReference(*point))
+        ShowMessageBox(this, QStringLiteral("The reference could not be kept in the settings."),
+                       MessageIcon::Exclamation, MessageButtons::Ok);
+}
+
+void CFieldPpg::OnUseMean()
+{
+    const std::optional<AccuracyFigures> accuracy = m_statistics.Accuracy();
+    if (!accuracy) {
+        ShowMessageBox(this, QStringLiteral("There is no fix yet to take the mean of."), MessageIcon::Information,
+                       MessageButtons::Ok);
+        return;
+    }
+    if (!UseReference(accuracy->mean))
+        ShowMessageBox(this, QStringLiteral("The reference could not be kept in the settings."),
+                       MessageIcon::Exclamation, MessageButtons::Ok);
+}
+
+void CFieldPpg::ShowReferenceText()
+{
+    const std::optional<GeoPoint>& reference = m_statistics.Reference();
+    SetDlgItemText(field::kReference, reference ? QString::fromStdString(FormatGeoPoint(*reference)) : QString());
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "gps/FieldStatistics.h"
+#include "platform/ui/PropertyPage.h"
+#include "ui/field/SignalHistory.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The Field page: how accurate, how steady and how strong the receiver is over this run. It keeps
+// the run's statistics, fed one epoch at a time, the time to first fix since the link started or
+// the last cold start, and the reference the accuracy is measured against (kept in the settings).
+// Its figures and pictures are brought up to date only while it is shown, at most once a second:
+// a hidden page costs only the statistics.
+class CFieldPpg : public platform::ui::CPropertyPage {
+    Q_OBJECT
+public:
+    static constexpr int TIMER_REFRESH = 1;
+    static constexpr int kRefreshMs = 1000;
+    // Fixes shown in the deviation plot: the latest ones.
+    static constexpr std::size_t kPlottedFixes = 300;
+
+    // Loads the reference from the settings; without one, fixes are measured against their mean.
+    explicit CFieldPpg(const platform::ui::ResourceModule& module);
+
+    // The link to the receiver opened / a cold start was sent at `tickMs`: the time to first fix
+    // counts from here. After a cold start it waits for an epoch without a fix first, so that
+    // fixes the receiver sent before it reset do not count.
+    void LinkStarted(std::uint32_t tickMs);
+    void ColdStartSent(std::uint32_t tickMs);
+    // The link closed at `tickMs`: the time to first fix stops counting, and the time until the
+    // next epoch counts as without a fix.
+    void LinkStopped(std::uint32_t tickMs);
+    void AddEpoch(const FieldEpoch& epoch);
+
+    // All-systems mode: the signal line is drawn per system. Off by default.
+    void SetAllSystems(bool on);
+    // Starts the statistics and the signal line again, keeping the reference.
+    void Reset();
+    // Measures against this reference from now on and keeps it in the settings. False, with
+    // nothing changed, when the settings could not be written.
+    bool UseReference(const GeoPoint& point);
+
+    const FieldStatistics& Statistics() const { return m_statistics; }
+    const SignalHistory& Signals() const { return m_signals; }
+    // The time to first fix of the latest start, once the fix came.
+    std::optional<std::uint32_t> TimeToFirstFix() const { return m_ttffMs; }
+
+    // The pictures as drawn last and where they stand on the page.
+    const QImage& DeviationBuffer() const { return m_imgDeviation; }
+    const QImage& SignalBuffer() const { return m_imgSignal; }
+    QRect DeviationRect() const { return m_rcDeviation; }
+    QRect SignalRect() const { return m_rcSignal; }
+    QSize PictureExtent() const override;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(platform::ui::DataExchange& dx) override;
+    void OnSize() override;
+    void OnPaint(QPainter& painter) override;
+    void OnDestroy() override;
+    void OnTimer(int id) override;
+    void OnCommand(int id) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // Brings the figures and both pictures up to date; only while shown.
+    void Refresh();
+    void UpdateFigures(const std::optional<AccuracyFigures>& accuracy);
+    void RedrawPictures(const std::optional<AccuracyFigures>& accuracy);
+    void PlacePictures();
+    void OnApplyReference();
+    void OnUseMean();
+    void ShowReferenceText();
+    QString TtffText() const;
+
+    FieldStatistics m_statistics;
+    SignalHistory m_signals;
+    bool m_bAllSystems = false;
+    bool m_bChanged = true; // something new to show since the last refresh
+
+    std::optional<std::uint32_t> m_ttffStart; // the start the time to first fix counts from
+    std::optional<std::uint32_t> m_ttffMs;
+    bool m_bAwaitNoFix = false; // after a cold start: no fix counts before an epoch without one
+
+    QString m_strTtff, m_strCep50, m_strCep95, m_strDrms, m_strVertical, m_strSamples, m_strFixShare;
+
+    QImage m_imgDeviation;
+    QRect m_rcDeviation;
+    QImage m_imgSignal;
+    QRect m_rcSignal;
+};
