@@ -140,11 +140,11 @@ private:
     }
 
     // On the reader thread.
-    void OnLine(std::u16string_view line, int code, const GpsData& data, std::uint32_t tick) override
+    void OnLine(std::u16string_view line, int code, const GpsData&, std::uint32_t tick) override
     {
         if (!m_options.report)
             return;
-        if (const auto fix = m_report.Line(line, code, data, tick))
+        if (const auto fix = m_report.Line(line, code, tick))
             m_queue.Post(kMsgFix, fix->ttffMs, static_cast<std::intptr_t>(fix->after));
     }
 
@@ -218,13 +218,9 @@ private:
             return;
         std::string json = R"({"msg":"notify","code":)" + std::to_string(message.wParam);
         if (message.wParam >= kCodeGga && message.wParam <= kCodeRmc) {
-            GpsData record;
-            {
-                std::lock_guard lock(m_reader->m_csData);
-                record = m_reader->m_gpsData;
-            }
+            const CGPSReadThread::Snapshot snapshot = m_reader->TakeSnapshot(CGPSReadThread::kSnapshotRecord);
             json += R"(,"record":)";
-            AppendRecordJson(json, record, m_options.allSystems);
+            AppendRecordJson(json, snapshot.record, snapshot.allSystems);
         }
         PrintLine(json + "}");
     }
@@ -236,7 +232,7 @@ private:
     CSerialCom m_com;
     platform::AutoResetEvent m_started{true};
     platform::AutoResetEvent m_finished{true};
-    FieldReport m_report;
+    FieldReport m_report{m_options.allSystems};
     Recording m_recording;
     bool m_opened = false; // the port opened at least once
     std::unique_ptr<CGPSReadThread> m_reader;

@@ -22,6 +22,7 @@ struct Options {
     bool proprietaryOnly = false;
     std::string replay;                                     // capture to play instead of the generated receiver
     std::vector<Constellation> systems{Constellation::Gps}; // what the generated receiver tracks
+    std::vector<Band> signals;                              // its bands; empty: one signal, no signal ids
     bool help = false;
     bool version = false;
 };
