@@ -220,6 +220,8 @@ void SatelliteViews::MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kM
     // in number order by walking the bits.
     constexpr int kWords = kMaxNumber / 64;
     std::uint64_t present[kGnssSystemCount][kWords] = {};
+    std::uint64_t shared[kGnssSystemCount][kWords] = {}; // seen in more than one block
+    bool anyShared = false;
     const Block* strongest[kGnssSystemCount][kMaxNumber];
     const Block* placed[kGnssSystemCount][kMaxNumber];
     for (const Series& s : m_series) {
@@ -239,6 +241,8 @@ void SatelliteViews::MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kM
             }
             if (sources)
                 ++sources[system][number];
+            shared[system][number / 64] |= bit;
+            anyShared = true;
             // The same satellite on another signal.
             if (b.dSnr > strongest[system][number]->dSnr)
                 strongest[system][number] = &b;
@@ -269,12 +273,22 @@ void SatelliteViews::MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kM
                 e.dSnr = best.dSnr;
                 e.bUsed = (m_used[system][w] >> (number % 64) & 1) != 0 ? 1 : 0;
                 e.bHasPosition = where != nullptr;
-                e.nSignals = 0;
+                // A satellite of one block has that block's signal; the others get theirs below.
+                const bool several = (shared[system][w] >> (number % 64) & 1) != 0;
+                e.nSignals = several ? 0 : 1;
+                e.signalEntries[0] = {best.signal, best.dSnr};
             }
         }
     }
-    for (const Series& s : m_series)
-        for (const Block& b : std::span(s.view, static_cast<std::size_t>(s.viewCount)))
-            if (Tracked(b.id) && index[static_cast<int>(b.id.system)][b.id.number] != kNotListed)
-                AddSignal(list.entries[index[static_cast<int>(b.id.system)][b.id.number]], b.signal, b.dSnr);
+    if (!anyShared)
+        return;
+    for (const Series& s : m_series) {
+        for (const Block& b : std::span(s.view, static_cast<std::size_t>(s.viewCount))) {
+            if (!Tracked(b.id))
+                continue;
+            const int system = static_cast<int>(b.id.system), number = b.id.number;
+            if ((shared[system][number / 64] >> (number % 64) & 1) != 0 && index[system][number] != kNotListed)
+                AddSignal(list.entries[index[system][number]], b.signal, b.dSnr);
+        }
+    }
 }
