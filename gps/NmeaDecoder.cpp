@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gps/NmeaSentence.h"
 #include "gps/TextToNumber.h"
 
@@ -188,11 +192,22 @@ void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& field
         ++count;
         start = p + 1;
     };
+    const char16_t* p = text.data();
+#if defined(__SSE2__)
+    // Eight characters at a time: the compare marks both bytes of each separator in the mask; the
+    // low bit of each pair is visited.
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(separator));
+    for (; end - p >= 8; p += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, wanted))) & 0x5555u;
+        for (; hits != 0; hits &= hits - 1)
+            separatorAt(p + std::countr_zero(hits) / 2);
+    }
+#endif
     // Four characters at a time: the lanes equal to the separator get their top bit set (exactly,
     // no carry crosses a lane), and only those are visited.
     constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
     const std::uint64_t pattern = 0x0001000100010001ull * separator;
-    const char16_t* p = text.data();
     for (std::uint64_t word; end - p >= 4; p += 4) {
         std::memcpy(&word, p, sizeof word);
         const std::uint64_t t = word ^ pattern;
