@@ -4,15 +4,18 @@
 
 #include "gps/GpsData.h"
 #include "gps/NmeaDecoder.h"
+#include "gps/NmeaSentence.h"
 #include "gps/SatelliteViews.h"
 
-// Decoding in the all-systems mode: GGA, GSA, GSV and RMC of every standard talker (GP, GL, GA,
-// GB, BD, GQ, GI, GN), with the checksum and field rules of the GPS talker's sentences.
+// Decoding in the all-systems mode: GGA, GSA, GSV and RMC of every talker of the talker table
+// (kTalkers), with the checksum and field rules of the GPS talker's sentences. It consumes the same
+// parsed sentences as the default decoding.
 // - GGA and RMC store what they store in the default decoding, whatever the talker.
 // - GSA stores the fix mode and the PDOP; its used satellites, tied to their systems, join the
 //   union of the epoch's GSA sentences (a GSA right after another decoded GSA belongs to the same
 //   epoch).
-// - GSV goes to its series' view; a completed series rebuilds data.gnssSatellites.
+// - GSV goes to its series' view, each satellite on the message's signal; a completed series
+//   rebuilds data.gnssSatellites.
 // The twelve-entry tables nUsedPrn and satellites are left alone. One object follows one receiver.
 class AllSystemsDecoder {
 public:
@@ -22,8 +25,8 @@ public:
     int Decode(std::u16string_view line, GpsData& data, const DemoSentences* demo);
 
 private:
-    int StoreGsa(Talker talker, std::u16string_view line, GpsData& data);
-    int StoreGsv(Talker talker, std::u16string_view line, GpsData& data);
+    int StoreGsa(Talker talker, const GsaSentence& gsa, GpsData& data);
+    int StoreGsv(Talker talker, const GsvSentence& gsv, GpsData& data);
 
     SatelliteViews m_views;
     bool m_bAfterGsa = false; // the last decoded sentence was a GSA

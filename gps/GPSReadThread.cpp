@@ -135,6 +135,18 @@ void CGPSReadThread::Poll(PollState& state, std::string_view bytes, std::uint32_
     }
 }
 
+CGPSReadThread::Snapshot CGPSReadThread::TakeSnapshot(unsigned parts)
+{
+    Snapshot snapshot;
+    snapshot.allSystems = m_bAllSystems;
+    const std::lock_guard lock(m_csData);
+    if (parts & kSnapshotRecord)
+        snapshot.record = m_gpsData;
+    if (parts & kSnapshotLog)
+        snapshot.log = m_strLog;
+    return snapshot;
+}
+
 void CGPSReadThread::HandleLine(PollState& state, std::u16string_view line, std::uint32_t now)
 {
     {

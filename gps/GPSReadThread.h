@@ -64,6 +64,17 @@ public:
         bool batchCodes[kCodeRmc - kCodeGga + 1] = {}; // codes seen since the last batch, GGA first
         AllSystemsDecoder allSystems;                  // the series and used satellites seen so far, in that mode
     };
+    // A copy of what the reader keeps for its readers, taken under its lock: the record, the raw log
+    // and the decoding mode. Pages and tools read these copies, never the members themselves.
+    struct Snapshot {
+        GpsData record{};
+        std::u16string log;
+        bool allSystems = false;
+    };
+    // What TakeSnapshot copies: the record, the log or both (the mode always).
+    enum SnapshotParts : unsigned { kSnapshotRecord = 1, kSnapshotLog = 2, kSnapshotAll = 3 };
+    Snapshot TakeSnapshot(unsigned parts = kSnapshotAll);
+
     // One poll's work on the bytes its reads brought, at tick count `now`: cut and decode the lines, then
     // either post the batch (more than 1000 ms since the last one) or report silence.
     void Poll(PollState& state, std::string_view bytes, std::uint32_t now);

@@ -45,40 +45,9 @@ char SystemLetter(GnssSystem system)
     return '?';
 }
 
-bool TalkerOf(char16_t first, char16_t second, Talker& talker)
-{
-    if (first == u'G') {
-        switch (second) {
-        case u'P': talker = Talker::GP; return true;
-        case u'L': talker = Talker::GL; return true;
-        case u'A': talker = Talker::GA; return true;
-        case u'B': talker = Talker::GB; return true;
-        case u'Q': talker = Talker::GQ; return true;
-        case u'I': talker = Talker::GI; return true;
-        case u'N': talker = Talker::GN; return true;
-        default: return false;
-        }
-    }
-    if (first == u'B' && second == u'D') {
-        talker = Talker::BD;
-        return true;
-    }
-    return false;
-}
-
 GnssSystem TalkerSystem(Talker talker)
 {
-    switch (talker) {
-    case Talker::GP: return GnssSystem::Gps;
-    case Talker::GL: return GnssSystem::Glonass;
-    case Talker::GA: return GnssSystem::Galileo;
-    case Talker::GB:
-    case Talker::BD: return GnssSystem::BeiDou;
-    case Talker::GQ: return GnssSystem::Qzss;
-    case Talker::GI: return GnssSystem::NavIC;
-    case Talker::GN: break;
-    }
-    return GnssSystem::Unknown;
+    return kTalkers[static_cast<int>(talker)].system;
 }
 
 GnssSystem GsaSystem(int systemId)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // The satellite systems of multi-GNSS receivers and the numbering conventions their NMEA output
 // uses. Every satellite is known by its system and its number within that system.
@@ -21,7 +24,8 @@ inline constexpr int kGnssSystemCount = 8;
 // The letter labels carry: G GPS, R GLONASS, E Galileo, C BeiDou, J QZSS, S SBAS, I NavIC, ? unknown.
 char SystemLetter(GnssSystem system);
 
-// The standard talkers whose GGA, GSA, GSV and RMC the all-systems mode decodes.
+// The talkers whose GGA, GSA, GSV and RMC the all-systems mode decodes: the standard ones and
+// vendor talkers with a documented meaning.
 enum class Talker : std::uint8_t {
     GP, // GPS (its GSV series also lists SBAS and sometimes QZSS satellites)
     GL, // GLONASS
@@ -31,11 +35,47 @@ enum class Talker : std::uint8_t {
     GQ, // QZSS
     GI, // NavIC
     GN, // combined: any system
+    PQ, // BeiDou, as some Quectel receivers report it
+    QZ, // QZSS, as some Quectel and Telit receivers report it
 };
-inline constexpr int kTalkerCount = 8;
 
-// The talker of a sentence identifier's two letters after "$"; false when not a standard one.
-bool TalkerOf(char16_t first, char16_t second, Talker& talker);
+// The one talker table: the two letters after "$" and the system the talker's satellite numbers
+// belong to in the first place (Unknown for GN). In Talker order.
+struct TalkerEntry {
+    char first, second;
+    Talker talker;
+    GnssSystem system;
+};
+inline constexpr TalkerEntry kTalkers[] = {
+    {'G', 'P', Talker::GP, GnssSystem::Gps},     {'G', 'L', Talker::GL, GnssSystem::Glonass},
+    {'G', 'A', Talker::GA, GnssSystem::Galileo}, {'G', 'B', Talker::GB, GnssSystem::BeiDou},
+    {'B', 'D', Talker::BD, GnssSystem::BeiDou},  {'G', 'Q', Talker::GQ, GnssSystem::Qzss},
+    {'G', 'I', Talker::GI, GnssSystem::NavIC},   {'G', 'N', Talker::GN, GnssSystem::Unknown},
+    {'P', 'Q', Talker::PQ, GnssSystem::BeiDou},  {'Q', 'Z', Talker::QZ, GnssSystem::Qzss},
+};
+inline constexpr int kTalkerCount = static_cast<int>(std::size(kTalkers));
+
+// kTalkers by their letters, for a lookup in constant time: index 26 * first + second (letters
+// A to Z), the talker's place in kTalkers plus one, 0 where none.
+inline constexpr auto kTalkerByLetters = [] {
+    std::array<std::uint8_t, 26 * 26> table{};
+    for (std::size_t i = 0; i < std::size(kTalkers); ++i)
+        table[26 * (kTalkers[i].first - 'A') + (kTalkers[i].second - 'A')] = static_cast<std::uint8_t>(i + 1);
+    return table;
+}();
+
+// The talker of a sentence identifier's two letters after "$"; false when the table has none.
+inline bool TalkerOf(char16_t first, char16_t second, Talker& talker)
+{
+    const unsigned a = static_cast<unsigned>(first) - u'A', b = static_cast<unsigned>(second) - u'A';
+    if (a >= 26 || b >= 26)
+        return false;
+    const std::uint8_t place = kTalkerByLetters[26 * a + b];
+    if (place == 0)
+        return false;
+    talker = kTalkers[place - 1].talker;
+    return true;
+}
 
 // The system a talker's satellite numbers belong to in the first place; Unknown for GN.
 GnssSystem TalkerSystem(Talker talker);

@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "gps/NmeaSentence.h"
 #include "gps/TextToNumber.h"
 
 namespace {
@@ -27,81 +32,71 @@ std::u16string_view PickDemoGsv(const DemoSentences& demo)
 
 } // namespace
 
-bool HasGsaSystemId(const NmeaFields& f)
+int StoreGga(std::u16string_view body, GpsData& data)
 {
-    if (f.size() < 8)
-        return false;
-    const std::u16string_view last = f[f.size() - 1];
-    if (last.size() != 1)
-        return false;
-    const char16_t c = last[0];
-    return (c >= u'1' && c <= u'9') || (c >= u'A' && c <= u'F');
+    GgaSentence gga;
+    if (!ParseGga(body, gga))
+        return kCodeNone;
+    data.dAltitude = TextToDouble(gga.altitude);
+    return kCodeGga;
 }
 
-// $GPGGA,013345,2411.1630,N,12036.6100,E,1,07,2.0,0.0,M,,,,0000*17
-// 0 id, 1 time, 2 lat, 3 N/S, 4 lon, 5 E/W, 6 quality, 7 satellites, 8 HDOP, 9 altitude, ...
-int StoreGga(std::u16string_view line, GpsData& data)
+int StoreRmc(std::u16string_view body, GpsData& data)
 {
-    NmeaFields f;
-    SplitFields(line, u',', f);
-    if (f.size() < 10)
+    RmcSentence rmc;
+    if (!ParseRmc(body, rmc))
         return kCodeNone;
-    data.dAltitude = TextToDouble(f[9]);
-    return kCodeGga;
+    data.strLatHemisphere.assign(rmc.latHemisphere);
+    data.strLonHemisphere.assign(rmc.lonHemisphere);
+    data.dLatitude = NmeaToDegrees(TextToDouble(rmc.latitude));
+    data.dLongitude = NmeaToDegrees(TextToDouble(rmc.longitude));
+    data.dSpeedKnots = TextToDouble(rmc.speedKnots);
+    data.dCourse = TextToDouble(rmc.course);
+    data.nDate = TextToInt(rmc.date);
+    data.nTime = TextToInt(rmc.time);
+    return kCodeRmc;
 }
 
 namespace {
 
-// $GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3D
-// 0 id, 1 mode, 2 fix mode, 3..14 PRNs used, then PDOP, HDOP, VDOP (PDOP third from the end).
-// The checksum suffix is cut off first, so the last field is VDOP alone; a system id after VDOP
-// (NMEA 4.10: $GPGSA,A,3,07,30,19,11,15,,,,,,,,2.88,1.20,2.62,1*10) is left out of the count.
-int StoreGsa(std::u16string_view line, GpsData& data)
+// The twelve used-satellite slots take the GSA's first twelve fields.
+int StoreGsa(std::u16string_view body, GpsData& data)
 {
-    const std::size_t star = line.rfind(u'*');
-    NmeaFields f;
-    SplitFields(line.substr(0, star), u',', f);
-    const std::size_t c = f.size() - (HasGsaSystemId(f) ? 1 : 0);
-    if (c < 7)
+    GsaSentence gsa;
+    if (!ParseGsa(body, gsa))
         return kCodeNone;
-    data.nFixMode = TextToInt(f[2]);
-    for (int& prn : data.nUsedPrn)
-        prn = 0;
-    for (std::size_t i = 0; i < 12 && i + 3 < c - 3; ++i)
-        data.nUsedPrn[i] = TextToInt(f[i + 3]);
-    data.dPdop = TextToDouble(f[c - 3]);
+    data.nFixMode = TextToInt(gsa.fixMode);
+    for (int i = 0; i < 12; ++i)
+        data.nUsedPrn[i] = i < gsa.firstUsedCount ? TextToInt(gsa.firstUsed[i]) : 0;
+    data.dPdop = TextToDouble(gsa.pdop);
     return kCodeGsa;
 }
 
-// $GPGSV,3,3,12,17,39,335,02,19,80,104,11,21,69,147,10,23,56,217,22*7D
-// 0 id, 1 message count, 2 message number, 3 satellites in view, then blocks of four from
-// field 4: PRN, elevation, azimuth, SNR. The checksum suffix stays on the last field.
-int StoreGsv(std::u16string_view line, GpsData& data)
+// Message n (1 to 3) fills the table's group n, four entries; its blocks mark the satellites
+// the last GSA used.
+int StoreGsv(std::u16string_view body, GpsData& data)
 {
-    NmeaFields f;
-    SplitFields(line, u',', f);
-    const std::size_t c = f.size();
-    if (c < 3)
+    GsvSentence gsv;
+    if (!ParseGsv(body, gsv))
         return kCodeNone;
-    const std::int32_t n = TextToInt(f[2]);
+    const std::int32_t n = TextToInt(gsv.messageNumber);
     if (n < 1 || n > 3)
         return kCodeGsv;
     SatelliteInfo* group = data.satellites + 4 * (n - 1);
     // The last message of its series also clears the groups after it: satellites that left the
     // view when the series shrank must not stay in the table.
-    const int clearEnd = n == TextToInt(f[1]) ? 12 : 4 * n;
+    const int clearEnd = n == TextToInt(gsv.messageCount) ? 12 : 4 * n;
     for (SatelliteInfo* e = group; e != data.satellites + clearEnd; ++e)
         *e = SatelliteInfo{};
-    if (c < 8)
-        return kCodeGsv;
-    for (std::size_t i = 4; i <= 16 && i + 3 < c; i += 4) {
-        SatelliteInfo& sat = group[(i - 4) / 4];
-        sat.nPrn = TextToInt(f[i]);
-        sat.dElevation = TextToDouble(f[i + 1]);
-        sat.dAzimuth = TextToDouble(f[i + 2]);
-        sat.dSnr = TextToDouble(f[i + 3]);
-        for (int used : data.nUsedPrn) {
-            if (used == sat.nPrn) {
+    for (int i = 0; i < gsv.blockCount; ++i) {
+        const GsvSentence::Block& b = gsv.blocks[i];
+        SatelliteInfo& sat = group[i];
+        sat.nPrn = TextToInt(b.number);
+        sat.dElevation = TextToDouble(b.elevation);
+        sat.dAzimuth = TextToDouble(b.azimuth);
+        sat.dSnr = TextToDouble(b.snr);
+        for (int prn : data.nUsedPrn) {
+            if (prn == sat.nPrn) {
                 sat.bUsed = 1;
                 break;
             }
@@ -110,60 +105,35 @@ int StoreGsv(std::u16string_view line, GpsData& data)
     return kCodeGsv;
 }
 
-} // namespace
-
-// $GPRMC,013348,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,*1C
-// 0 id, 1 time, 2 status (not read), 3 lat, 4 N/S, 5 lon, 6 E/W, 7 knots, 8 course, 9 date.
-int StoreRmc(std::u16string_view line, GpsData& data)
-{
-    NmeaFields f;
-    SplitFields(line, u',', f);
-    if (f.size() < 10)
-        return kCodeNone;
-    data.strLatHemisphere.assign(f[4]);
-    data.strLonHemisphere.assign(f[6]);
-    data.dLatitude = NmeaToDegrees(TextToDouble(f[3]));
-    data.dLongitude = NmeaToDegrees(TextToDouble(f[5]));
-    data.dSpeedKnots = TextToDouble(f[7]);
-    data.dCourse = TextToDouble(f[8]);
-    data.nDate = TextToInt(f[9]);
-    data.nTime = TextToInt(f[1]);
-    return kCodeRmc;
-}
-
-namespace {
-
-struct SentenceType {
-    std::u16string_view id;
+struct SentenceRule {
     std::u16string_view DemoSentences::*demo; // null for GSV, which picks one of three
-    int (*store)(std::u16string_view line, GpsData& data);
+    int (*store)(std::u16string_view body, GpsData& data);
 };
 
-constexpr SentenceType kSentenceTypes[] = {
-    {u"$GPGGA,", &DemoSentences::gga, StoreGga},
-    {u"$GPGSA,", &DemoSentences::gsa, StoreGsa},
-    {u"$GPGSV,", nullptr, StoreGsv},
-    {u"$GPRMC,", &DemoSentences::rmc, StoreRmc},
+// By SentenceType, GGA first.
+constexpr SentenceRule kSentenceRules[] = {
+    {&DemoSentences::gga, StoreGga},
+    {&DemoSentences::gsa, StoreGsa},
+    {nullptr, StoreGsv},
+    {&DemoSentences::rmc, StoreRmc},
 };
 
 } // namespace
 
 int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences* demo)
 {
-    // Most lines come from other talkers or are other sentences: every decoded identifier is
-    // "$GP", three letters and a comma, so anything else is turned away before the table.
-    if (line.size() < 7 || line[0] != u'$' || line[1] != u'G' || line[2] != u'P' || line[6] != u',')
+    // Most lines come from other talkers: the talker is looked at first.
+    if (line.size() < 7 || line[0] != u'$' || !IsTalker(line, Talker::GP))
         return kCodeNone;
-    for (const SentenceType& type : kSentenceTypes) {
-        if (line[3] != type.id[3] || line[4] != type.id[4] || line[5] != type.id[5])
-            continue;
-        if (demo)
-            line = type.demo ? demo->*type.demo : PickDemoGsv(*demo);
-        if (!IsValidSentence(line))
-            return kCodeNone;
-        return type.store(line, data);
-    }
-    return kCodeNone;
+    const SentenceType type = TypeOf(line);
+    if (type == SentenceType::None)
+        return kCodeNone;
+    const SentenceRule& rule = kSentenceRules[static_cast<int>(type) - 1];
+    if (demo)
+        line = rule.demo ? demo->*rule.demo : PickDemoGsv(*demo);
+    if (!IsValidSentence(line))
+        return kCodeNone;
+    return rule.store(SentenceBody(line), data);
 }
 
 bool IsValidSentence(std::u16string_view line)
@@ -222,11 +192,22 @@ void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& field
         ++count;
         start = p + 1;
     };
+    const char16_t* p = text.data();
+#if defined(__SSE2__)
+    // Eight characters at a time: the compare marks both bytes of each separator in the mask; the
+    // low bit of each pair is visited.
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(separator));
+    for (; end - p >= 8; p += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, wanted))) & 0x5555u;
+        for (; hits != 0; hits &= hits - 1)
+            separatorAt(p + std::countr_zero(hits) / 2);
+    }
+#endif
     // Four characters at a time: the lanes equal to the separator get their top bit set (exactly,
     // no carry crosses a lane), and only those are visited.
     constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
     const std::uint64_t pattern = 0x0001000100010001ull * separator;
-    const char16_t* p = text.data();
     for (std::uint64_t word; end - p >= 4; p += 4) {
         std::memcpy(&word, p, sizeof word);
         const std::uint64_t t = word ^ pattern;
@@ -238,8 +219,9 @@ void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& field
     for (; p != end; ++p)
         if (*p == separator)
             separatorAt(p);
+    fields.m_last = {start, static_cast<std::size_t>(end - start)};
     if (count < NmeaFields::kStoredFields)
-        fields.m_stored[count] = {start, static_cast<std::size_t>(end - start)};
+        fields.m_stored[count] = fields.m_last;
     fields.m_count = count + 1;
 }
 

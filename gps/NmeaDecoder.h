@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "gps/GpsData.h"
+#include "gps/NmeaSentence.h"
 
 // Decoding of one received line (UTF-16, without its CR LF) into the GpsData record.
 // GGA, GSA, GSV and RMC of the GPS talker are decoded; every other line is left alone.
@@ -47,8 +48,12 @@ public:
     // Field i, or an empty view when i >= size().
     std::u16string_view operator[](std::size_t i) const
     {
-        return i < m_count && i < kStoredFields ? std::u16string_view(m_stored[i].data, m_stored[i].size) : Unstored(i);
+        return i < m_count && i < kStoredFields ? Stored(i) : Unstored(i);
     }
+    // The last field, whatever the count.
+    std::u16string_view Last() const { return {m_last.data, m_last.size}; }
+    // Field i without the checks, for i below both size() and kStoredFields.
+    std::u16string_view Stored(std::size_t i) const { return {m_stored[i].data, m_stored[i].size}; }
 
 private:
     std::u16string_view Unstored(std::size_t i) const;
@@ -65,18 +70,16 @@ private:
         std::size_t size;
     };
     Span m_stored[kStoredFields];
+    Span m_last;
 };
 
 // n separators give n+1 fields; empty fields stay in place and nothing is trimmed.
 void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& fields);
 
-// What a checked GGA and RMC store, whatever their talker: code 1 or 4, 0 with too few fields.
-int StoreGga(std::u16string_view line, GpsData& data);
-int StoreRmc(std::u16string_view line, GpsData& data);
-
-// Whether a GSA's fields (checksum suffix cut off) end with an NMEA 4.10 system id: one digit 1
-// to 9 or A to F, in a sentence of at least 8 fields. The id is left out before fields are counted.
-bool HasGsaSystemId(const NmeaFields& fields);
+// What a checked GGA and RMC store, whatever their talker (`body` without the checksum suffix):
+// code 1 or 4, 0 with too few fields.
+int StoreGga(std::u16string_view body, GpsData& data);
+int StoreRmc(std::u16string_view body, GpsData& data);
 
 // ddmm.mmmm (or dddmm.mmmm) to decimal degrees: whole degrees plus minutes times the
 // double nearest 1/60.

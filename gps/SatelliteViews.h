@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "gps/GnssSystems.h"
 #include "gps/SatelliteList.h"
@@ -8,30 +10,34 @@
 // The satellites in view as a multi-GNSS receiver reports them, and the satellites it uses.
 //
 // In view: every talker sends its own GSV series ("$GPGSV", "$GLGSV", ...), and from NMEA 4.11 on
-// one series per signal. Each series (talker and signal) is followed apart from the others: a
-// series replaces its view only once all its messages arrived in order; a series cut short (a
-// lost message) keeps the view of its last complete round. A series that stops completing while
-// the others go on (kDropRounds rounds, where a round ends when some series completes a second
-// time) drops out. Merge joins the views into one list, one entry per satellite.
+// one series per signal. Each series (talker and the signal of its first message) is followed
+// apart from the others: a series replaces its view only once all its messages arrived in order; a
+// series cut short (a lost message) keeps the view of its last complete round. A later message
+// whose signal id differs from its first message's (some receivers give the id in the last message
+// only) continues the talker's series that waits for it; each block keeps its own message's signal.
+// A series that stops completing while the others go on (kDropRounds rounds, where a round ends
+// when some series completes a second time) drops out; no live series is ever pushed out, and as
+// series are told apart by talker and signal, their number stays bounded. A malformed message
+// takes no place. Merge joins the views into one list, one entry per satellite with its signals.
 //
 // Used: the union of the satellites listed by one epoch's GSA sentences, one GSA per system
 // ("$GNGSA" repeated, or "$GPGSA" then "$GLGSA"), each satellite with its system.
 class SatelliteViews {
 public:
-    static constexpr int kMaxSeries = 16;  // talker and signal pairs followed at once
     static constexpr int kMaxMessages = 9; // a series' message count is one digit
     static constexpr int kMaxPerSeries = 4 * kMaxMessages;
     static constexpr int kDropRounds = 3;
     static constexpr int kMaxNumber = 128; // numbers within a system kept track of: 1 to 127
     static constexpr int kNoSignal = -1;
 
-    // One satellite of a GSV message. Plain data: a message sets each block it counts.
+    // One satellite of a GSV message on one signal. Plain data: a message sets each block it counts.
     struct Block {
         SatelliteId id;
         double dElevation;
         double dAzimuth;
         double dSnr;
         bool bHasPosition;
+        int signal; // the GSV signal id, or the system's primary signal when the message has none
     };
 
     // One GSV message: its series (talker, signal id or kNoSignal), the series' message count,
@@ -59,8 +65,9 @@ public:
     bool IsUsed(SatelliteId id) const;
 
     // The merged list: every satellite of every view once, sorted by system and number, with its
-    // strongest signal (and a position from another signal when the strongest came without one),
-    // used as the epoch's union says. Numbers from kMaxNumber on are left out.
+    // signals by id (the stronger when two series report the same one), its strongest signal as
+    // dSnr (and a position from another signal when the strongest came without one), used as the
+    // epoch's union says. Numbers from kMaxNumber on are left out.
     void Merge(GnssSatelliteList& list) const;
 
 private:
@@ -75,11 +82,16 @@ private:
         int expectedCount = 0;       // its message count
         int nextNumber = 0;          // the message it needs next; 0 when none is gathered
         std::uint32_t lastRound = 0; // the round of its last completion
+        bool bCompletedThisRound = false;
     };
 
     enum class Due { Nothing, Values, All };
 
-    Series& SeriesFor(Talker talker, int signal);
+    // The active series of that talker and first signal; with create, a new one when there is none.
+    Series* SeriesFor(Talker talker, int signal, bool create);
+    // The series a message after the first continues: its own, or another of its talker's that
+    // waits for exactly this message (the signal id changed within the series); null when none.
+    Series* SeriesContinuedBy(const GsvMessage& message);
     // What the list needs after the series completed: nothing when its view is the one it had,
     // values when only its signals or positions changed, all when satellites came, went, dropped
     // out or changed their used flags.
@@ -90,15 +102,15 @@ private:
     // The one series' new values into its satellites' entries; false when one of them is not its own.
     bool UpdateValues(const Series& series, GnssSatelliteList& list) const;
 
-    Series m_series[kMaxSeries];
-    Series* m_lastSeries = nullptr; // the series SeriesFor found last
+    // Grows only when every series is live; a dropped series' place is taken again.
+    std::vector<Series> m_series;
+    std::size_t m_lastSeries = 0; // the series SeriesFor found last
     std::uint32_t m_round = 0;
-    std::uint32_t m_completedThisRound = 0; // one bit per series
     std::uint64_t m_used[kGnssSystemCount][kMaxNumber / 64] = {};
     std::uint64_t m_usedListed[kGnssSystemCount][kMaxNumber / 64] = {}; // the union the list shows
     Due m_due = Due::Nothing;                                           // what the list needs since the last Refresh
-    const Series* m_changedSeries = nullptr; // with Due::Values, the series whose values changed
-    bool m_bIndexed = false;                 // the tables below describe the list last refreshed
+    std::size_t m_changedSeries = 0; // with Due::Values, the series whose values changed
+    bool m_bIndexed = false;         // the tables below describe the list last refreshed
     std::uint8_t m_listIndex[kGnssSystemCount][kMaxNumber] = {};
     std::uint8_t m_sources[kGnssSystemCount][kMaxNumber] = {};
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "gps/GnssSignals.h"
 #include "platform/core/CodePage.h"
 #include "ui/info/InfoTexts.h"
 
@@ -152,7 +153,23 @@ void AppendRecordJson(std::string& out, const GpsData& data, bool allSystems)
             out += ',';
             AppendKey(out, "bHasPosition");
             out += s.bHasPosition ? "true" : "false";
-            out += '}';
+            out += ',';
+            AppendKey(out, "signals");
+            out += '[';
+            for (int i = 0; i < s.nSignals; ++i) {
+                out += i ? ",{" : "{";
+                AppendKey(out, "nSignalId");
+                AppendInt(out, s.signalEntries[i].nSignalId);
+                out += ',';
+                AppendKey(out, "strBand");
+                out += '"';
+                out += BandName(s.system, s.signalEntries[i].nSignalId);
+                out += "\",";
+                AppendKey(out, "dSnr");
+                AppendJsonNumber(out, s.signalEntries[i].dSnr);
+                out += '}';
+            }
+            out += "]}";
         }
         out += ']';
     }

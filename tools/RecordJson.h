@@ -17,7 +17,8 @@ void AppendJsonNumber(std::string& out, double value);
 
 // Every field of the record by its own name, satellites as an array of twelve objects. With
 // allSystems, also gnssSatellites: the list of every system's satellites, each as an object of
-// "system" (its letter), "nNumber", "dElevation", "dAzimuth", "dSnr", "bUsed" and "bHasPosition".
+// "system" (its letter), "nNumber", "dElevation", "dAzimuth", "dSnr", "bUsed", "bHasPosition" and
+// "signals": one {"nSignalId":N,"strBand":"L5","dSnr":S} per signal, by signal id.
 void AppendRecordJson(std::string& out, const GpsData& data, bool allSystems = false);
 
 // The nine texts the GPS Info page shows for the record, in the local zone given by the bias.

@@ -144,6 +144,28 @@ TEST_F(ReaderPollTest, LineIsLoggedBeforeItsNoticeAndTheLockIsFree)
     EXPECT_EQ(logAtNotice[1], std::u16string(kGga.begin(), kGga.end()) + std::u16string(kRmc.begin(), kRmc.end()));
 }
 
+TEST_F(ReaderPollTest, SnapshotsCopyWhatTheyAreAskedFor)
+{
+    reader.m_bAllSystems = true;
+    Run({{kGga + kRmc, 5000}});
+    const std::u16string log = std::u16string(kGga.begin(), kGga.end()) + std::u16string(kRmc.begin(), kRmc.end());
+    const struct {
+        unsigned parts;
+        int date;
+        std::u16string log;
+    } cases[] = {
+        {CGPSReadThread::kSnapshotAll, 150624, log},
+        {CGPSReadThread::kSnapshotRecord, 150624, u""},
+        {CGPSReadThread::kSnapshotLog, 0, log},
+    };
+    for (const auto& c : cases) {
+        const CGPSReadThread::Snapshot snapshot = reader.TakeSnapshot(c.parts);
+        EXPECT_EQ(snapshot.record.nDate, c.date) << c.parts;
+        EXPECT_EQ(snapshot.log, c.log) << c.parts;
+        EXPECT_TRUE(snapshot.allSystems) << c.parts;
+    }
+}
+
 TEST_F(ReaderPollTest, LogKeepsTheLastBufferSizeCharacters)
 {
     MessageRecorder messages;

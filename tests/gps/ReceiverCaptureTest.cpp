@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -91,9 +92,10 @@ TEST(ReceiverCaptures, Nmea410GsaShowsThePdopItCarries)
     EXPECT_GT(checked, 20u) << "captures with NMEA 4.10 GSA sentences";
 }
 
-bool IsStandardTalker(const std::string& talker)
+// The standard talkers and the vendor talkers "PQ" (BeiDou) and "QZ" (QZSS).
+bool IsDecodedTalker(const std::string& talker)
 {
-    for (const char* t : {"GP", "GL", "GA", "GB", "BD", "GQ", "GI", "GN"})
+    for (const char* t : {"GP", "GL", "GA", "GB", "BD", "GQ", "GI", "GN", "PQ", "QZ"})
         if (talker == t)
             return true;
     return false;
@@ -116,8 +118,10 @@ std::string LabelOf(const std::string& talker, int systemId, int n)
         return label('R', n > 64 ? n - 64 : n);
     if (talker == "GA" || systemId == 3)
         return label('E', n > 300 ? n - 300 : n);
-    if (talker == "GB" || talker == "BD" || systemId == 4)
+    if (talker == "GB" || talker == "BD" || talker == "PQ" || systemId == 4)
         return label('C', n > 400 ? n - 400 : n > 200 ? n - 200 : n);
+    if (talker == "QZ" || systemId == 5)
+        return label('J', n > 192 ? n - 192 : n);
     if (n <= 32)
         return label('G', n);
     if (n <= 64)
@@ -138,7 +142,15 @@ struct Expectations {
     int fixMode = 0;
     double pdop = 0;
     std::map<std::string, double> inView; // label: strongest SNR over the talkers' last complete series
-    std::set<std::string> used;           // the GSA union when the last series completed
+    std::map<std::string, std::map<int, double>> bySignal; // label: signal id: its SNR in those series
+    std::set<std::string> used;                            // the GSA union when the last series completed
+};
+
+// One satellite on one signal in a GSV message.
+struct SignalSeen {
+    std::string label;
+    int signal;
+    double snr;
 };
 
 Expectations ReadCapture(const std::vector<std::string>& lines, bool allSystems)
@@ -146,9 +158,9 @@ Expectations ReadCapture(const std::vector<std::string>& lines, bool allSystems)
     Expectations e;
     struct Series {
         int count = 0, next = 0;
-        std::vector<std::pair<std::string, double>> pending, view;
+        std::vector<SignalSeen> pending, view;
     };
-    std::map<std::string, Series> series; // by talker and signal id
+    std::map<std::string, Series> series; // by talker and the signal id of the first message
     std::set<std::string> epochUsed;
     bool afterGsa = false;
     for (const std::string& line : lines) {
@@ -156,7 +168,7 @@ Expectations ReadCapture(const std::vector<std::string>& lines, bool allSystems)
         if (f.empty() || f[0].size() != 6)
             continue;
         const std::string talker = f[0].substr(1, 2), type = f[0].substr(3);
-        if (allSystems ? !IsStandardTalker(talker) : talker != "GP")
+        if (allSystems ? !IsDecodedTalker(talker) : talker != "GP")
             continue;
         bool decoded = true;
         if (type == "RMC" && f.size() >= 10) {
@@ -176,27 +188,41 @@ Expectations ReadCapture(const std::vector<std::string>& lines, bool allSystems)
                     epochUsed.insert(LabelOf(talker, id, std::atoi(f[i].c_str())));
         } else if (type == "GSV" && f.size() >= 3) {
             std::size_t c = f.size();
-            std::string key = talker;
+            std::string signal = "-";
             if (c >= 5 && (c - 4) % 4 == 1)
-                key += "/" + f[--c];
-            Series& s = series[key];
+                signal = f[--c];
             const int count = std::atoi(f[1].c_str()), number = std::atoi(f[2].c_str());
-            if (number == 1) {
-                s.count = count;
-                s.next = 1;
-                s.pending.clear();
+            // A message after the first continues its own series, or else its talker's series that
+            // waits for it (the signal id may appear in a series' last message only).
+            Series* s = &series[talker + "/" + signal];
+            if (number != 1 && !(s->next == number && s->count == count)) {
+                for (auto& [key, other] : series)
+                    if (key.substr(0, 2) == talker && other.next == number && other.count == count)
+                        s = &other;
             }
-            if (number != s.next || count != s.count || count > 9) {
-                s.next = 0;
+            if (number == 1) {
+                s->count = count;
+                s->next = 1;
+                s->pending.clear();
+            }
+            if (number != s->next || count != s->count || count > 9) {
+                s->next = 0;
             } else {
-                for (std::size_t i = 4; i <= 16 && i + 3 < c; i += 4)
-                    if (std::atoi(f[i].c_str()) > 0)
-                        s.pending.emplace_back(LabelOf(talker, 0, std::atoi(f[i].c_str())),
-                                               std::strtod(f[i + 3].c_str(), nullptr));
-                ++s.next;
+                for (std::size_t i = 4; i <= 16 && i + 3 < c; i += 4) {
+                    if (std::atoi(f[i].c_str()) <= 0)
+                        continue;
+                    const std::string label = LabelOf(talker, 0, std::atoi(f[i].c_str()));
+                    // Without an id: the primary signal, E1 (7) for Galileo, 1 for the others.
+                    const int id = signal.size() == 1 && std::isxdigit(static_cast<unsigned char>(signal[0]))
+                                       ? std::stoi(signal, nullptr, 16)
+                                   : label[0] == 'E' ? 7
+                                                     : 1;
+                    s->pending.push_back({label, id, std::strtod(f[i + 3].c_str(), nullptr)});
+                }
+                ++s->next;
                 if (number == count) {
-                    s.view = s.pending;
-                    s.next = 0;
+                    s->view = s->pending;
+                    s->next = 0;
                     e.used = epochUsed;
                 }
             }
@@ -206,9 +232,13 @@ Expectations ReadCapture(const std::vector<std::string>& lines, bool allSystems)
         if (decoded)
             afterGsa = type == "GSA";
     }
-    for (const auto& [key, s] : series)
-        for (const auto& [label, snr] : s.view)
-            e.inView[label] = std::max(e.inView.count(label) ? e.inView[label] : 0.0, snr);
+    for (const auto& [key, s] : series) {
+        for (const SignalSeen& seen : s.view) {
+            e.inView[seen.label] = std::max(e.inView.count(seen.label) ? e.inView[seen.label] : 0.0, seen.snr);
+            std::map<int, double>& snr = e.bySignal[seen.label];
+            snr[seen.signal] = std::max(snr.count(seen.signal) ? snr[seen.signal] : 0.0, seen.snr);
+        }
+    }
     return e;
 }
 
@@ -281,14 +311,19 @@ TEST(ReceiverCaptures, AllSystemsModeShowsEveryFixAndEverySatellite)
         }
 
         std::map<std::string, double> inView;
+        std::map<std::string, std::map<int, double>> bySignal;
         std::set<std::string> used;
         for (const GnssSatellite& s : data.gnssSatellites) {
             const std::u16string label = SatelliteLabel(s);
             inView[std::string(label.begin(), label.end())] = s.dSnr;
+            for (int i = 0; i < s.nSignals; ++i)
+                bySignal[std::string(label.begin(), label.end())][s.signalEntries[i].nSignalId] =
+                    s.signalEntries[i].dSnr;
             if (s.bUsed)
                 used.insert(std::string(label.begin(), label.end()));
         }
         EXPECT_EQ(inView, e.inView) << name;
+        EXPECT_EQ(bySignal, e.bySignal) << name;
         std::set<std::string> expectedUsed;
         for (const std::string& label : e.used)
             if (e.inView.count(label))

@@ -94,7 +94,7 @@ TEST(ClassifySatellite, TalkersAndGsaSystemIds)
         {u'G', u'A', true, GnssSystem::Galileo},  {u'G', u'B', true, GnssSystem::BeiDou},
         {u'B', u'D', true, GnssSystem::BeiDou},   {u'G', u'Q', true, GnssSystem::Qzss},
         {u'G', u'I', true, GnssSystem::NavIC},    {u'G', u'N', true, GnssSystem::Unknown},
-        {u'Q', u'Z', false, GnssSystem::Unknown}, {u'P', u'Q', false, GnssSystem::Unknown},
+        {u'Q', u'Z', true, GnssSystem::Qzss},     {u'P', u'Q', true, GnssSystem::BeiDou},
         {u'G', u'X', false, GnssSystem::Unknown}, {u'g', u'p', false, GnssSystem::Unknown},
     };
     for (const auto& t : talkers) {

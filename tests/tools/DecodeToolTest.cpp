@@ -225,19 +225,20 @@ TEST(SatlookDecode, AllSystemsRecordListsEverySatellite)
              u"$GNGSA,A,3,82,,,,,,,,,,,,1.03,0.57,0.86,2",
              u"$GPGSV,1,1,03,20,63,235,37,29,46,133,44,51,43,156,43,1",
              u"$GLGSV,1,1,02,82,51,077,39.5,83,,,29,1",
+             u"$GPGSV,1,1,02,29,46,133,40,20,63,235,,8",
          })
         input += Line(WithChecksum(body));
     const RunResult r = RunDecode({"--all-systems", "--texts"}, input);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<JsonValue> out = ParseLines(r.out);
-    ASSERT_EQ(out.size(), 5u);
-    const int codes[5] = {4, 2, 2, 3, 3};
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(out.size(), 6u);
+    const int codes[6] = {4, 2, 2, 3, 3, 3};
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(out[i]["code"].number, codes[i]) << i;
-    EXPECT_EQ(out[4]["texts"]["fix"].string, u"3D");
-    EXPECT_EQ(out[4]["texts"]["pdop"].string, u"1.0");
-    EXPECT_EQ(out[4]["texts"]["date"].string, u"2020/07/11");
-    const JsonValue& list = out[4]["record"]["gnssSatellites"];
+    EXPECT_EQ(out[5]["texts"]["fix"].string, u"3D");
+    EXPECT_EQ(out[5]["texts"]["pdop"].string, u"1.0");
+    EXPECT_EQ(out[5]["texts"]["date"].string, u"2020/07/11");
+    const JsonValue& list = out[5]["record"]["gnssSatellites"];
     ASSERT_EQ(list.kind, JsonValue::Kind::Array);
     const struct {
         const char* system;
@@ -245,15 +246,16 @@ TEST(SatlookDecode, AllSystemsRecordListsEverySatellite)
         double elevation, azimuth, snr;
         int used;
         bool hasPosition;
-    } expected[] = {{"G", 20, 63, 235, 37, 1, true},
-                    {"G", 29, 46, 133, 44, 1, true},
-                    {"R", 18, 51, 77, 39.5, 1, true},
-                    {"R", 19, 0, 0, 29, 0, false},
-                    {"S", 51, 43, 156, 43, 0, true}};
+        const char* bands; // "id band snr" per signal
+    } expected[] = {{"G", 20, 63, 235, 37, 1, true, "1 L1 C/A 37;8 L5 0;"},
+                    {"G", 29, 46, 133, 44, 1, true, "1 L1 C/A 44;8 L5 40;"},
+                    {"R", 18, 51, 77, 39.5, 1, true, "1 L1OF 39.5;"},
+                    {"R", 19, 0, 0, 29, 0, false, "1 L1OF 29;"},
+                    {"S", 51, 43, 156, 43, 0, true, "1 L1 C/A 43;"}};
     ASSERT_EQ(list.array.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const JsonValue& s = list[i];
-        EXPECT_EQ(s.object.size(), 7u) << i;
+        EXPECT_EQ(s.object.size(), 8u) << i;
         EXPECT_EQ(s["system"].string, std::u16string(1, expected[i].system[0])) << i;
         EXPECT_EQ(s["nNumber"].number, expected[i].number) << i;
         EXPECT_EQ(s["dElevation"].number, expected[i].elevation) << i;
@@ -261,12 +263,20 @@ TEST(SatlookDecode, AllSystemsRecordListsEverySatellite)
         EXPECT_EQ(s["dSnr"].number, expected[i].snr) << i;
         EXPECT_EQ(s["bUsed"].number, expected[i].used) << i;
         EXPECT_EQ(s["bHasPosition"].boolean, expected[i].hasPosition) << i;
+        std::string bands;
+        for (const JsonValue& g : s["signals"].array) {
+            std::ostringstream one;
+            one << g["nSignalId"].number << ' ' << std::string(g["strBand"].string.begin(), g["strBand"].string.end())
+                << ' ' << g["dSnr"].number << ';';
+            bands += one.str();
+        }
+        EXPECT_EQ(bands, expected[i].bands) << i;
     }
-    EXPECT_EQ(out[4]["record"]["satellites"][0]["nPrn"].number, 0) << "the twelve-entry table is not written";
+    EXPECT_EQ(out[5]["record"]["satellites"][0]["nPrn"].number, 0) << "the twelve-entry table is not written";
 
     const RunResult byDefault = RunDecode({"--texts"}, input);
     const std::vector<JsonValue> plain = ParseLines(byDefault.out);
-    ASSERT_EQ(plain.size(), 5u);
+    ASSERT_EQ(plain.size(), 6u);
     for (const JsonValue& line : plain) {
         EXPECT_EQ(line["code"].number, line["line"].string.starts_with(u"$GPGSV") ? 3 : 0);
         EXPECT_EQ(line["record"].object.count("gnssSatellites"), 0u);

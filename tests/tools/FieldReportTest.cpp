@@ -42,7 +42,7 @@ std::vector<FixLine> Play(FieldReport& report, const std::vector<Step>& steps)
         case Step::Close: report.PortClosed(step.tick); break;
         case Step::ColdStart: report.ColdStartSent(step.tick); break;
         case Step::Line:
-            if (const auto fix = report.Line(step.line, DecodeSentence(step.line, record, nullptr), record, step.tick))
+            if (const auto fix = report.Line(step.line, DecodeSentence(step.line, record, nullptr), step.tick))
                 fixes.push_back({fix->ttffMs, fix->after});
         }
     }
@@ -125,7 +125,7 @@ TEST(FieldReport, SummaryOfTheRun)
                   {Step::Line, 1300, kRmcNoFix},                     // epoch without four signals
                   {Step::Line, 3000, kGgaFix},                       // fix from 3000, 7 used
                   {Step::Line, 3100, Gsv(u"40", u"30", u"20", u"10")},
-                  {Step::Line, 3200, kGnRmcFix}, // decodes nothing by default: not an epoch
+                  {Step::Line, 3200, kGnRmcFix}, // any talker's RMC is an epoch: 25
                   {Step::Line, 3300, WithChecksum(u"$GPRMC,120002,A,4807.038,N,01131.000,E,0.1,0.0,150624,,")}, // 25
                   {Step::Line, 3400, Gsv(u"44", u"42", u"40", u"38")},
                   {Step::Line, 3500, WithChecksum(u"$GPRMC,120003,A,4807.038,N,01131.000,E,0.1,0.0,150624,,")}, // 41
@@ -145,7 +145,8 @@ TEST(FieldReport, SummaryOfTheRun)
     EXPECT_EQ(s["decoded"].number, 10);
     EXPECT_EQ(s["checksum_failures"].number, 2);
     EXPECT_EQ(s["fix_share"].number, 0.3);
-    EXPECT_EQ(s["top4_snr"].number, 35.7); // (25 + 41 + 41) / 3
+    EXPECT_EQ(s["top4_snr"].number, 33.0); // (25 + 25 + 41 + 41) / 4
+    EXPECT_EQ(s.object.count("top4_snr_by_system"), 0u) << "only in the all-systems mode";
     EXPECT_EQ(s["max_used"].number, 7);
 }
 
@@ -162,6 +163,25 @@ TEST(FieldReport, SummaryOfARunWithoutSignals)
                                         R"("seconds_2d":0,"seconds_3d":0},)"
                                         R"("signals":{"top4_cn0":null,"top4_cn0_by_system":{},"median_used":null,)"
                                         R"("median_in_view":null,"median_hdop":null,"median_pdop":null}})");
+}
+
+TEST(FieldReport, SignalFiguresOfEverySystemInTheAllSystemsMode)
+{
+    FieldReport report(true);
+    Play(report,
+         {{Step::Open, 0},
+          {Step::Line, 100, WithChecksum(u"$GPGSV,1,1,04,01,40,010,40,02,40,020,30,03,40,030,20,04,40,040,10,1")},
+          {Step::Line, 110, WithChecksum(u"$GPGSV,1,1,02,01,40,010,46,02,40,020,,8")}, // L5: G1 at 46 now
+          {Step::Line, 120, WithChecksum(u"$GLGSV,1,1,04,65,40,010,30,66,40,020,30,67,40,030,30,68,40,040,34")},
+          {Step::Line, 130, WithChecksum(u"$GAGSV,1,1,03,01,40,010,50,02,40,020,50,03,40,030,50,7")},
+          {Step::Line, 200, kGnRmcFix}, // G 26.5, R 31, E three signals only; all: 50 50 50 46 = 49
+          {Step::Line, 300, WithChecksum(u"$GAGSV,1,1,04,01,40,010,50,02,40,020,50,03,40,030,50,04,40,040,30,7")},
+          {Step::Line, 400, kGnRmcFix}}); // G 26.5, R 31, E 45; all 49
+    const auto summary = ParseJson(report.SummaryJson(1000));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ((*summary)["top4_snr"].number, 49.0);
+    EXPECT_EQ(report.SummaryJson(1000).substr(report.SummaryJson(1000).find(R"("top4_snr_by_system")")),
+              R"("top4_snr_by_system":{"G":26.5,"R":31,"E":45}})");
 }
 
 TEST(FieldReport, FixLineAsPrinted)

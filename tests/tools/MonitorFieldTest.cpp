@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,33 +300,106 @@ struct Figures {
     int decoded = 0;
     int checksumFailures = 0;
     int maxUsed = 0;
-    double strongestSum = 0; // over the epochs (RMC decoded) with at least four signals
+    double strongestSum = 0; // over the epochs (an RMC of any talker) with at least four signals
     int strongestEpochs = 0;
     bool fixAfterLoss = false; // a sentence with a fix follows one without
+};
+
+// The talkers the decoding knows, with the letter of the system their numbers belong to ('G' for
+// GPS and combined sentences, which label by number ranges here only as far as the tests need).
+char TalkerSystem(const std::string& talker)
+{
+    static const std::pair<const char*, char> kTalkers[] = {
+        {"GP", 'G'}, {"GN", 'G'}, {"GL", 'R'}, {"GA", 'E'}, {"GB", 'C'},
+        {"BD", 'C'}, {"PQ", 'C'}, {"GQ", 'J'}, {"QZ", 'J'}, {"GI", 'I'},
+    };
+    for (const auto& [name, system] : kTalkers)
+        if (talker == name)
+            return system;
+    return 0;
+}
+
+// The signals in view, worked out plainly from the sentences: each talker's GSV series (by talker
+// and signal id) replaces its view once its messages arrived in order; a satellite seen in several
+// views counts with its strongest signal. At each RMC the four strongest make one epoch's figure.
+struct SignalFigures {
+    struct Series {
+        int count = 0, next = 0;
+        std::map<std::string, double> pending, view; // satellite: SNR
+    };
+    std::map<std::string, Series> series;
+    std::map<char, std::pair<double, int>> bySystem; // sum and epochs of the four strongest
+    double sum = 0;
+    int epochs = 0;
+
+    void Line(const std::string& line)
+    {
+        if (!ChecksumIsRight(line) || line.size() < 7 || line[6] != ',' || !TalkerSystem(line.substr(1, 2)))
+            return;
+        const std::string talker = line.substr(1, 2), type = line.substr(3, 3);
+        std::vector<std::string> f = splitFields(line.substr(0, line.size() - 3));
+        if (type == "GSV" && f.size() >= 3) {
+            std::string key = talker;
+            if (f.size() >= 5 && (f.size() - 4) % 4 == 1) {
+                key += "/" + f.back();
+                f.pop_back();
+            }
+            Series& s = series[key];
+            const int count = std::atoi(f[1].c_str()), number = std::atoi(f[2].c_str());
+            if (number == 1) {
+                s = Series{count, 1, {}, s.view};
+            }
+            if (count < 1 || count > 9 || number != s.next || count != s.count) {
+                s.next = 0;
+                return;
+            }
+            for (std::size_t i = 4; i + 3 < f.size() && i <= 16; i += 4)
+                if (std::atoi(f[i].c_str()) > 0)
+                    s.pending[TalkerSystem(talker) + f[i]] = std::strtod(f[i + 3].c_str(), nullptr);
+            if (++s.next > count) {
+                s.view = s.pending;
+                s.next = 0;
+            }
+        } else if (type == "RMC" && f.size() >= 10) {
+            std::map<std::string, double> strongest;
+            for (const auto& [key, s] : series)
+                for (const auto& [satellite, snr] : s.view)
+                    strongest[satellite] = std::max(strongest[satellite], snr);
+            std::vector<double> all;
+            std::map<char, std::vector<double>> perSystem;
+            for (const auto& [satellite, snr] : strongest) {
+                if (snr > 0) {
+                    all.push_back(snr);
+                    perSystem[satellite[0]].push_back(snr);
+                }
+            }
+            auto add = [](std::vector<double> snr, double& figureSum, int& figureEpochs) {
+                std::sort(snr.rbegin(), snr.rend());
+                if (snr.size() >= 4) {
+                    figureSum += (snr[0] + snr[1] + snr[2] + snr[3]) / 4;
+                    ++figureEpochs;
+                }
+            };
+            add(all, sum, epochs);
+            for (const auto& [system, snr] : perSystem)
+                add(snr, bySystem[system].first, bySystem[system].second);
+        }
+    }
 };
 
 Figures FiguresOf(const std::string& capture)
 {
     Figures f;
     GpsData record{};
+    SignalFigures signalFigures;
     bool lost = false;
     LineCutter cutter;
     cutter.Feed(capture, [&](std::u16string_view wide) {
         ++f.lines;
         const int code = DecodeSentence(wide, record, nullptr);
         f.decoded += code != 0;
-        if (code == 4) {
-            std::vector<double> snr;
-            for (const SatelliteInfo& s : record.satellites)
-                if (s.nPrn != 0 && s.dSnr > 0)
-                    snr.push_back(s.dSnr);
-            std::sort(snr.rbegin(), snr.rend());
-            if (snr.size() >= 4) {
-                f.strongestSum += (snr[0] + snr[1] + snr[2] + snr[3]) / 4;
-                ++f.strongestEpochs;
-            }
-        }
         const std::string line(wide.begin(), wide.end()); // the captures are ASCII
+        signalFigures.Line(line);
         if (line.empty() || line[0] != '$')
             return;
         if (!ChecksumIsRight(line)) {
@@ -346,6 +420,8 @@ Figures FiguresOf(const std::string& capture)
         lost = lost || !fix;
         f.fixAfterLoss = f.fixAfterLoss || (lost && fix);
     });
+    f.strongestSum = signalFigures.sum;
+    f.strongestEpochs = signalFigures.epochs;
     return f;
 }
 
@@ -417,6 +493,30 @@ TEST_F(MonitorField, SummaryOfAReceiverCapture)
 {
     SKIP_WITHOUT_CAPTURES();
     ExpectSummaryOf((CaptureFolder() / "receivers" / "bt451.nmea").string(), m_dir / "config");
+}
+
+TEST_F(MonitorField, SignalFiguresOfASimulatedMultiSystemReceiver)
+{
+    SimProcess sim({"--baud", "115200", "--rate", "5", "--ttff", "1", "--seed", "3", "--systems",
+                    "gps,glonass,galileo,beidou", "--link", link()});
+    ASSERT_EQ(sim.device(), link());
+    const ProgramResult r = Monitor({"--report", "--all-systems", "--record", file("run.nmea"), "--seconds", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Worked out from the bytes the monitor recorded.
+    SignalFigures expected;
+    LineCutter cutter;
+    cutter.Feed(ReadFile(file("run.nmea")),
+                [&](std::u16string_view wide) { expected.Line(std::string(wide.begin(), wide.end())); });
+    ASSERT_GT(expected.epochs, 5);
+    const auto summaries = Messages(r.out, u"summary");
+    ASSERT_EQ(summaries.size(), 1u) << r.out;
+    const JsonValue& s = summaries[0];
+    EXPECT_NEAR(s["top4_snr"].number, expected.sum / expected.epochs, 0.05 + 1e-9);
+    const JsonValue& bySystem = s["top4_snr_by_system"];
+    ASSERT_EQ(bySystem.object.size(), expected.bySystem.size()) << r.out;
+    for (const auto& [system, figure] : expected.bySystem)
+        EXPECT_NEAR(bySystem[std::string(1, system)].number, figure.first / figure.second, 0.05 + 1e-9) << system;
+    EXPECT_EQ(expected.bySystem.size(), 4u) << "G, R, E and C";
 }
 
 } // namespace

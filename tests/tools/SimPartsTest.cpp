@@ -17,6 +17,7 @@
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <numbers>
 #include <set>
 #include <sstream>
@@ -275,6 +276,10 @@ TEST(SimOptions, Table)
         {{"--family", "mtk", "--warm-ttff", "2", "--hot-ttff", "0.5"}, true},
         {{"--family", "garmin"}, false},
         {{"--hot-ttff", "-1"}, false},
+        {{"--signals", "l1,l5"}, true},
+        {{"--signals", "l5,l2,l1"}, true},
+        {{"--signals", "l3"}, false},
+        {{"--signals", ""}, false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -296,6 +301,10 @@ TEST(SimOptions, Table)
     const auto chosen = sim::ParseOptions({"--systems", "beidou,gps,beidou"}, error);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->systems, (std::vector{sim::Constellation::Gps, sim::Constellation::BeiDou}));
+    EXPECT_TRUE(chosen->signals.empty());
+    const auto bands = sim::ParseOptions({"--signals", "l5,l1"}, error);
+    ASSERT_TRUE(bands);
+    EXPECT_EQ(bands->signals, (std::vector{sim::Band::L1, sim::Band::L5}));
 }
 
 double bearing(double lat1, double lon1, double lat2, double lon2)
@@ -447,6 +456,38 @@ TEST(SimSentences, MultiSystemReceiverSpeaksNmea410)
         EXPECT_EQ(inView, static_cast<int>(sky.Satellites().size())) << seed;
         EXPECT_GE(inView, 20) << seed;
         EXPECT_LE(inView, 35) << seed;
+    }
+}
+
+TEST(SimSentences, DualBandReceiverSendsASeriesPerSignal)
+{
+    const std::vector<sim::Constellation> all = {sim::Constellation::Gps, sim::Constellation::Glonass,
+                                                 sim::Constellation::Galileo, sim::Constellation::BeiDou};
+    const auto utc = std::chrono::system_clock::time_point{} + std::chrono::seconds(1'700'000'000);
+    sim::SkyModel sky(5, 3, 1.0, all);
+    for (int epoch = 0; epoch < 4; ++epoch)
+        sky.Step();
+    // Each series' satellites with their SNR, by talker and signal id.
+    std::map<std::string, std::map<int, int>> series;
+    for (const std::string& s : sim::EpochSentences(sky, utc, 1, false, {sim::Band::L1, sim::Band::L5})) {
+        const std::string line = s.substr(0, s.size() - 2);
+        ASSERT_TRUE(sim::HasValidChecksum(line)) << line;
+        const auto f = splitFields(line.substr(0, line.size() - 3));
+        if (!f[0].ends_with("GSV"))
+            continue;
+        ASSERT_EQ((f.size() - 4) % 4, 1u) << "a signal id after the blocks: " << line;
+        for (std::size_t i = 4; i + 3 < f.size(); i += 4)
+            series[f[0].substr(1, 2) + "/" + f.back()][std::stoi(f[i])] = f[i + 3].empty() ? 0 : std::stoi(f[i + 3]);
+    }
+    // L1 C/A and L5-Q, L1OF only, E1 and E5a, B1I and B2a; the second band 3 dB weaker.
+    const std::pair<const char*, const char*> pairs[] = {{"GP/1", "GP/8"}, {"GA/7", "GA/1"}, {"GB/1", "GB/5"}};
+    EXPECT_EQ(series.size(), 7u);
+    EXPECT_EQ(series.count("GL/1"), 1u);
+    for (const auto& [first, second] : pairs) {
+        ASSERT_EQ(series[first].size(), series[second].size()) << first;
+        ASSERT_FALSE(series[first].empty()) << first;
+        for (const auto& [number, snr] : series[first])
+            EXPECT_EQ(series[second][number], snr > 0 ? std::max(snr - 3, 1) : 0) << first << " " << number;
     }
 }
 

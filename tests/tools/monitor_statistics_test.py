@@ -191,7 +191,7 @@ class MonitorStatistics(unittest.TestCase):
 
     def monitor(self, name, *extra):
         record = os.path.join(self.dir, name + ".nmea")
-        r = subprocess.run([MONITOR, "--baud", "115200", "--all-systems", "--report", "--record", record, "--seconds", "6", *extra,
+        r = subprocess.run([MONITOR, "--baud", "115200", "--report", "--record", record, "--seconds", "6", *extra,
                             self.device], capture_output=True, text=True, timeout=60, env=self.env)
         self.assertEqual(r.returncode, 0, r.stderr)
         summary = [json.loads(l) for l in r.stdout.splitlines() if '"msg":"summary"' in l]
@@ -219,7 +219,7 @@ class MonitorStatistics(unittest.TestCase):
         mean = figures(first)["accuracy"]
         # Thirty metres or so north of where the receiver stands, 5 m above it.
         reference = (mean["mean_lat"] + 0.0003, mean["mean_lon"], 50.0)
-        summary, recorded = self.monitor("given", "--reference", "%.9f,%.9f,%.1f" % reference)
+        summary, recorded = self.monitor("given", "--all-systems", "--reference", "%.9f,%.9f,%.1f" % reference)
         expected = figures(recorded, reference)
         self.assertEqual(summary["accuracy"]["reference"], "given")
         self.assertGreater(expected["accuracy"]["cep50_m"], 25)

@@ -1,6 +1,7 @@
 #include "FieldReport.h"
 
 #include "gps/NmeaDecoder.h"
+#include "gps/NmeaSentence.h"
 #include "gps/TextToNumber.h"
 #include "tools/RecordJson.h"
 #include "tools/StatisticsJson.h"
@@ -12,41 +13,33 @@
 
 namespace {
 
-// "GGA" of "$GNGGA,...", any talker.
-bool IsType(std::u16string_view line, std::u16string_view type)
-{
-    return line.size() >= 7 && line[6] == u',' && line.substr(3, 3) == type;
-}
-
 // What a sentence with a valid checksum says about the fix, and for a GGA with a fix the number of
-// satellites used:
-// $GPGGA,013345,2411.1630,N,12036.6100,E,1,07,2.0,0.0,M,,,,0000*17  field 6 quality (0 no fix), 7 used
-// $GPRMC,013348,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,*1C   field 2 status ("A" valid)
+// satellites used: a GGA's quality above 0, an RMC's status "A".
 struct FixReading {
     bool fix;
     int used;
 };
 std::optional<FixReading> ReadFix(std::u16string_view line)
 {
-    const bool gga = IsType(line, u"GGA");
-    if (!gga && !IsType(line, u"RMC"))
-        return std::nullopt;
-    NmeaFields f;
-    SplitFields(line.substr(0, line.size() - 3), u',', f);
-    if (gga) {
-        const bool fix = TextToInt(f[6]) > 0;
-        return FixReading{fix, fix ? TextToInt(f[7]) : 0};
+    const SentenceId id = IdentifySentence(line);
+    const std::u16string_view body = SentenceBody(line);
+    if (id.type == SentenceType::Gga) {
+        GgaSentence gga;
+        ParseGga(body, gga);
+        const bool fix = TextToInt(gga.quality) > 0;
+        return FixReading{fix, fix ? TextToInt(gga.satellitesUsed) : 0};
     }
-    return FixReading{f[2] == u"A", 0};
+    if (id.type == SentenceType::Rmc) {
+        RmcSentence rmc;
+        ParseRmc(body, rmc);
+        return FixReading{rmc.status == u"A", 0};
+    }
+    return std::nullopt;
 }
 
-// The mean of the four strongest signals in the record's satellite view; none with fewer than four.
-std::optional<double> StrongestFourMean(const GpsData& data)
+// The mean of the four strongest of these signals; none with fewer than four.
+std::optional<double> StrongestFourMean(std::vector<double>& snr)
 {
-    std::vector<double> snr;
-    for (const SatelliteInfo& s : data.satellites)
-        if (s.nPrn != 0 && s.dSnr > 0)
-            snr.push_back(s.dSnr);
     if (snr.size() < 4)
         return std::nullopt;
     std::partial_sort(snr.begin(), snr.begin() + 4, snr.end(), std::greater<>());
@@ -86,10 +79,10 @@ void FieldReport::PortClosed(std::uint32_t tick)
     m_statistics.Interrupt(tick);
 }
 
-void FieldReport::ReaderStopped(const GpsData& last)
+void FieldReport::ReaderStopped()
 {
     std::lock_guard lock(m_mutex);
-    if (const auto epoch = m_epochs.Flush(last.gnssSatellites))
+    if (const auto epoch = m_epochs.Flush(m_skyRecord.gnssSatellites))
         m_statistics.AddEpoch(*epoch);
 }
 
@@ -101,21 +94,16 @@ void FieldReport::ColdStartSent(std::uint32_t tick)
     m_waitForLoss = true;
 }
 
-std::optional<FieldReport::Fix> FieldReport::Line(std::u16string_view line, int code, const GpsData& data,
-                                                  std::uint32_t tick)
+std::optional<FieldReport::Fix> FieldReport::Line(std::u16string_view line, int code, std::uint32_t tick)
 {
     std::lock_guard lock(m_mutex);
-    if (const auto epoch = m_epochs.Take(line, tick, data.gnssSatellites))
+    if (const auto epoch = m_epochs.Take(line, tick, m_skyRecord.gnssSatellites))
         m_statistics.AddEpoch(*epoch);
     ++m_lines;
     if (code != kCodeNone)
         ++m_decoded;
-    if (code == kCodeRmc) {
-        if (const auto mean = StrongestFourMean(data)) {
-            m_strongestSum += *mean;
-            ++m_signalEpochs;
-        }
-    }
+    if (m_sky.Decode(line, m_skyRecord, nullptr) == kCodeRmc)
+        SignalEpoch();
     if (line.empty() || line[0] != u'$')
         return std::nullopt;
     if (!HasValidChecksum(line)) {
@@ -140,6 +128,27 @@ std::optional<FieldReport::Fix> FieldReport::Line(std::u16string_view line, int 
     return fix;
 }
 
+void FieldReport::SignalEpoch()
+{
+    std::vector<double> all;
+    std::vector<double> bySystem[kGnssSystemCount];
+    for (const GnssSatellite& s : m_skyRecord.gnssSatellites) {
+        if (s.dSnr > 0) {
+            all.push_back(s.dSnr);
+            bySystem[static_cast<int>(s.system)].push_back(s.dSnr);
+        }
+    }
+    auto add = [](SignalFigure& figure, std::vector<double>& snr) {
+        if (const auto mean = StrongestFourMean(snr)) {
+            figure.sum += *mean;
+            ++figure.epochs;
+        }
+    };
+    add(m_strongest, all);
+    for (int system = 0; system < kGnssSystemCount; ++system)
+        add(m_strongestBySystem[system], bySystem[system]);
+}
+
 void FieldReport::FixState(bool fix, std::uint32_t tick)
 {
     if (fix && !m_fixSince) {
@@ -162,12 +171,30 @@ std::string FieldReport::SummaryJson(std::uint32_t tick, bool partial) const
     json += R"(,"checksum_failures":)" + std::to_string(m_checksumFailures);
     json += R"(,"fix_share":)";
     AppendJsonNumber(json, runMs == 0 ? 0.0 : Rounded(std::min(1.0, static_cast<double>(fixMs) / runMs), 1000));
+    auto appendFigure = [&json](const SignalFigure& figure) {
+        if (figure.epochs == 0)
+            json += "null";
+        else
+            AppendJsonNumber(json, Rounded(figure.sum / static_cast<double>(figure.epochs), 10));
+    };
     json += R"(,"top4_snr":)";
-    if (m_signalEpochs == 0)
-        json += "null";
-    else
-        AppendJsonNumber(json, Rounded(m_strongestSum / static_cast<double>(m_signalEpochs), 10));
+    appendFigure(m_strongest);
     json += R"(,"max_used":)" + std::to_string(m_mostUsed);
+    if (m_bAllSystems) {
+        // Only the systems that had four signals at some epoch, in the list's system order.
+        json += R"(,"top4_snr_by_system":{)";
+        bool first = true;
+        for (int system = 0; system < kGnssSystemCount; ++system) {
+            if (m_strongestBySystem[system].epochs == 0)
+                continue;
+            json += first ? "\"" : ",\"";
+            json += SystemLetter(static_cast<GnssSystem>(system));
+            json += "\":";
+            appendFigure(m_strongestBySystem[system]);
+            first = false;
+        }
+        json += '}';
+    }
     json += ',';
     AppendAccuracyJson(json, m_statistics);
     json += ',';

@@ -2,6 +2,8 @@
 
 #include "gps/FieldEpochs.h"
 #include "gps/FieldStatistics.h"
+#include "gps/AllSystemsDecoder.h"
+#include "gps/GnssSystems.h"
 #include "gps/GpsData.h"
 
 #include <cstdint>
@@ -12,11 +14,15 @@
 
 // The field figures of one monitor run: the time to first fix after the port opened and after each
 // cold start, and the summary of the run. Lines come from the reader thread with their arrival
-// tick, the port and cold-start events from the monitor's own thread.
+// tick, the port and cold-start events from the monitor's own thread. The signal figures come from
+// a sky model of its own, fed every line in either decoding mode, so that every talker counts.
 class FieldReport {
 public:
-    // Accuracy is taken against `reference` when given, else against the mean of the fixes.
-    explicit FieldReport(std::optional<GeoPoint> reference = std::nullopt) : m_statistics(std::move(reference)) {}
+    // With allSystems, the summary adds the signal figure of each satellite system. Accuracy is taken
+    // against `reference` when given, else against the mean of the fixes.
+    explicit FieldReport(bool allSystems = false, std::optional<GeoPoint> reference = std::nullopt)
+        : m_bAllSystems(allSystems), m_statistics(std::move(reference))
+    {}
 
     enum class After { Start, ColdStart };
     struct Fix {
@@ -31,12 +37,12 @@ public:
     // The cold-start command was written: the wait for a fix starts again from here, once the
     // receiver has reported that it lost its fix.
     void ColdStartSent(std::uint32_t tick);
-    // One received line, the code its decoding returned and the record after it. Returns the time
-    // to first fix when this line is the first to carry a fix since the wait began.
-    std::optional<Fix> Line(std::u16string_view line, int code, const GpsData& data, std::uint32_t tick);
+    // One received line and the code the reader's decoding returned for it. Returns the time to
+    // first fix when this line is the first to carry a fix since the wait began.
+    std::optional<Fix> Line(std::u16string_view line, int code, std::uint32_t tick);
 
-    // The reader stopped with `last` as its record: the epoch still open counts.
-    void ReaderStopped(const GpsData& last);
+    // The reader stopped: the epoch still open counts.
+    void ReaderStopped();
     // {"msg":"summary",...} for the run up to `tick`; `partial` for one printed during the run.
     std::string SummaryJson(std::uint32_t tick, bool partial = false) const;
     // {"msg":"fix","ttff_ms":N,"after":"start"|"cold-start"}
@@ -44,6 +50,14 @@ public:
 
 private:
     void FixState(bool fix, std::uint32_t tick);
+    // At an RMC: the mean of the four strongest signals in view, overall and per system.
+    void SignalEpoch();
+
+    // A mean over the epochs with at least four signals.
+    struct SignalFigure {
+        double sum = 0;
+        std::uint64_t epochs = 0;
+    };
 
     mutable std::mutex m_mutex;
     std::optional<std::uint32_t> m_runStart;
@@ -57,9 +71,12 @@ private:
     std::uint64_t m_lines = 0;
     std::uint64_t m_decoded = 0;
     std::uint64_t m_checksumFailures = 0;
-    double m_strongestSum = 0; // sum over epochs of the mean of the four strongest signals
-    std::uint64_t m_signalEpochs = 0;
     int m_mostUsed = 0;
+    const bool m_bAllSystems;
+    AllSystemsDecoder m_sky;
+    GpsData m_skyRecord{};
+    SignalFigure m_strongest;
+    SignalFigure m_strongestBySystem[kGnssSystemCount];
     FieldEpochBuilder m_epochs;
     FieldStatistics m_statistics;
 };

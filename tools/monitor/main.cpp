@@ -77,7 +77,7 @@ public:
           m_deadline(options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max()),
-          m_report(options.reference)
+          m_report(options.allSystems, options.reference)
     {
         m_com.SetCancel([this] { return TimeToEnd(); });
     }
@@ -169,11 +169,11 @@ private:
     }
 
     // On the reader thread.
-    void OnLine(std::u16string_view line, int code, const GpsData& data, std::uint32_t tick) override
+    void OnLine(std::u16string_view line, int code, const GpsData&, std::uint32_t tick) override
     {
         if (!m_options.report)
             return;
-        if (const auto fix = m_report.Line(line, code, data, tick))
+        if (const auto fix = m_report.Line(line, code, tick))
             m_queue.Post(kMsgFix, fix->ttffMs, static_cast<std::intptr_t>(fix->after));
     }
 
@@ -228,7 +228,7 @@ private:
             m_reader->Stop();
             while (const auto message = m_queue.Take(std::chrono::milliseconds(0)))
                 Print(*message);
-            m_report.ReaderStopped(m_reader->m_gpsData); // the worker has ended: nothing writes it
+            m_report.ReaderStopped();
             m_reader.reset();
         }
         m_report.PortClosed(platform::GetTickCount32());
@@ -284,13 +284,9 @@ private:
             return;
         std::string json = R"({"msg":"notify","code":)" + std::to_string(message.wParam);
         if (message.wParam >= kCodeGga && message.wParam <= kCodeRmc) {
-            GpsData record;
-            {
-                std::lock_guard lock(m_reader->m_csData);
-                record = m_reader->m_gpsData;
-            }
+            const CGPSReadThread::Snapshot snapshot = m_reader->TakeSnapshot(CGPSReadThread::kSnapshotRecord);
             json += R"(,"record":)";
-            AppendRecordJson(json, record, m_options.allSystems);
+            AppendRecordJson(json, snapshot.record, snapshot.allSystems);
         }
         PrintLine(json + "}");
     }

@@ -113,19 +113,25 @@ std::string Vtg(const SkyModel& sky)
 // A multi-system receiver (NMEA 4.10): "$GN" GGA, RMC and VTG, one "$GNGSA" per system ending
 // with its system id, one GSV series per system talker. Satellites are numbered as the system's
 // own talker numbers them: GPS 1-32, GLONASS 65-96, Galileo 1-36, BeiDou 1-63.
+// With bands, each band's NMEA 4.11 signal id (0 where the system has none here): GPS L1 C/A 1,
+// L2C-L 6, L5-Q 8; GLONASS L1OF 1, L2OF 3; Galileo E1 7, E5b 2, E5a 1; BeiDou B1I 1, B2I 11, B2a 5.
 struct SystemTalk {
     Constellation system;
     const char* gsvTalker;
     int gsaSystemId;
     int numberOffset;
+    int signalIds[3]; // by Band
 };
 
 constexpr SystemTalk kSystemTalk[] = {
-    {Constellation::Gps, "GP", 1, 0},
-    {Constellation::Glonass, "GL", 2, 64},
-    {Constellation::Galileo, "GA", 3, 0},
-    {Constellation::BeiDou, "GB", 4, 0},
+    {Constellation::Gps, "GP", 1, 0, {1, 6, 8}},
+    {Constellation::Glonass, "GL", 2, 64, {1, 3, 0}},
+    {Constellation::Galileo, "GA", 3, 0, {7, 2, 1}},
+    {Constellation::BeiDou, "GB", 4, 0, {1, 11, 5}},
 };
+
+// The SNR a satellite has on a band: weaker on the second and third frequency, as with a small antenna.
+constexpr int kBandLoss[] = {0, 6, 3};
 
 std::string Combined(std::string sentence)
 {
@@ -139,7 +145,8 @@ std::string GsaOfSystem(const SkyModel& sky, const SystemTalk& talk)
     return NmeaSentence(GsaBody(sky, "GNGSA", ofSystem, talk.numberOffset) + Format(",%d", talk.gsaSystemId));
 }
 
-std::vector<std::string> GsvOfSystem(const SkyModel& sky, const SystemTalk& talk)
+// One system's GSV series; with a signal id (above 0), on that band: each message ends with the id.
+std::vector<std::string> GsvOfSystem(const SkyModel& sky, const SystemTalk& talk, int signalId = 0, int loss = 0)
 {
     std::vector<SatelliteView> sats;
     for (const SatelliteView& v : sky.Satellites())
@@ -154,24 +161,37 @@ std::vector<std::string> GsvOfSystem(const SkyModel& sky, const SystemTalk& talk
             const SatelliteView& v = sats[static_cast<std::size_t>(i)];
             body += Format(",%02d,%02d,%03d,", v.prn + talk.numberOffset, v.elevation, v.azimuth);
             if (v.snr > 0)
-                body += Format("%02d", v.snr);
+                body += Format("%02d", std::max(v.snr - loss, 1));
         }
+        if (signalId > 0)
+            body += Format(",%X", signalId);
         out.push_back(NmeaSentence(body));
     }
     return out;
 }
 
-std::vector<std::string> MultiSystemEpoch(const SkyModel& sky, const UtcFields& fields)
+std::vector<std::string> MultiSystemEpoch(const SkyModel& sky, const UtcFields& fields, const std::vector<Band>& bands)
 {
     std::vector<std::string> out;
     out.push_back(Combined(Gga(sky, fields)));
     for (const SystemTalk& talk : kSystemTalk)
         if (std::find(sky.Systems().begin(), sky.Systems().end(), talk.system) != sky.Systems().end())
             out.push_back(GsaOfSystem(sky, talk));
-    for (const SystemTalk& talk : kSystemTalk)
-        if (std::find(sky.Systems().begin(), sky.Systems().end(), talk.system) != sky.Systems().end())
+    for (const SystemTalk& talk : kSystemTalk) {
+        if (std::find(sky.Systems().begin(), sky.Systems().end(), talk.system) == sky.Systems().end())
+            continue;
+        if (bands.empty()) {
             for (std::string& s : GsvOfSystem(sky, talk))
                 out.push_back(std::move(s));
+            continue;
+        }
+        for (const Band band : bands) {
+            const auto b = static_cast<std::size_t>(band);
+            if (talk.signalIds[b] > 0)
+                for (std::string& s : GsvOfSystem(sky, talk, talk.signalIds[b], kBandLoss[b]))
+                    out.push_back(std::move(s));
+        }
+    }
     out.push_back(Combined(Rmc(sky, fields)));
     out.push_back(Combined(Vtg(sky)));
     return out;
@@ -196,13 +216,13 @@ std::string NmeaAngle(double degrees, int degreeDigits)
 }
 
 std::vector<std::string> EpochSentences(const SkyModel& sky, std::chrono::system_clock::time_point utc, int epoch,
-                                        bool proprietaryOnly)
+                                        bool proprietaryOnly, const std::vector<Band>& bands)
 {
     if (proprietaryOnly)
         return {Status(sky)};
     const UtcFields fields = ToUtcFields(utc);
-    if (sky.Systems() != std::vector{Constellation::Gps}) {
-        std::vector<std::string> out = MultiSystemEpoch(sky, fields);
+    if (sky.Systems() != std::vector{Constellation::Gps} || !bands.empty()) {
+        std::vector<std::string> out = MultiSystemEpoch(sky, fields, bands);
         if (epoch % 5 == 0)
             out.push_back(Status(sky));
         return out;

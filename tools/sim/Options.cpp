@@ -53,6 +53,10 @@ const char* const kUsage =
     "  --noise-m S         add independent Gaussian noise to each epoch's position: standard\n"
     "                      deviation S metres east and north, 1.5 S up; repeatable with --seed.\n"
     "  --cn0-offset DB     shift every signal by DB dB-Hz (-50 to 50).\n"
+    "  --signals LIST      the signal bands tracked, any of l1,l2,l5 (default: one signal, GSV\n"
+    "                      without signal ids). With it, one GSV series per system and band, each\n"
+    "                      ending with its NMEA 4.11 signal id: GPS L1 C/A, L2C, L5; GLONASS L1OF,\n"
+    "                      L2OF; Galileo E1, E5b, E5a; BeiDou B1I, B2I, B2a.\n"
     "  --help              show this text.\n"
     "  --version           show the version.\n"
     "\n"
@@ -75,32 +79,43 @@ bool ParseNumber(const std::string& text, std::uint64_t& out)
 }
 
 // "gps,galileo" and the like; each system once, in the order the receiver reports them.
-bool ParseSystems(const std::string& text, std::vector<Constellation>& out)
+// A comma-separated list of names from the table, each at most once in effect; out gets the chosen
+// values in the table's order. False for an unknown or empty name.
+template <class Value, std::size_t N>
+bool ParseNameList(const std::string& text, const std::pair<std::string_view, Value> (&names)[N],
+                   std::vector<Value>& out)
 {
-    static constexpr std::pair<std::string_view, Constellation> kNames[] = {
-        {"gps", Constellation::Gps},
-        {"glonass", Constellation::Glonass},
-        {"galileo", Constellation::Galileo},
-        {"beidou", Constellation::BeiDou},
-    };
-    bool chosen[std::size(kNames)] = {};
+    bool chosen[N] = {};
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t end = std::min(text.find(',', start), text.size());
         const std::string_view name = std::string_view(text).substr(start, end - start);
         bool known = false;
-        for (std::size_t i = 0; i < std::size(kNames); ++i)
-            if (name == kNames[i].first)
+        for (std::size_t i = 0; i < N; ++i)
+            if (name == names[i].first)
                 known = chosen[i] = true;
         if (!known)
             return false;
         start = end + 1;
     }
     out.clear();
-    for (std::size_t i = 0; i < std::size(kNames); ++i)
+    for (std::size_t i = 0; i < N; ++i)
         if (chosen[i])
-            out.push_back(kNames[i].second);
+            out.push_back(names[i].second);
     return true;
 }
+
+constexpr std::pair<std::string_view, Constellation> kSystemNames[] = {
+    {"gps", Constellation::Gps},
+    {"glonass", Constellation::Glonass},
+    {"galileo", Constellation::Galileo},
+    {"beidou", Constellation::BeiDou},
+};
+
+constexpr std::pair<std::string_view, Band> kBandNames[] = {
+    {"l1", Band::L1},
+    {"l2", Band::L2},
+    {"l5", Band::L5},
+};
 
 } // namespace
 
@@ -129,7 +144,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                                 name == "--link" || name == "--silent-after" || name == "--unplug-after" ||
                                 name == "--garbage" || name == "--replay" || name == "--systems" ||
                                 name == "--noise-m" || name == "--cn0-offset" || name == "--warm-ttff" ||
-                                name == "--hot-ttff" || name == "--family";
+                                name == "--hot-ttff" || name == "--family" || name == "--signals";
         if (!takesValue) {
             error = "unknown option: " + name;
             return std::nullopt;
@@ -191,8 +206,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return bad("expected -50 to 50 dB-Hz");
             o.cn0Offset = d;
         } else if (name == "--systems") {
-            if (!ParseSystems(value, o.systems))
+            if (!ParseNameList(value, kSystemNames, o.systems))
                 return bad("expected a comma-separated list of gps, glonass, galileo, beidou");
+        } else if (name == "--signals") {
+            if (!ParseNameList(value, kBandNames, o.signals))
+                return bad("expected a comma-separated list of l1, l2, l5");
         } else {
             if (value.empty())
                 return bad("expected a file");

@@ -29,6 +29,7 @@ struct Options {
     bool stationary = false;                                // --static
     double noiseMetres = 0.0;
     double cn0Offset = 0.0;
+    std::vector<Band> signals;                              // its bands; empty: one signal, no signal ids
     bool help = false;
     bool version = false;
 

@@ -82,7 +82,8 @@ public:
             lines = m_capture[m_nextCaptureEpoch];
             m_nextCaptureEpoch = (m_nextCaptureEpoch + 1) % m_capture.size();
         } else {
-            lines = EpochSentences(m_sky, std::chrono::system_clock::now(), m_epoch, m_options.proprietaryOnly);
+            lines = EpochSentences(m_sky, std::chrono::system_clock::now(), m_epoch, m_options.proprietaryOnly,
+                                   m_options.signals);
             m_sky.Step();
         }
         ++m_epoch;

@@ -9,6 +9,10 @@ namespace sim {
 // The satellite systems the simulated receiver can track, in the order it reports them.
 enum class Constellation { Gps, Glonass, Galileo, BeiDou };
 
+// The signal bands a simulated receiver can track: its system's signal on the first, second and
+// third civil frequency (GPS L1 C/A, L2C, L5).
+enum class Band { L1, L2, L5 };
+
 struct SatelliteView {
     Constellation system = Constellation::Gps;
     int prn = 0;       // within its system: GPS 1-32, GLONASS slot 1-24, Galileo 1-36, BeiDou 1-63

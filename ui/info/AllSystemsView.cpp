@@ -1,5 +1,6 @@
 #include "ui/info/AllSystemsView.h"
 
+#include "gps/GnssSignals.h"
 #include "gps/TextToNumber.h"
 #include "platform/ui/Gdi.h"
 
@@ -107,6 +108,35 @@ std::vector<QRect> CompassLetterBoxes(const SatelliteViewLayout& layout, const Q
 QColor TextColorOf(const GnssSatellite& satellite)
 {
     return QColor::fromRgb(satellite.bUsed ? kUsedTextColor : kNotUsedColor);
+}
+
+// The top of an SNR bar in a track of height h.
+int BarTop(double snr, int h)
+{
+    return std::clamp(TruncateToInt(h - (h - 1) * snr * kSnrFullScale), 1, h - 1);
+}
+
+// A satellite on several signals: its bar split side by side, one part per signal in signal id
+// order, each as high as its SNR; a part whose band name fits gets the name at the track's top.
+void DrawSplitBar(QPainter& painter, const QFontMetrics& metrics, const GnssSatellite& satellite, int x0, int bw, int h)
+{
+    const int parts = std::min(satellite.nSignals, bw);
+    const QColor color = QColor::fromRgb(satellite.bUsed ? kUsedColor : kNotUsedColor);
+    for (int i = 0, left = x0; i < parts; ++i) {
+        // The pixels that do not divide evenly go to the first parts.
+        const int width = bw / parts + (i < bw % parts ? 1 : 0);
+        const GnssSignal& part = satellite.signalEntries[i];
+        if (part.dSnr != 0)
+            FillRect(painter, left, BarTop(part.dSnr, h), left + width, h + 1, color);
+        const QString band = QString::fromLatin1(BandName(satellite.system, part.nSignalId));
+        if (!band.isEmpty() && metrics.horizontalAdvance(band) + 2 <= width && metrics.height() * 2 < h) {
+            painter.setPen(Qt::black);
+            painter.setClipRect(QRect(left, 1, width, h));
+            DrawOutlinedText(painter, band, left + (width - metrics.horizontalAdvance(band) + 1) / 2, 2, false);
+            painter.setClipping(false);
+        }
+        left += width;
+    }
 }
 
 } // namespace
@@ -277,9 +307,12 @@ void DrawAllSystemsBarsPicture(QImage& buffer, const SatelliteViewLayout& layout
     for (int slot = 0; slot < static_cast<int>(order.size()); ++slot) {
         const GnssSatellite& satellite = list->entries[order[static_cast<std::size_t>(slot)]];
         const int x0 = barLeft(slot);
+        if (satellite.nSignals >= 2)
+            DrawSplitBar(painter, metrics, satellite, x0, bw, h);
         if (satellite.dSnr != 0) {
-            const int top = std::clamp(TruncateToInt(h - (h - 1) * satellite.dSnr * kSnrFullScale), 1, h - 1);
-            FillRect(painter, x0, top, x0 + bw, h + 1, QColor::fromRgb(satellite.bUsed ? kUsedColor : kNotUsedColor));
+            if (satellite.nSignals < 2)
+                FillRect(painter, x0, BarTop(satellite.dSnr, h), x0 + bw, h + 1,
+                         QColor::fromRgb(satellite.bUsed ? kUsedColor : kNotUsedColor));
             // The SNR sits inside the bar, on its bottom edge.
             painter.setPen(Qt::white);
             const QString snr = QString::asprintf("%.2d", TruncateToInt(satellite.dSnr + 0.5));

@@ -64,7 +64,9 @@ void SpreadBarsOverPage(SatelliteViewLayout& layout, QSize page, int fieldsBotto
 std::vector<int> SignalBarOrder(const GnssSatelliteList& list, int slotCount);
 
 // Draws the signal bars: a track per slot and, for the satellites SignalBarOrder picks, the SNR
-// bar with the SNR inside and the label under the track.
+// bar with the SNR inside and the label under the track. A satellite on several signals has its
+// bar split side by side, one part per signal as high as that signal's SNR, with the band named
+// at the track's top where it fits; the SNR inside is the strongest.
 void DrawAllSystemsBarsPicture(QImage& buffer, const SatelliteViewLayout& layout, const GnssSatelliteList* list);
 
 // The rectangle, in the bars area, of slot `slot`'s label text `text`. The label of a known system

@@ -285,24 +285,15 @@ void CStatusPpg::RedrawFromReader()
         DrawSatellites(nullptr);
         return;
     }
-    // Copies taken under the reader's lock: the reader may store a GSV meanwhile.
+    // The reader's copy: it may store a GSV meanwhile.
+    const CGPSReadThread::Snapshot snapshot = m_pGpsThread->TakeSnapshot(CGPSReadThread::kSnapshotRecord);
     if (m_bAllSystems) {
-        GnssSatelliteList list;
-        {
-            const std::lock_guard lock(m_pGpsThread->m_csData);
-            list = m_pGpsThread->m_gpsData.gnssSatellites;
-        }
-        DrawAllSystemsSkyView(&list);
-        DrawAllSystemsSignalBars(&list);
+        DrawAllSystemsSkyView(&snapshot.record.gnssSatellites);
+        DrawAllSystemsSignalBars(&snapshot.record.gnssSatellites);
         return;
     }
-    SatelliteInfo table[std::extent_v<decltype(GpsData::satellites)>];
-    {
-        const std::lock_guard lock(m_pGpsThread->m_csData);
-        std::copy(std::begin(m_pGpsThread->m_gpsData.satellites), std::end(m_pGpsThread->m_gpsData.satellites), table);
-    }
-    DrawSkyView(table);
-    DrawSignalBars(table);
+    DrawSkyView(snapshot.record.satellites);
+    DrawSignalBars(snapshot.record.satellites);
 }
 
 void CStatusPpg::OnSize()

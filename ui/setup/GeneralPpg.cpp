@@ -299,15 +299,10 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
     const bool logShown = m_editLog && m_editLog->isVisible();
     if (!decoded && !logShown)
         return;
-    GpsData data;
-    std::u16string log;
-    {
-        const std::lock_guard lock(m_pGpsThread->m_csData);
-        if (decoded)
-            data = m_pGpsThread->m_gpsData;
-        if (logShown)
-            log = m_pGpsThread->m_strLog;
-    }
+    const CGPSReadThread::Snapshot snapshot = m_pGpsThread->TakeSnapshot(
+        (decoded ? CGPSReadThread::kSnapshotRecord : 0u) | (logShown ? CGPSReadThread::kSnapshotLog : 0u));
+    const GpsData& data = snapshot.record;
+    const std::u16string& log = snapshot.log;
     if (m_pStatusPage) {
         switch (code) {
         case kCodeGga: m_pStatusPage->SetAltitude(Text(FormatAltitude(data.dAltitude))); break;
@@ -364,12 +359,7 @@ void CGeneralPpg::TakeReaderLog()
 {
     if (!m_pGpsThread)
         return;
-    std::u16string log;
-    {
-        const std::lock_guard lock(m_pGpsThread->m_csData);
-        log = m_pGpsThread->m_strLog;
-    }
-    SetLogText(Text(log));
+    SetLogText(Text(m_pGpsThread->TakeSnapshot(CGPSReadThread::kSnapshotLog).log));
 }
 
 void CGeneralPpg::ShowPendingLog()

@@ -1,8 +1,10 @@
 #include "ui/setup/ReceiverSearch.h"
 
+#include "gps/GnssSystems.h"
 #include "gps/SerialCom.h"
 #include "ui/setup/SetupSettings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <memory>
@@ -10,12 +12,15 @@
 
 bool HasReceiverSignature(std::string_view bytes, bool allSystems)
 {
-    static constexpr std::string_view kStarts[] = {"$GP", "$PS", "$GN", "$GL", "$GA", "$GB", "$BD", "$GQ", "$GI"};
-    const std::size_t count = allSystems ? std::size(kStarts) : 2;
-    for (std::size_t i = 0; i < count; ++i)
-        if (bytes.find(kStarts[i]) != std::string_view::npos)
-            return true;
-    return false;
+    const auto holds = [bytes](char first, char second) {
+        const char start[] = {'$', first, second};
+        return bytes.find(std::string_view(start, sizeof start)) != std::string_view::npos;
+    };
+    const TalkerEntry& gps = kTalkers[static_cast<int>(Talker::GP)];
+    if (holds(gps.first, gps.second) || holds('P', 'S'))
+        return true;
+    return allSystems && std::any_of(std::begin(kTalkers), std::end(kTalkers),
+                                     [&holds](const TalkerEntry& t) { return holds(t.first, t.second); });
 }
 
 ReceiverSearch::ReceiverSearch(EntrySource entries, bool allSystems)

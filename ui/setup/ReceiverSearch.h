@@ -15,8 +15,8 @@
 
 // Whether received bytes hold a receiver's signature: "$GP" (a GPS talker's sentence) or "$PS"
 // (the receiver's proprietary sentences) anywhere. Zero bytes are line noise and hide nothing.
-// With allSystems the other satellite systems' talkers count too: "$GN", "$GL", "$GA", "$GB",
-// "$BD", "$GQ" and "$GI".
+// With allSystems every talker the all-systems mode decodes counts too (the talker table: "$GN",
+// "$GL", "$GA", "$GB", "$BD", "$GQ", "$GI", "$PQ" and "$QZ").
 bool HasReceiverSignature(std::string_view bytes, bool allSystems = false);
 
 // The automatic receiver search: every port list entry at each of seven baud rates, in the order

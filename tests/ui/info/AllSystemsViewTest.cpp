@@ -189,6 +189,47 @@ TEST_P(AllSystemsViewTest, BarsShowUsedSatellitesFirstInSlotsTheAreaHolds)
     }
 }
 
+TEST_P(AllSystemsViewTest, ASatelliteOnSeveralSignalsHasItsBarSplitPerSignal)
+{
+    const QSize screen = GetParam();
+    GnssSatelliteList list;
+    list.nCount = 2;
+    list.entries[0] = {GnssSystem::Gps, 7, 45, 45, 40, 1, true};
+    list.entries[0].nSignals = 2;
+    list.entries[0].signalEntries[0] = {1, 40}; // L1 C/A
+    list.entries[0].signalEntries[1] = {8, 20}; // L5
+    list.entries[1] = {GnssSystem::Galileo, 3, 30, 90, 30, 0, true};
+    OpenPage(screen).SetAllSystems(true);
+    page->DrawAllSystemsSignalBars(&list);
+    const SatelliteViewLayout layout = SatelliteViewLayoutFor(screen);
+    const BarSlots row = SignalBarSlots(layout);
+    const QImage& buffer = page->BarsBuffer();
+    const int h = layout.barHeight;
+    const auto top = [h](double snr) { return std::clamp(static_cast<int>(h - (h - 1) * snr * 0.02), 1, h - 1); };
+    const auto barLeft = [&row](int slot) { return row.left + slot * row.pitch + (row.pitch - row.barWidth) / 2; };
+    const int left = barLeft(0), right = barLeft(0) + row.barWidth - 1, half = (row.barWidth + 1) / 2;
+
+    // Between the two parts' tops the L1 part is filled, the L5 part is still the track; below
+    // both tops (above the SNR text) both are filled.
+    const int between = (top(40) + top(20)) / 2;
+    EXPECT_EQ(buffer.pixel(left, between), kUsedColor);
+    EXPECT_EQ(buffer.pixel(right, between), kTrackColor);
+    EXPECT_EQ(buffer.pixel(left + half - 1, between), kUsedColor) << "the first part is half the bar";
+    EXPECT_EQ(buffer.pixel(left + half, between), kTrackColor);
+    EXPECT_EQ(buffer.pixel(right, top(20) + 1), kUsedColor);
+    // A satellite on one signal keeps the whole bar.
+    EXPECT_EQ(buffer.pixel(barLeft(1), top(30) + 1), kNotUsedColor);
+    EXPECT_EQ(buffer.pixel(barLeft(1) + row.barWidth - 1, top(30) + 1), kNotUsedColor);
+
+    // The band names stand at the top of their parts where they fit, and nowhere else.
+    const QFontMetrics metrics(AllSystemsLabelFont(layout.scale));
+    const bool fits = metrics.horizontalAdvance("L5") + 2 <= row.barWidth - half && metrics.height() * 2 < h;
+    const QRect secondPart(left + half, 1, row.barWidth - half, top(20) - 1);
+    EXPECT_EQ(!InkBox(buffer, kBlack, secondPart).isNull(), fits) << ScreenName(screen);
+    EXPECT_TRUE(InkBox(buffer, kBlack, QRect(barLeft(1), 1, row.barWidth, h - 1)).isNull());
+    page.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(HandheldScreens, AllSystemsViewTest, ::testing::ValuesIn(kScreens),
                          [](const ::testing::TestParamInfo<QSize>& info) { return ScreenName(info.param); });
 

@@ -536,8 +536,7 @@ TEST_F(SetupPageTest, LogShowsTheLastCharactersTheReaderReceivedInOrder)
         lines += QStringLiteral("$GPGGA,%1,line of a receiver\r\n").arg(i).toStdString();
     EXPECT_TRUE(pty.SendAll(lines));
     const auto readerLog = [&] {
-        const std::lock_guard lock(info->m_pGpsThread->m_csData);
-        return QString::fromStdU16String(info->m_pGpsThread->m_strLog);
+        return QString::fromStdU16String(info->m_pGpsThread->TakeSnapshot(CGPSReadThread::kSnapshotLog).log);
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return readerLog() == held.back(); }, kStartLimitMs));
     EXPECT_EQ(Log(), "") << "a hidden log is not laid out";

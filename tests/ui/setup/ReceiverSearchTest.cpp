@@ -24,10 +24,10 @@ TEST(ReceiverSignature, EverySystemsTalkersOnlyInTheAllSystemsMode)
         std::string_view bytes;
         bool byDefault, allSystems;
     } cases[] = {
-        {"$GPGGA,", true, true},  {"$PSRF104", true, true},  {"$GNRMC,", false, true},  {"$GLGSV,", false, true},
-        {"$GAGSV,", false, true}, {"$GBGSV,", false, true},  {"$BDGSA,", false, true},  {"$GQGSV,", false, true},
-        {"$GIGSV,", false, true}, {"$QZGSV,", false, false}, {"$PQGSV,", false, false}, {"$gngga", false, false},
-        {"noise", false, false},
+        {"$GPGGA,", true, true},  {"$PSRF104", true, true}, {"$GNRMC,", false, true}, {"$GLGSV,", false, true},
+        {"$GAGSV,", false, true}, {"$GBGSV,", false, true}, {"$BDGSA,", false, true}, {"$GQGSV,", false, true},
+        {"$GIGSV,", false, true}, {"$QZGSV,", false, true}, {"$PQGSV,", false, true}, {"$GXGSV,", false, false},
+        {"$gngga", false, false}, {"noise", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bytes));
