@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "gps/GnssSystems.h"
 #include "gps/NmeaDecoder.h"
+#include "gps/NmeaSentence.h"
 #include "gps/TextToNumber.h"
 
 namespace {
@@ -41,22 +41,22 @@ bool FieldEpochBuilder::OpensEpoch(std::u16string_view time, bool gga) const
 std::optional<FieldEpoch> FieldEpochBuilder::Take(std::u16string_view line, std::uint32_t tickMs,
                                                   const GnssSatelliteList& sky)
 {
-    Talker talker;
-    if (line.size() < 7 || line[0] != u'$' || line[6] != u',' || !TalkerOf(line[1], line[2], talker))
+    const SentenceId id = IdentifySentence(line);
+    if (id.type == SentenceType::None || id.type == SentenceType::Gsv || !HasValidChecksum(line))
         return std::nullopt;
-    const std::u16string_view type = line.substr(3, 3);
-    const bool gga = type == u"GGA", rmc = type == u"RMC", gsa = type == u"GSA";
-    if (!(gga || rmc || gsa || type == u"GSV") || !HasValidChecksum(line))
+    const std::u16string_view body = SentenceBody(line);
+    GgaSentence gga;
+    RmcSentence rmc;
+    GsaSentence gsa;
+    const bool isGga = id.type == SentenceType::Gga, isRmc = id.type == SentenceType::Rmc;
+    if ((isGga && !ParseGga(body, gga)) || (isRmc && !ParseRmc(body, rmc)) ||
+        (id.type == SentenceType::Gsa && !ParseGsa(body, gsa)))
         return std::nullopt;
-    NmeaFields f;
-    SplitFields(line.substr(0, line.size() - 3), u',', f);
 
     std::optional<FieldEpoch> closed;
-    if (gga || rmc) {
-        if (f.size() < 10)
-            return std::nullopt;
-        const std::u16string_view time = f[1].substr(0, std::size(Open{}.time));
-        if (OpensEpoch(time, gga)) {
+    if (isGga || isRmc) {
+        const std::u16string_view time = (isGga ? gga.time : rmc.time).substr(0, std::size(Open{}.time));
+        if (OpensEpoch(time, isGga)) {
             if (m_open)
                 closed = Close(sky);
             m_open.emplace();
@@ -67,32 +67,23 @@ std::optional<FieldEpoch> FieldEpochBuilder::Take(std::u16string_view line, std:
     if (!m_open)
         return closed;
     Open& e = *m_open;
-    if (gga) {
-        // $GPGGA,013345,2411.1630,N,12036.6100,E,1,07,2.0,0.0,M,,,,0000*17
-        // 0 id, 1 time, 2 lat, 3 N/S, 4 lon, 5 E/W, 6 quality, 7 satellites used, 8 HDOP, 9 altitude
+    if (isGga) {
         e.hasGga = true;
-        if (TextToInt(f[6]) > 0) {
-            e.ggaPosition = Position(f[2], f[3], f[4], f[5]);
+        if (TextToInt(gga.quality) > 0) {
+            e.ggaPosition = Position(gga.latitude, gga.latHemisphere, gga.longitude, gga.lonHemisphere);
             if (e.ggaPosition)
-                e.ggaPosition->altitude = Number(f[9]);
+                e.ggaPosition->altitude = Number(gga.altitude);
         }
-        e.hdop = Number(f[8]);
-        if (const auto used = Number(f[7]))
+        e.hdop = Number(gga.hdop);
+        if (const auto used = Number(gga.satellitesUsed))
             e.used = static_cast<int>(*used);
-    } else if (rmc) {
-        // $GPRMC,013348,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,*1C
-        // 0 id, 1 time, 2 status, 3 lat, 4 N/S, 5 lon, 6 E/W
+    } else if (isRmc) {
         e.hasRmc = true;
-        if (f[2] == u"A")
-            e.rmcPosition = Position(f[3], f[4], f[5], f[6]);
-    } else if (gsa) {
-        // $GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3D: fix mode 2, PDOP third from
-        // the end once an NMEA 4.10 system id is left out.
-        const std::size_t c = f.size() - (HasGsaSystemId(f) ? 1 : 0);
-        if (c >= 7) {
-            e.gsaMode = std::max(e.gsaMode, static_cast<int>(TextToInt(f[2])));
-            e.pdop = Number(f[c - 3]);
-        }
+        if (rmc.status == u"A")
+            e.rmcPosition = Position(rmc.latitude, rmc.latHemisphere, rmc.longitude, rmc.lonHemisphere);
+    } else {
+        e.gsaMode = std::max(e.gsaMode, static_cast<int>(TextToInt(gsa.fixMode)));
+        e.pdop = Number(gsa.pdop);
     }
     return closed;
 }

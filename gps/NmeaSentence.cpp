@@ -40,9 +40,7 @@ bool ParseGga(std::u16string_view body, GgaSentence& gga)
 {
     NmeaFields f;
     SplitFields(body, u',', f);
-    gga.quality = f[6];
-    gga.satellitesUsed = f[7];
-    gga.altitude = f[9];
+    gga = {f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]};
     return f.size() >= 10;
 }
 

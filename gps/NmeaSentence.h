@@ -80,7 +80,8 @@ std::u16string_view NextField(std::u16string_view& rest);
 // $GPGGA,013345,2411.1630,N,12036.6100,E,1,07,2.0,0.0,M,,,,0000*17
 // 0 id, 1 time, 2 lat, 3 N/S, 4 lon, 5 E/W, 6 quality, 7 satellites, 8 HDOP, 9 altitude, ...
 struct GgaSentence {
-    std::u16string_view quality, satellitesUsed, altitude;
+    std::u16string_view time, latitude, latHemisphere, longitude, lonHemisphere, quality, satellitesUsed, hdop,
+        altitude;
 };
 // False with fewer than 10 fields. `body` is the line without its checksum suffix.
 bool ParseGga(std::u16string_view body, GgaSentence& gga);

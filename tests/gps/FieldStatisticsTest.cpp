@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -382,6 +383,43 @@ TEST(FieldEpochBuilder, CutsAndReadsEpochs)
     broken.back() = broken.back() == u'0' ? u'1' : u'0';
     EXPECT_FALSE(builder.Take(broken, 0, sky));
     EXPECT_FALSE(builder.Flush(sky));
+}
+
+} // namespace
+
+#include "gps/FieldEpochQueue.h"
+
+namespace {
+
+TEST(FieldEpochQueue, KeepsTheLatestEpochsForAPageToTake)
+{
+    FieldEpochQueue queue;
+    const GpsData unused{};
+    // A GGA with a fix, a GSA using G1 and G2 and their GSV, every second of the day.
+    const auto sentences = [](int second) {
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d%02d%02d", second / 3600, second / 60 % 60, second % 60);
+        return std::vector<std::u16string>{WithChecksum(u"$GPGGA," + std::u16string(time, time + 6) +
+                                                        u",4807.0380,N,01131.0000,E,1,04,0.9,545.4,M,,,,"),
+                                           WithChecksum(u"$GPGSA,A,3,01,02,,,,,,,,,,,1.5,0.9,1.2"),
+                                           WithChecksum(u"$GPGSV,1,1,02,01,40,083,46,02,17,308,41")};
+    };
+    const int seconds = static_cast<int>(FieldEpochQueue::kCapacity) + 100;
+    for (int s = 0; s < seconds; ++s)
+        for (const std::u16string& line : sentences(s))
+            queue.OnLine(line, 0, unused, static_cast<std::uint32_t>(s) * 1000);
+    queue.Flush();
+
+    const auto taken = queue.Take();
+    ASSERT_EQ(taken.size(), FieldEpochQueue::kCapacity);
+    EXPECT_EQ(taken.back().epoch.tickMs, static_cast<std::uint32_t>(seconds - 1) * 1000) << "the open epoch, flushed";
+    EXPECT_EQ(taken.front().epoch.tickMs, static_cast<std::uint32_t>(seconds - FieldEpochQueue::kCapacity) * 1000);
+    const FieldEpoch last = taken.back().View();
+    EXPECT_EQ(last.fix, FixKind::ThreeD);
+    ASSERT_EQ(last.usedSignals.size(), 2u);
+    EXPECT_EQ(last.usedSignals.data(), taken.back().signals.data());
+    EXPECT_EQ(last.usedSignals[0].cn0 + last.usedSignals[1].cn0, 46 + 41);
+    EXPECT_TRUE(queue.Take().empty());
 }
 
 } // namespace

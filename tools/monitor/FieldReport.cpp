@@ -82,7 +82,7 @@ void FieldReport::PortClosed(std::uint32_t tick)
 void FieldReport::ReaderStopped()
 {
     std::lock_guard lock(m_mutex);
-    if (const auto epoch = m_epochs.Flush(m_skyRecord.gnssSatellites))
+    if (const auto epoch = m_epochs.Flush())
         m_statistics.AddEpoch(*epoch);
 }
 
@@ -97,12 +97,13 @@ void FieldReport::ColdStartSent(std::uint32_t tick)
 std::optional<FieldReport::Fix> FieldReport::Line(std::u16string_view line, int code, std::uint32_t tick)
 {
     std::lock_guard lock(m_mutex);
-    if (const auto epoch = m_epochs.Take(line, tick, m_skyRecord.gnssSatellites))
-        m_statistics.AddEpoch(*epoch);
+    const FieldEpochSource::Taken taken = m_epochs.Line(line, tick);
+    if (taken.closed)
+        m_statistics.AddEpoch(*taken.closed);
     ++m_lines;
     if (code != kCodeNone)
         ++m_decoded;
-    if (m_sky.Decode(line, m_skyRecord, nullptr) == kCodeRmc)
+    if (taken.skyCode == kCodeRmc)
         SignalEpoch();
     if (line.empty() || line[0] != u'$')
         return std::nullopt;
@@ -132,7 +133,7 @@ void FieldReport::SignalEpoch()
 {
     std::vector<double> all;
     std::vector<double> bySystem[kGnssSystemCount];
-    for (const GnssSatellite& s : m_skyRecord.gnssSatellites) {
+    for (const GnssSatellite& s : m_epochs.Sky()) {
         if (s.dSnr > 0) {
             all.push_back(s.dSnr);
             bySystem[static_cast<int>(s.system)].push_back(s.dSnr);

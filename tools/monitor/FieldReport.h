@@ -1,8 +1,7 @@
 #pragma once
 
-#include "gps/FieldEpochs.h"
+#include "gps/FieldEpochSource.h"
 #include "gps/FieldStatistics.h"
-#include "gps/AllSystemsDecoder.h"
 #include "gps/GnssSystems.h"
 #include "gps/GpsData.h"
 
@@ -73,10 +72,8 @@ private:
     std::uint64_t m_checksumFailures = 0;
     int m_mostUsed = 0;
     const bool m_bAllSystems;
-    AllSystemsDecoder m_sky;
-    GpsData m_skyRecord{};
+    FieldEpochSource m_epochs;
     SignalFigure m_strongest;
     SignalFigure m_strongestBySystem[kGnssSystemCount];
-    FieldEpochBuilder m_epochs;
     FieldStatistics m_statistics;
 };
