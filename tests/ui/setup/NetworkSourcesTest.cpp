@@ -269,21 +269,20 @@ int OpenSockets()
 // no socket behind.
 TEST_F(NetworkSourcesTest, WindowKeepsWorkingWhileAConnectHangs)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::uint16_t port = 0;
+    const int listener = ListenOnLoopback(0, port);
+    ASSERT_GE(listener, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    address.sin_port = htons(port);
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
     QTest::qWait(200);
-    portMap->Pin(4, QStringLiteral("tcp://127.0.0.1:%1").arg(ntohs(address.sin_port)));
+    portMap->Pin(4, QStringLiteral("tcp://127.0.0.1:%1").arg(port));
     SaveSettings("COM4:", 4800);
     OpenPages();
     const int socketsBefore = OpenSockets();
