@@ -50,20 +50,12 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication application(argc, argv);
 
-    std::uint16_t port = 0;
-    const int listener = ListenOnLoopback(0, port);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
+    FullListener listener;
+    if (!listener.Ok())
+        return 1;
 
     auto portMap = std::make_shared<platform::PortMap>(emptySysfs.path());
-    portMap->Pin(4, QStringLiteral("tcp://127.0.0.1:%1").arg(port));
+    portMap->Pin(4, QStringLiteral("tcp://127.0.0.1:%1").arg(listener.Port()));
     platform::InstallPortMapResolver(portMap);
     {
         QSettings settings = platform::UserSettings();
@@ -114,9 +106,6 @@ int main(int argc, char** argv)
     ticks.stop();
     pageSwitch.stop();
     sheet.close(); // gives the opening up
-    for (const int fd : fillers)
-        ::close(fd);
-    ::close(listener);
 
     std::sort(switches.begin(), switches.end());
     if (switches.empty())

@@ -37,6 +37,39 @@ inline int ListenOnLoopback(int backlog, std::uint16_t& port)
     return fd;
 }
 
+// A loopback listener that never accepts and whose accept queue is full: a connect to it waits
+// until it times out.
+class FullListener {
+public:
+    FullListener() : m_listener(ListenOnLoopback(0, m_port))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(m_port);
+        for (int& filler : m_fillers) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~FullListener()
+    {
+        for (const int filler : m_fillers)
+            ::close(filler);
+        ::close(m_listener);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    bool Ok() const { return m_listener >= 0; }
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    std::uint16_t m_port = 0;
+    int m_listener;
+    int m_fillers[4] = {};
+};
+
 class LoopbackServer {
 public:
     // Serves one accepted connection; returns when done with it (the server then closes it).

@@ -269,27 +269,19 @@ int OpenSockets()
 // no socket behind.
 TEST_F(NetworkSourcesTest, WindowKeepsWorkingWhileAConnectHangs)
 {
-    std::uint16_t port = 0;
-    const int listener = ListenOnLoopback(0, port);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
+    FullListener listener;
+    ASSERT_TRUE(listener.Ok());
     QTest::qWait(200);
-    portMap->Pin(4, QStringLiteral("tcp://127.0.0.1:%1").arg(port));
+    portMap->Pin(4, QStringLiteral("tcp://127.0.0.1:%1").arg(listener.Port()));
     SaveSettings("COM4:", 4800);
     OpenPages();
     const int socketsBefore = OpenSockets();
 
+    // The start follows 100 ms after the click; the event is due well within the 3 s the connect
+    // waits before it times out.
     bool ticked = false;
     Click(kStartStop);
-    QTimer::singleShot(100, [&] { ticked = true; });
+    QTimer::singleShot(600, [&] { ticked = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
     // The event came while the connect still waited: it had neither failed nor succeeded.
     EXPECT_FALSE(Log().contains("Connecting again")) << Log().toStdString();
@@ -302,9 +294,6 @@ TEST_F(NetworkSourcesTest, WindowKeepsWorkingWhileAConnectHangs)
     QTest::qWait(200); // an outcome still on its way is dropped
     ExpectStoppedLook();
     EXPECT_TRUE(boxes.empty());
-    for (const int fd : fillers)
-        ::close(fd);
-    ::close(listener);
 }
 
 } // namespace
