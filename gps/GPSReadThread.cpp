@@ -70,8 +70,9 @@ int CGPSReadThread::Run()
     m_hStarted->Set();
 
     const auto readSize = static_cast<std::uint32_t>(std::max(m_nBufferSize, 0));
-    // A serial device is read in requests of m_nBufferSize bytes, a few a poll; a network source
-    // until it would block, within its budget.
+    // A serial device is read in requests of m_nBufferSize bytes, again while a read fills its
+    // request (at high line speeds more arrives between two polls); a network source until it
+    // has nothing more, within its budget.
     const bool network = m_pCom->IsNetworkSource();
     const std::size_t pollBytes = network ? kNetworkReadBudget : std::size_t{readSize} * kMaxReadsPerPoll;
     std::unique_ptr<char[]> buffer;
@@ -93,8 +94,7 @@ int CGPSReadThread::Run()
                 if (n == 0 || (!network && n < request))
                     break;
             }
-            const std::uint32_t now = platform::GetTickCount32();
-            Poll(state, std::string_view(buffer.get(), total), now);
+            Poll(state, std::string_view(buffer.get(), total), platform::GetTickCount32());
             // A closed connection is silence that needs no waiting for.
             if (m_pCom->HungUp() && !hangUpReported) {
                 hangUpReported = true;

@@ -75,6 +75,26 @@ TEST(LineCutter, SameLinesForEveryReadSize)
     }
 }
 
+// Network sources: an LF alone ends a line too, a CR before it is dropped, across reads as well.
+TEST(LineCutter, LineFeedEndsLinesWhenAsked)
+{
+    const CutCase cases[] = {
+        {"LF-only sentences", "$GPGGA,1*00\n$GPRMC,2*00\n", {u"$GPGGA,1*00", u"$GPRMC,2*00"}},
+        {"CR LF and LF mixed", "A\r\nB\nC\r\n", {u"A", u"B", u"C"}},
+        {"empty lines", "\n\nA\n", {u"", u"", u"A"}},
+        {"lone CR stays a byte", "a\rb\n", {u"a\rb"}},
+        {"partial tail stays pending", "A\nB", {u"A"}},
+    };
+    for (const CutCase& c : cases) {
+        for (std::size_t readSize : {1, 2, 3, 64}) {
+            LineCutter cutter;
+            cutter.EndLinesAtLineFeed();
+            EXPECT_EQ(Printable(Cut(cutter, c.bytes, readSize)), Printable(c.lines))
+                << c.name << ", reads of " << readSize;
+        }
+    }
+}
+
 TEST(LineCutter, SentenceOverThreeReadsIsKept)
 {
     LineCutter cutter;

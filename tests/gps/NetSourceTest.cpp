@@ -357,4 +357,19 @@ TEST(NetSourceTest, GpsdDeviceTypoNamesTheDaemonsDevices)
     EXPECT_EQ(com.LastError(), address + ": the daemon has no receiver");
 }
 
+// An ERROR the daemon sends during the run is a notice, its text made safe to show; the receiver's
+// sentences around it come through.
+TEST(NetSourceTest, GpsdErrorDuringTheRunIsANotice)
+{
+    LoopbackServer daemon([](LoopbackServer& s, int client) {
+        s.Send(client, kDaemonWatching + kRmc + "{\"class\":\"ERROR\",\"message\":\"device \x1b[2J gone\"}\n" + kRmc);
+        s.Listen(client);
+    });
+    CSerialCom com;
+    ASSERT_TRUE(OpenSource(com, "gpsd://127.0.0.1:" + std::to_string(daemon.Port()))) << com.LastError();
+    EXPECT_EQ(ReadUntil(com, [](const std::string& got) { return got.size() >= 2 * kRmc.size(); }), kRmc + kRmc);
+    EXPECT_EQ(com.TakeNotice(), "gpsd: device \\x1b[2J gone");
+    EXPECT_EQ(com.TakeNotice(), "");
+}
+
 } // namespace

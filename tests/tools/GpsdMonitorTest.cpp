@@ -85,11 +85,15 @@ TEST_F(GpsdMonitor, ColdStartWithoutTheDeviceSaysWhyAndRefusedSourcesFail)
     SimProcess sim({"--baud", "4800", "--rate", "2", "--ttff", "0"});
     GpsdDaemon daemon(sim.device(), m_dir.string());
     setenv("GPSD_SOCKET", daemon.ControlSocket().c_str(), 1);
-    const ProgramResult r = runToEnd(
-        SATLOOK_MONITOR_PATH, {"--seconds", "1", "--cold-start", "gpsd://127.0.0.1:" + std::to_string(daemon.Port())});
+    const ProgramResult r = runToEnd(SATLOOK_MONITOR_PATH, {"--seconds", "4", "--report", "--cold-start",
+                                                            "gpsd://127.0.0.1:" + std::to_string(daemon.Port())});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("The cold-start command could not be sent.\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("only when the pin names its device"), std::string::npos) << r.err;
+    // A command that did not go out leaves the first-fix clock running from the start.
+    EXPECT_NE(r.out.find(R"({"msg":"fix","ttff_ms":)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("after":"start"})"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(R"("after":"cold-start")"), std::string::npos) << r.out;
 
     daemon.Stop();
     const std::string refused = "gpsd://127.0.0.1:" + std::to_string(daemon.Port());

@@ -221,16 +221,9 @@ TEST_F(MonitorLimits, StandardOutputThatIsNotReadDropsLinesAndStopsOnSigterm)
 // telling why each reconnection failed, and reads the server again once it is back.
 TEST_F(MonitorLimits, NetworkSourceThatComesBackIsReadAgain)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::uint16_t port = 0;
+    const int listener = ListenOnLoopback(4, port);
+    ASSERT_GE(listener, 0);
     const auto serveOnce = [](int from, int seconds) {
         const int client = ::accept4(from, nullptr, nullptr, SOCK_CLOEXEC);
         for (int n = 0; client >= 0 && n < seconds * 10; ++n) {
@@ -245,14 +238,13 @@ TEST_F(MonitorLimits, NetworkSourceThatComesBackIsReadAgain)
         serveOnce(listener, 1);
         ::close(listener);
         std::this_thread::sleep_for(5s);
-        const int again = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::setsockopt(again, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (::bind(again, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && ::listen(again, 4) == 0)
+        std::uint16_t samePort = port;
+        const int again = ListenOnLoopback(4, samePort);
+        if (again >= 0)
             serveOnce(again, 30);
         ::close(again);
     });
-    monitor.start(SATLOOK_MONITOR_PATH,
-                  {"--seconds", "14", QString("tcp://127.0.0.1:%1").arg(ntohs(address.sin_port))});
+    monitor.start(SATLOOK_MONITOR_PATH, {"--seconds", "14", QString("tcp://127.0.0.1:%1").arg(port)});
     ASSERT_TRUE(monitor.waitForStarted());
     timer.start();
     const qint64 endedMs = WaitEnd(30000);

@@ -150,7 +150,9 @@ TEST_F(MonitorTest, PortNamesComeFromTheSettingsAndTheCommandLine)
         settings.setValue("Ports/COM2", QString::fromStdString(pty.SlavePath()));
     }
     for (const QStringList& args :
-         {QStringList{"COM2:"}, QStringList{"--map", "COM9:=" + QString::fromStdString(pty.SlavePath()), "COM9:"}}) {
+         {QStringList{"COM2:"}, QStringList{"--map", "COM9:=" + QString::fromStdString(pty.SlavePath()), "COM9:"},
+          // trimmed, as the settings file's pins are
+          QStringList{"--map", "COM8:= " + QString::fromStdString(pty.SlavePath()) + "  ", "COM8:"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         lines.clear();
         Start(QStringList{"--seconds", "3"} + args);

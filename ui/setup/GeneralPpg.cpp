@@ -1,9 +1,12 @@
 #include "ui/setup/GeneralPpg.h"
 
 #include "gps/ColdStart.h"
+#include "gps/FieldEpochQueue.h"
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
+#include "gps/NetAddress.h"
 #include "gps/NmeaDecoder.h"
+#include "platform/core/PortResolver.h"
 #include "platform/core/Tick.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/UserSettings.h"
@@ -18,6 +21,7 @@
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/PortDirectory.h"
 #include "ui/setup/PortList.h"
+#include "ui/setup/PortTask.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -71,6 +75,7 @@ CGeneralPpg::CGeneralPpg(const ResourceModule& module, std::shared_ptr<platform:
     m_logRefresh.setSingleShot(true);
     m_logRefresh.setInterval(kLogRefreshMs);
     connect(&m_logRefresh, &QTimer::timeout, this, &CGeneralPpg::OnLogRefresh);
+    m_com.SetCancel([this] { return m_bCancelOpening.load(); });
 }
 
 CGeneralPpg::~CGeneralPpg()
@@ -78,6 +83,7 @@ CGeneralPpg::~CGeneralPpg()
     // Normally the window is gone by now and OnDestroy has stopped everything; a page destroyed
     // with its window still up must not leave a worker behind.
     m_search.reset();
+    EndPortTasks();
     if (m_pGpsThread) {
         m_pGpsThread->Stop();
         m_pGpsThread.reset();
@@ -119,12 +125,16 @@ void CGeneralPpg::OnCommand(int id)
     }
 }
 
-void CGeneralPpg::OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t)
+void CGeneralPpg::OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     if (message == WM_GPS_NOTIFY)
         OnGpsNotify(wParam);
     else if (message == WM_GPS_SILENT)
         OnGpsSilent();
+    else if (message == kMsgSourceOpened)
+        OnSourceOpened(wParam != 0, lParam);
+    else if (message == kMsgColdStartSent)
+        OnColdStartSent(wParam != 0, lParam);
 }
 
 bool CGeneralPpg::IsRunning() const
@@ -195,9 +205,19 @@ void CGeneralPpg::StartGps()
     UpdateData(true);
     const QString portName = PortNameOf(m_strPortName);
     m_nBaudRate = LeadingInteger(m_strBaudRate);
+    const auto baud = static_cast<std::uint32_t>(m_nBaudRate);
+    // A network source opens off the window's thread, keeping the running look meanwhile, so that
+    // Stop and Cancel work while it waits; its outcome comes as kMsgSourceOpened.
+    if (IsNetAddress(platform::ResolvePortPath(portName.toStdU16String()))) {
+        m_bCancelOpening = false;
+        m_opening = std::make_unique<PortTask>(this, kMsgSourceOpened, ++m_nTaskId, [this, portName, baud] {
+            return m_com.Open(portName.toStdU16String(), baud, kFraming8N1);
+        });
+        return;
+    }
     {
         const CWaitCursor wait;
-        m_com.Open(portName.toStdU16String(), static_cast<std::uint32_t>(m_nBaudRate), kFraming8N1);
+        m_com.Open(portName.toStdU16String(), baud, kFraming8N1);
     }
 
     if (m_com.m_hCom == CSerialCom::kInvalidHandle) {
@@ -207,25 +227,65 @@ void CGeneralPpg::StartGps()
             MessageAnswer::Yes)
             SetTimer(TIMER_START_GPS, kRestartDelayMs);
     } else {
-        m_pGpsThread = std::make_unique<CGPSReadThread>(this, &m_com, kReaderBufferSize, &m_hStarted, &m_hFinished);
-        if (m_pStatusPage)
-            m_pStatusPage->m_pGpsThread = m_pGpsThread.get();
-        if (m_pFieldPage)
-            m_pFieldPage->LinkStarted(platform::GetTickCount32());
-        m_pGpsThread->m_bAllSystems = AllSystems();
-        if (m_nDemoMode != 0) {
-            // The demonstration sentences of the string table.
-            const auto text = [this](int id) { return Module().String(id).toStdU16String(); };
-            const std::u16string gga = text(strings::kDemoGga), gsa = text(strings::kDemoGsa),
-                                 gsv1 = text(strings::kDemoGsv1), gsv2 = text(strings::kDemoGsv2),
-                                 gsv3 = text(strings::kDemoGsv3), rmc = text(strings::kDemoRmc);
-            m_pGpsThread->UseDemoSentences({gga, gsa, {gsv1, gsv2, gsv3}, rmc});
-        }
-        // A thread that cannot be created leaves the page stopped with the port closed.
-        if (!m_pGpsThread->Start())
-            StopReceiver();
+        StartReader();
+        return;
     }
+    ShowOpenLook();
+}
 
+void CGeneralPpg::StartReader()
+{
+    m_pGpsThread = std::make_unique<CGPSReadThread>(this, &m_com, kReaderBufferSize, &m_hStarted, &m_hFinished);
+    if (m_pStatusPage)
+        m_pStatusPage->m_pGpsThread = m_pGpsThread.get();
+    if (m_pFieldPage) {
+        m_pFieldPage->LinkStarted(platform::GetTickCount32());
+        m_fieldEpochs = std::make_unique<FieldEpochQueue>();
+        m_pGpsThread->m_pObserver = m_fieldEpochs.get();
+    }
+    m_pGpsThread->m_bAllSystems = AllSystems();
+    if (m_nDemoMode != 0) {
+        // The demonstration sentences of the string table.
+        const auto text = [this](int id) { return Module().String(id).toStdU16String(); };
+        const std::u16string gga = text(strings::kDemoGga), gsa = text(strings::kDemoGsa),
+                             gsv1 = text(strings::kDemoGsv1), gsv2 = text(strings::kDemoGsv2),
+                             gsv3 = text(strings::kDemoGsv3), rmc = text(strings::kDemoRmc);
+        m_pGpsThread->UseDemoSentences({gga, gsa, {gsv1, gsv2, gsv3}, rmc});
+    }
+    // A thread that cannot be created leaves the page stopped with the port closed.
+    if (!m_pGpsThread->Start())
+        StopReceiver();
+    ShowOpenLook();
+}
+
+void CGeneralPpg::OnSourceOpened(bool opened, std::intptr_t id)
+{
+    if (!m_opening || id != m_nTaskId)
+        return; // the outcome of an opening given up since
+    m_opening.reset();
+    if (opened) {
+        m_nRetryMs = kFirstRetryMs;
+        StartReader();
+        return;
+    }
+    // No box to answer: the page keeps its running look, tells why in the log and tries again,
+    // each time a little later. Stop ends the retrying.
+    SetLogText(Module().String(strings::kCannotOpenPort) + u'\n' + OpenFailureDetail(m_com) + u'\n' +
+               QStringLiteral("Connecting again in %1 s.").arg(m_nRetryMs / 1000));
+    SetTimer(TIMER_START_GPS, m_nRetryMs);
+    m_nRetryMs = std::min(m_nRetryMs * 2, kLongestRetryMs);
+}
+
+void CGeneralPpg::EndPortTasks()
+{
+    m_bCancelOpening = true;
+    m_opening.reset();
+    m_coldStart.reset();
+    m_bCancelOpening = false;
+}
+
+void CGeneralPpg::ShowOpenLook()
+{
     const bool open = m_com.m_hCom != CSerialCom::kInvalidHandle;
     m_cbPort->setEnabled(!open);
     m_cbBaud->setEnabled(!open);
@@ -236,11 +296,18 @@ void CGeneralPpg::StartGps()
 
 void CGeneralPpg::StopReceiver()
 {
+    // An opening given up leaves nothing open: the port is closed below.
+    EndPortTasks();
     if (m_pGpsThread) {
         m_pGpsThread->Stop();
         // The log keeps the last lines received, also when it was hidden while the reader ran.
         TakeReaderLog();
+        if (m_fieldEpochs) {
+            m_fieldEpochs->Flush(); // the worker has ended
+            PassFieldEpochs();
+        }
         m_pGpsThread.reset();
+        m_fieldEpochs.reset();
         if (m_pStatusPage)
             m_pStatusPage->m_pGpsThread = nullptr;
         if (m_pFieldPage)
@@ -255,6 +322,7 @@ void CGeneralPpg::StopGps()
     // Stop also cancels a start still pending, so a receiver that just fell silent stays stopped.
     KillTimer(TIMER_START_GPS);
     StopReceiver();
+    m_nRetryMs = kFirstRetryMs;
     m_cbPort->setEnabled(true);
     m_cbBaud->setEnabled(true);
     m_btnScan->setEnabled(true);
@@ -274,12 +342,21 @@ void CGeneralPpg::OnGpsSilent()
 
 void CGeneralPpg::OnColdStart()
 {
-    if (m_com.m_hCom == CSerialCom::kInvalidHandle)
+    if (m_opening || m_coldStart || m_com.m_hCom == CSerialCom::kInvalidHandle)
         return;
+    // A network source's command may wait on the network (the daemon's control socket answers
+    // within 2 s): it is written off the window's thread, and its outcome comes as a message.
+    if (m_com.IsNetworkSource()) {
+        m_coldStart = std::make_unique<PortTask>(this, kMsgColdStartSent, ++m_nTaskId, [this] {
+            const auto size = static_cast<std::uint32_t>(ColdStartSentence.size());
+            return m_com.Write(ColdStartSentence.data(), size, &m_nColdStartWritten) && m_nColdStartWritten == size;
+        });
+        return;
+    }
     std::uint32_t written = 0;
     const bool sent =
         m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()), &written);
-    if (sent && m_pFieldPage)
+    if (sent && written == ColdStartSentence.size() && m_pFieldPage)
         m_pFieldPage->ColdStartSent(platform::GetTickCount32());
     // A serial write that fails goes unreported; a network source says why it could not pass the
     // command on (a daemon without the device, or out of reach of its control socket).
@@ -288,10 +365,38 @@ void CGeneralPpg::OnColdStart()
                        MessageButtons::Ok, QString::fromLocal8Bit(m_com.LastError()));
 }
 
+void CGeneralPpg::OnColdStartSent(bool sent, std::intptr_t id)
+{
+    if (!m_coldStart || id != m_nTaskId)
+        return;
+    m_coldStart.reset();
+    if (sent) {
+        if (m_pFieldPage)
+            m_pFieldPage->ColdStartSent(platform::GetTickCount32());
+        return;
+    }
+    // A write that failed says why; one that ran out of time says how much went.
+    const QString detail = m_nColdStartWritten < ColdStartSentence.size() && m_com.LastError().empty()
+                               ? QStringLiteral("Only %1 of its %2 bytes went out in time.")
+                                     .arg(m_nColdStartWritten)
+                                     .arg(ColdStartSentence.size())
+                               : QString::fromLocal8Bit(m_com.LastError());
+    ShowMessageBox(this, QStringLiteral("The cold-start command could not be sent."), MessageIcon::Exclamation,
+                   MessageButtons::Ok, detail);
+}
+
+void CGeneralPpg::PassFieldEpochs()
+{
+    for (const FieldEpochQueue::Epoch& epoch : m_fieldEpochs->Take())
+        m_pFieldPage->AddEpoch(epoch.View());
+}
+
 void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
 {
     if (!m_pGpsThread)
         return;
+    if (m_fieldEpochs && code >= kCodeGga && code <= kCodeRmc)
+        PassFieldEpochs();
     // Copies taken under the reader's lock; the page shows them after letting go. A received line
     // (code 0), the most frequent notification, needs the log only, and a hidden log not even
     // that: it is read from the reader when the page is shown.

@@ -11,11 +11,14 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
 class CFieldPpg;
 class CGPSReadThread;
+class FieldEpochQueue;
+class PortTask;
 class CStatusPpg;
 class QComboBox;
 class QPlainTextEdit;
@@ -33,6 +36,13 @@ class CGeneralPpg : public platform::ui::CPropertyPage, private SetupSettings {
 public:
     static constexpr int TIMER_REFRESH_PORTS = 1;
     static constexpr int TIMER_START_GPS = 2;
+    // The outcome of an opening or a cold start that ran off the window's thread (see PortTask).
+    static constexpr std::uint32_t kMsgSourceOpened = 0x8001;
+    static constexpr std::uint32_t kMsgColdStartSent = 0x8002;
+    // A network source that does not open is tried again after this long, then after twice as
+    // long each time, up to kLongestRetryMs.
+    static constexpr int kFirstRetryMs = 1000;
+    static constexpr int kLongestRetryMs = 30000;
 
     // The page over the port map the program installs for its serial ports; without one the page
     // makes its own over the system's devices, with the user's pinned names.
@@ -80,6 +90,13 @@ private:
     void OnGpsNotify(std::uintptr_t code);
     void OnGpsSilent();
     void StartGps();
+    // Starts the reader on the open port and gives the page the look that fits the port's state.
+    void StartReader();
+    void ShowOpenLook();
+    void OnSourceOpened(bool opened, std::intptr_t id);
+    void OnColdStartSent(bool sent, std::intptr_t id);
+    // Gives up an opening or a cold start still running and waits for it to end.
+    void EndPortTasks();
     // Stops and destroys the reader thread and closes the port, leaving the controls as they are.
     void StopReceiver();
     bool IsRunning() const;
@@ -87,13 +104,24 @@ private:
     void ClearStatusPage();
     // Gives the log control the newest text unless it shows it already.
     void ShowPendingLog();
-    void TakeReaderLog(); // hands the reader's log to SetLogText
+    void TakeReaderLog();   // hands the reader's log to SetLogText
+    void PassFieldEpochs(); // hands the epochs the reader gathered to the Field page
     void OnLogRefresh();
     void OnSearchFinished(const ReceiverSearch::Outcome& outcome);
     // The controls that could disturb a search: Scan, Start/Stop and both lists.
     std::array<QWidget*, 4> SearchLockedControls() const;
 
     CSerialCom m_com;
+    // Off the window's thread: a network source's opening and its cold start. While m_opening
+    // runs, only its thread touches the port.
+    std::unique_ptr<PortTask> m_opening;
+    std::unique_ptr<PortTask> m_coldStart;
+    std::intptr_t m_nTaskId = 0; // the id of the newest task
+    std::atomic<bool> m_bCancelOpening{false};
+    std::uint32_t m_nColdStartWritten = 0; // what the cold start's write took, read after it ended
+    int m_nRetryMs = kFirstRetryMs;        // the delay before a network source is tried again
+    // The Field page's epochs, gathered on the reader's thread; declared first so that it outlives the reader.
+    std::unique_ptr<FieldEpochQueue> m_fieldEpochs;
     std::unique_ptr<CGPSReadThread> m_pGpsThread; // the running reader thread, null while stopped
     platform::AutoResetEvent m_hStarted{true};
     platform::AutoResetEvent m_hFinished{true};

@@ -9,11 +9,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <iterator>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,7 +148,9 @@ TEST_F(NetworkSourcesTest, ThroughGpsdTheSimulatorIsShownAndColdStartReachesIt)
     portMap->Pin(5, base);
     Click(kStartStop);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && !Time().isEmpty(); }, kStartLimitMs));
+    // The command goes off the window's thread; its refusal comes back as a box.
     Click(kColdStart);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 10000));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "The cold-start command could not be sent.");
     EXPECT_TRUE(boxes[0].detail.contains("only when the pin names its device")) << boxes[0].detail.toStdString();
@@ -191,41 +199,35 @@ TEST_F(NetworkSourcesTest, ThroughTcpACaptureIsShownAndColdStartGoesToTheServer)
 
 // The daemon stops while the page runs: the closed connection is a silent receiver, the restart
 // finds nobody listening and says why; Yes once the daemon is back brings the values again.
-TEST_F(NetworkSourcesTest, DaemonStoppedWhileRunningIsReportedAndYesBringsItBack)
+// A daemon that goes away while the page runs: no box to answer; the log tells why and the page
+// keeps trying, each time a little later, until the daemon is back.
+TEST_F(NetworkSourcesTest, DaemonStoppedWhileRunningIsRetriedUntilItIsBack)
 {
     SimReceiver sim({"--baud", "4800", "--ttff", "0"});
     GpsdDaemon daemon(sim.Path().toStdString(), folder.path().toStdString());
     portMap->Pin(5, QStringLiteral("gpsd://127.0.0.1:%1").arg(daemon.Port()));
     SaveSettings("COM5:", 4800);
-    bool daemonBack = false;
-    platform::ui::SetMessageBoxHook([&](const MessageRequest& request) {
-        boxes.push_back(request);
-        if (request.buttons != MessageButtons::YesNo)
-            return MessageAnswer::Ok;
-        daemonBack = daemon.Start();
-        return MessageAnswer::Yes;
-    });
     OpenPages();
     Click(kStartStop);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && !Time().isEmpty(); }, kStartLimitMs));
 
     daemon.Stop();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, 20000));
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, "Can not open port.");
-    EXPECT_TRUE(boxes[0].detail.contains("Connection refused")) << boxes[0].detail.toStdString();
-    EXPECT_EQ(boxes[1].text, "Do you want to try again?");
-    ASSERT_TRUE(daemonBack) << daemon.Log();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains("Connecting again in 2 s."); }, 20000))
+        << Log().toStdString();
+    EXPECT_TRUE(Log().startsWith("Can not open port.\n")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("Connection refused")) << Log().toStdString();
+    ExpectRunningLook();
+    ASSERT_TRUE(daemon.Start()) << daemon.Log();
 
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Running() && info->m_pGpsThread && !Time().isEmpty() && Log().contains("$GPRMC"); },
         kStartLimitMs));
     ExpectRunningLook();
-    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes.empty());
 }
 
-// A port nobody listens on and a name that does not resolve: "Can not open port." with the
-// reason; No leaves the page stopped.
+// A port nobody listens on and a name that does not resolve: the log tells why while the page
+// keeps trying; Stop leaves it stopped.
 TEST_F(NetworkSourcesTest, RefusedAndUnresolvableSourcesSayWhy)
 {
     const struct {
@@ -242,14 +244,56 @@ TEST_F(NetworkSourcesTest, RefusedAndUnresolvableSourcesSayWhy)
         SaveSettings("COM3:", 4800);
         OpenPages();
         Click(kStartStop);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, 10000));
-        ASSERT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(boxes[0].text, "Can not open port.");
-        EXPECT_TRUE(boxes[0].detail.startsWith(c.address + ": ")) << boxes[0].detail.toStdString();
-        EXPECT_TRUE(boxes[0].detail.contains(c.reason)) << boxes[0].detail.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains("Connecting again"); }, 10000));
+        EXPECT_TRUE(Log().contains("\n" + c.address + ": ")) << Log().toStdString();
+        EXPECT_TRUE(Log().contains(c.reason)) << Log().toStdString();
+        ExpectRunningLook();
+        Click(kStartStop);
         ExpectStoppedLook();
+        EXPECT_TRUE(boxes.empty());
         CloseSheet();
     }
+}
+
+// The sockets this process has open.
+int OpenSockets()
+{
+    int count = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System))
+        count += fd.symLinkTarget().contains("socket:") || QFile::symLinkTarget(fd.filePath()).startsWith("socket:");
+    return count;
+}
+
+// A listener whose accept queue is full takes no more connections: the connect waits for its
+// time-out. Meanwhile the window goes on handling events, and Stop gives the opening up, leaving
+// no socket behind.
+TEST_F(NetworkSourcesTest, WindowKeepsWorkingWhileAConnectHangs)
+{
+    FullListener listener;
+    ASSERT_TRUE(listener.Ok());
+    QTest::qWait(200);
+    portMap->Pin(4, QStringLiteral("tcp://127.0.0.1:%1").arg(listener.Port()));
+    SaveSettings("COM4:", 4800);
+    OpenPages();
+    const int socketsBefore = OpenSockets();
+
+    // The start follows 100 ms after the click; the event is due well within the 3 s the connect
+    // waits before it times out.
+    bool ticked = false;
+    Click(kStartStop);
+    QTimer::singleShot(600, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+    // The event came while the connect still waited: it had neither failed nor succeeded.
+    EXPECT_FALSE(Log().contains("Connecting again")) << Log().toStdString();
+    EXPECT_FALSE(info->m_pGpsThread);
+    ExpectRunningLook();
+
+    Click(kStartStop);
+    ExpectStoppedLook();
+    EXPECT_EQ(OpenSockets(), socketsBefore);
+    QTest::qWait(200); // an outcome still on its way is dropped
+    ExpectStoppedLook();
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace
