@@ -1,7 +1,9 @@
 // Time per drawing of the sky plot and of the signal bars with the demonstration satellites, and
 // per relayout of the GPS Info page, in portrait at scale 1 (240 x 320) and scale 2 (480 x 640).
 // The all-systems drawings run on a field epoch of 43 satellites of five systems and on a list
-// filled to its capacity.
+// filled to its capacity. The redraw at size runs the page in a page area of a maximised window
+// on a 1920 x 1080 desktop and of a 360 x 720 phone (at the device pixel ratio QT_SCALE_FACTOR
+// gives), and the sky background drawn afresh at sides a zoomed page shows.
 #include "FourSystemSky.h"
 #include "app/resources/SatlookResources.h"
 #include "gps/DemoSentences.h"
@@ -11,6 +13,8 @@
 #include "platform/ui/TemplateChoice.h"
 #include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
+
+#include <QStackedWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +94,64 @@ void BM_DrawAllSystemsSignalBars(benchmark::State& state)
     benchmark::DoNotOptimize(open.page->BarsBuffer().constBits());
 }
 BENCHMARK(BM_DrawAllSystemsSignalBars)->ArgNames({"scale", "crowded"})->ArgsProduct({{1, 2}, {0, 1}});
+
+// A GPS Info page in a page area of the size a sheet gives it on the screen.
+struct PageInArea {
+    PageInArea(QSize screen, QSize area)
+    {
+        platform::ui::SetScreenSizeOverride(screen);
+        page = new CStatusPpg(resources);
+        pages.addWidget(page);
+        pages.resize(area);
+        page->CreatePageWindow();
+        pages.show();
+    }
+    ~PageInArea() { platform::ui::SetScreenSizeOverride(std::nullopt); }
+    app::CSatlookResources resources;
+    QStackedWidget pages;
+    CStatusPpg* page; // owned by the page area
+};
+
+// Argument 0: maximised on a 1920 x 1080 desktop; 1: a 360 x 720 phone.
+void BM_RedrawAtSize(benchmark::State& state)
+{
+    const bool phone = state.range(0) == 1;
+    PageInArea open(phone ? QSize(360, 720) : QSize(1920, 1080), phone ? QSize(360, 654) : QSize(1898, 990));
+    const GpsData demo = DemoRecord();
+    for (auto _ : state) {
+        open.page->DrawSkyView(demo.satellites);
+        open.page->DrawSignalBars(demo.satellites);
+    }
+    state.counters["zoom"] = open.page->Zoom();
+    state.counters["sky_px"] = open.page->SkyRect().width();
+    state.counters["ratio"] = open.page->devicePixelRatioF();
+}
+BENCHMARK(BM_RedrawAtSize)->ArgName("phone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One step of resizing a window on a 1920 x 1080 desktop: the page area changes, the page zooms
+// anew and redraws both pictures at their new size.
+void BM_ResizeStep(benchmark::State& state)
+{
+    PageInArea open({1920, 1080}, {1200, 800});
+    int step = 0;
+    for (auto _ : state) {
+        open.pages.resize(1200 + (step % 2) * 40, 800 + (step % 2) * 30);
+        ++step;
+    }
+    state.counters["sky_px"] = open.page->SkyRect().width();
+}
+BENCHMARK(BM_ResizeStep)->Unit(benchmark::kMillisecond);
+
+void BM_SkyBackgroundAtSize(benchmark::State& state)
+{
+    const app::CSatlookResources resources;
+    const int side = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const QImage sky = resources.PictureAtSize(resource_ids::pictures::kSkyPortrait, QSize(side, side));
+        benchmark::DoNotOptimize(sky.constBits());
+    }
+}
+BENCHMARK(BM_SkyBackgroundAtSize)->ArgName("side")->Arg(242)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_RelayoutPage(benchmark::State& state)
 {

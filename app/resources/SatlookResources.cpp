@@ -46,8 +46,8 @@ QImage CSatlookResources::PictureAtSize(int id, QSize size) const
         size.width() != size.height())
         return {};
     // The committed pictures average 6 x 6 samples a pixel at 79 to 121 pixels; larger pictures
-    // need fewer for the same smoothness.
-    const int samples = std::clamp(600 / size.width(), 2, 6);
+    // need fewer for the same smoothness, and are reduced to the size shown besides.
+    const int samples = std::clamp(600 / size.width(), 1, 6);
     return pictures::SkyPicture(size.width(), samples).convertToFormat(QImage::Format_RGB32);
 }
 

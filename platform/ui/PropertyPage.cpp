@@ -141,6 +141,7 @@ void CPropertyPage::CreatePageWindow()
     OnInitDialog();
     UpdateMinimumSize();
     OnSize();
+    RefitZoom();
 }
 
 void CPropertyPage::DestroyPageWindow()
@@ -315,8 +316,11 @@ void CPropertyPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     ApplyZoom(FittingZoom());
-    if (m_hasWindow && event->size() != event->oldSize())
+    if (m_hasWindow && event->size() != event->oldSize()) {
         OnSize();
+        // The layout may have taken a template of another size.
+        RefitZoom();
+    }
 }
 
 void CPropertyPage::timerEvent(QTimerEvent* event)
@@ -336,8 +340,10 @@ void CPropertyPage::OnScreenChanged()
     setFont(PageFont(DrawingScale(ScreenSize())));
     UpdateMinimumSize();
     ApplyZoom(FittingZoom());
-    if (m_hasWindow)
+    if (m_hasWindow) {
         OnSize();
+        RefitZoom();
+    }
 }
 
 void CPropertyPage::UpdateMinimumSize()
@@ -350,11 +356,15 @@ void CPropertyPage::UpdateMinimumSize()
 
 double CPropertyPage::FittingZoom() const
 {
-    // In a sheet the pages share one area, which holds the largest of them at zoom 1.
+    // In a sheet the pages share one area, which holds the largest of them at zoom 1. On a
+    // desktop every page takes the factor at which that largest one fits, so that the sheet's
+    // opening size shows every page as described; on a phone, which the sheet fills, each page
+    // takes the factor at which its own layout fits.
     const auto* area = qobject_cast<const QStackedWidget*>(parentWidget());
-    if (!area || IsHandheldScreen(ScreenSize()))
+    const QSize screen = ScreenSize();
+    if (!area || IsHandheldScreen(screen))
         return 1;
-    const QSize needed = area->minimumSizeHint();
+    const QSize needed = IsSmallScreen(screen) ? minimumSize() : area->minimumSizeHint();
     if (needed.isEmpty())
         return 1;
     const double zoom =

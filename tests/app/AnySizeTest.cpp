@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace platform::ui;
@@ -149,9 +150,11 @@ TEST_F(AnySize, PhonePagesSpanTheScreenAndTurnAtOnce)
             QRect content = info.SkyRect().united(info.BarsRect());
             for (const QRect& control : ControlRects(info))
                 content = content.united(control);
-            // Edge to edge, with a margin of a few pixels at most.
-            EXPECT_LE(content.left(), 12) << where;
-            EXPECT_GE(content.right(), info.width() - 12) << where;
+            // Edge to edge, with the template's margin of a few pixels, enlarged by the zoom.
+            const int margin = static_cast<int>(std::ceil(8 * info.Zoom()));
+            EXPECT_LE(content.left(), margin) << where;
+            EXPECT_GE(content.right(), info.width() - margin) << where;
+            EXPECT_GE(content.bottom(), info.height() * 4 / 5) << where << ": and most of its height";
             if (screen.width() < screen.height()) {
                 EXPECT_GE(info.SkyRect().width(), 330) << where;
             }
@@ -161,8 +164,9 @@ TEST_F(AnySize, PhonePagesSpanTheScreenAndTurnAtOnce)
             const CPropertyPage* setup = sheet.GetActivePage();
             const QWidget* log = setup->GetDlgItem(resource_ids::setup::kLog);
             ASSERT_NE(log, nullptr);
-            EXPECT_GE(log->geometry().right(), setup->width() - 12) << where << ": the log fills the width";
-            EXPECT_GE(log->geometry().bottom(), setup->height() - 12) << where << ": and the height left";
+            const int setupMargin = static_cast<int>(std::ceil(8 * setup->Zoom()));
+            EXPECT_GE(log->geometry().right(), setup->width() - setupMargin) << where << ": the log fills the width";
+            EXPECT_GE(log->geometry().bottom(), setup->height() - setupMargin) << where << ": and the height left";
             for (const QRect& control : ControlRects(*setup))
                 EXPECT_TRUE(setup->rect().contains(control)) << where;
         }

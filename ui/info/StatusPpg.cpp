@@ -133,6 +133,8 @@ void CStatusPpg::OnDestroy()
     m_imgBars = QImage();
     for (QImage& background : m_bmpBackground)
         background = QImage();
+    for (QImage& background : m_bmpDrawnBackground)
+        background = QImage();
 }
 
 bool CStatusPpg::CanDraw() const
@@ -166,15 +168,24 @@ const QImage& CStatusPpg::EmptySky(const SatelliteViewLayout& layout)
     return m_imgEmptySky;
 }
 
-QImage CStatusPpg::Background(const SatelliteViewLayout& layout) const
+QImage CStatusPpg::Background(const SatelliteViewLayout& layout)
 {
-    const QImage& described = m_bmpBackground[layout.backgroundId - pictures::kSkyPortrait];
+    const int index = layout.backgroundId - pictures::kSkyPortrait;
     if (SkyDeviceScale(layout) == 1)
-        return described;
-    // Enlarged, the described picture would show its pixels as blocks: draw it at the size shown.
+        return m_bmpBackground[index];
+    // Enlarged, the described picture would show its pixels as blocks: the picture is drawn afresh,
+    // once, at the screen's shorter side in device pixels (no sky plot is larger), and reduced to
+    // every size shown, so that resizing the window never waits for a new drawing.
     const int side = DeviceSizeOf(layout.skyOnPage, layout.devicePixelRatio).width();
-    const QImage drawn = Module().PictureAtSize(layout.backgroundId, QSize(side, side));
-    return drawn.isNull() ? described : drawn;
+    QImage& drawn = m_bmpDrawnBackground[index];
+    if (drawn.width() < side) {
+        const QSize screen = ScreenSize() * layout.devicePixelRatio;
+        const int largest = std::max(side, std::min(screen.width(), screen.height()));
+        drawn = Module().PictureAtSize(layout.backgroundId, QSize(largest, largest));
+        if (drawn.isNull())
+            return m_bmpBackground[index];
+    }
+    return drawn.width() == side ? drawn : drawn.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 template <typename Draw> void CStatusPpg::RedrawSky(Draw draw)

@@ -80,8 +80,8 @@ private:
     // The empty sky plot for this layout, drawn again only when the layout's sky area changed.
     const QImage& EmptySky(const SatelliteViewLayout& layout);
     // The sky background for this layout: the described picture where the plot is drawn as
-    // described, else the picture drawn at the size shown (when the module can draw it).
-    QImage Background(const SatelliteViewLayout& layout) const;
+    // described, else the picture drawn for the size shown (when the module can draw it).
+    QImage Background(const SatelliteViewLayout& layout);
     template <typename Draw> void RedrawBars(int satellites, Draw draw);
 
     QString m_strDate;
@@ -94,12 +94,13 @@ private:
     QString m_strAltitude;
     QString m_strPdop;
 
-    QImage m_bmpBackground[3]; // sky backgrounds for portrait, landscape and square
-    QImage m_imgEmptySky;      // the empty sky plot of the layout drawn last, under every drawing
-    int m_nEmptySkyId = 0;     // the background that plot was drawn on
-    QImage m_imgSky;           // device pixels, from the top-left corner
-    QRect m_rcSky;             // page pixels
-    QSize m_sizeSkyDevice;     // the sky picture's size in the buffer
+    QImage m_bmpBackground[3];      // sky backgrounds for portrait, landscape and square
+    QImage m_bmpDrawnBackground[3]; // the same drawn afresh at the screen's size, when needed
+    QImage m_imgEmptySky;           // the empty sky plot of the layout drawn last, under every drawing
+    int m_nEmptySkyId = 0;          // the background that plot was drawn on
+    QImage m_imgSky;                // device pixels, from the top-left corner
+    QRect m_rcSky;                  // page pixels
+    QSize m_sizeSkyDevice;          // the sky picture's size in the buffer
     QImage m_imgBars;
     QRect m_rcBars;
     QSize m_sizeBarsDevice;
