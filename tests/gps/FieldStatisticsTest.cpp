@@ -270,3 +270,118 @@ TEST(FieldStatistics, RecentOffsetsAndReset)
 }
 
 } // namespace
+
+#include "NmeaLines.h"
+#include "gps/FieldEpochs.h"
+
+namespace {
+
+// The satellites in view: G1 to G6 used with 40 to 45 dB-Hz, R3 in view only.
+GnssSatelliteList SkyOfSix()
+{
+    GnssSatelliteList sky;
+    for (int i = 1; i <= 6; ++i)
+        sky.entries[sky.nCount++] = {GnssSystem::Gps, i, 30, 90, 39.0 + i, 1, true};
+    sky.entries[sky.nCount++] = {GnssSystem::Glonass, 3, 10, 10, 20, 0, true};
+    return sky;
+}
+
+struct EpochCase {
+    const char* name;
+    std::vector<std::u16string> sentences; // checksums are added
+    std::size_t epochs;                    // closed by the sentences and Flush
+    FixKind lastFix;
+    std::optional<GeoPoint> lastPosition;
+    std::optional<double> lastHdop, lastPdop;
+};
+
+TEST(FieldEpochBuilder, CutsAndReadsEpochs)
+{
+    const std::u16string gga = u"$GPGGA,013345.00,2411.1630,N,12036.6100,E,1,07,0.9,12.5,M,,,,";
+    const std::u16string rmc = u"$GPRMC,013345.00,A,2411.1630,S,12036.6100,W,0.0,0.0,090307,,";
+    const GeoPoint taipei{24.18605, 120.61016666666667, 12.5};
+    const EpochCase cases[] = {
+        {"GGA, GSA, RMC: one epoch",
+         {gga, u"$GPGSA,A,3,01,02,03,04,05,06,,,,,,,1.6,0.9,1.3", rmc},
+         1,
+         FixKind::ThreeD,
+         taipei,
+         0.9,
+         1.6},
+        {"a new time opens the next",
+         {gga, u"$GPGGA,013346.00,2411.1630,N,12036.6100,E,0,00,,,M,,,,"},
+         2,
+         FixKind::None,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt},
+        {"the same type again opens the next (no time sent)",
+         {u"$GPGGA,,,,,,0,00,,,M,,,,", u"$GPGGA,,,,,,0,00,,,M,,,,", u"$GPGGA,,,,,,0,00,,,M,,,,"},
+         3,
+         FixKind::None,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt},
+        {"without GSA a GGA without altitude is 2D",
+         {u"$GNGGA,013345.00,2411.1630,N,12036.6100,E,2,07,1.1,,M,,,,"},
+         1,
+         FixKind::TwoD,
+         GeoPoint{24.18605, 120.61016666666667, {}},
+         1.1,
+         std::nullopt},
+        {"RMC alone, southern and western",
+         {rmc},
+         1,
+         FixKind::TwoD,
+         GeoPoint{-24.18605, -120.61016666666667, {}},
+         std::nullopt,
+         std::nullopt},
+        {"GSA of two systems: the higher mode, the system id left out",
+         {gga, u"$GNGSA,A,2,01,,,,,,,,,,,,2.5,1.0,2.0,1", u"$GNGSA,A,3,65,,,,,,,,,,,,2.4,1.0,2.0,2"},
+         1,
+         FixKind::ThreeD,
+         taipei,
+         0.9,
+         2.4},
+        {"broken and foreign lines are left out",
+         {gga, u"$GPGSA,A,1,,,,,,,,,,,,,,,", u"$PSRF,GGA,1", u"$XXGGA,013346,,,,,1,,,,"},
+         1,
+         FixKind::None,
+         taipei,
+         0.9,
+         std::nullopt},
+    };
+    const GnssSatelliteList sky = SkyOfSix();
+    for (const EpochCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldEpochBuilder builder;
+        std::vector<FieldEpoch> epochs;
+        std::uint32_t tick = 0;
+        for (const std::u16string& s : c.sentences)
+            if (auto e = builder.Take(WithChecksum(s), tick += 100, sky))
+                epochs.push_back(*e);
+        if (auto e = builder.Flush(sky))
+            epochs.push_back(*e);
+        ASSERT_EQ(epochs.size(), c.epochs);
+        const FieldEpoch& last = epochs.back();
+        EXPECT_EQ(last.fix, c.lastFix);
+        EXPECT_EQ(last.position.has_value(), c.lastPosition.has_value());
+        if (last.position && c.lastPosition) {
+            EXPECT_NEAR(last.position->latitude, c.lastPosition->latitude, 1e-12);
+            EXPECT_NEAR(last.position->longitude, c.lastPosition->longitude, 1e-12);
+            EXPECT_EQ(last.position->altitude, c.lastPosition->altitude);
+        }
+        EXPECT_EQ(last.hdop, c.lastHdop);
+        EXPECT_EQ(last.pdop, c.lastPdop);
+        EXPECT_EQ(last.inView, 7);
+        EXPECT_EQ(last.usedSignals.size(), 6u);
+    }
+    // A wrong checksum is no sentence at all.
+    FieldEpochBuilder builder;
+    std::u16string broken = WithChecksum(gga);
+    broken.back() = broken.back() == u'0' ? u'1' : u'0';
+    EXPECT_FALSE(builder.Take(broken, 0, sky));
+    EXPECT_FALSE(builder.Flush(sky));
+}
+
+} // namespace

@@ -154,7 +154,14 @@ TEST(FieldReport, SummaryOfARunWithoutSignals)
     FieldReport report;
     Play(report, {{Step::Open, 0}, {Step::Line, 100, kRmcNoFix}});
     EXPECT_EQ(report.SummaryJson(2000), R"({"msg":"summary","seconds":2,"lines":1,"decoded":1,"checksum_failures":0,)"
-                                        R"("fix_share":0,"top4_snr":null,"max_used":0})");
+                                        R"("fix_share":0,"top4_snr":null,"max_used":0,)"
+                                        R"("accuracy":{"reference":"mean","samples":0,"cep50_m":null,"cep95_m":null,)"
+                                        R"("drms2_m":null,"sigma_e_m":null,"sigma_n_m":null,"sigma_u_m":null,)"
+                                        R"("mean_lat":null,"mean_lon":null,"vertical_mean_m":null,"vertical_95_m":null},)"
+                                        R"("fix":{"epochs":0,"fix_epochs":0,"epoch_fix_share":0,"seconds_none":0,)"
+                                        R"("seconds_2d":0,"seconds_3d":0},)"
+                                        R"("signals":{"top4_cn0":null,"top4_cn0_by_system":{},"median_used":null,)"
+                                        R"("median_in_view":null,"median_hdop":null,"median_pdop":null}})");
 }
 
 TEST(FieldReport, FixLineAsPrinted)

@@ -3,6 +3,7 @@
 #include "gps/NmeaDecoder.h"
 #include "gps/TextToNumber.h"
 #include "tools/RecordJson.h"
+#include "tools/StatisticsJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +83,14 @@ void FieldReport::PortClosed(std::uint32_t tick)
 {
     std::lock_guard lock(m_mutex);
     FixState(false, tick);
+    m_statistics.Interrupt(tick);
+}
+
+void FieldReport::ReaderStopped(const GpsData& last)
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto epoch = m_epochs.Flush(last.gnssSatellites))
+        m_statistics.AddEpoch(*epoch);
 }
 
 void FieldReport::ColdStartSent(std::uint32_t tick)
@@ -96,6 +105,8 @@ std::optional<FieldReport::Fix> FieldReport::Line(std::u16string_view line, int 
                                                   std::uint32_t tick)
 {
     std::lock_guard lock(m_mutex);
+    if (const auto epoch = m_epochs.Take(line, tick, data.gnssSatellites))
+        m_statistics.AddEpoch(*epoch);
     ++m_lines;
     if (code != kCodeNone)
         ++m_decoded;
@@ -139,12 +150,12 @@ void FieldReport::FixState(bool fix, std::uint32_t tick)
     }
 }
 
-std::string FieldReport::SummaryJson(std::uint32_t tick) const
+std::string FieldReport::SummaryJson(std::uint32_t tick, bool partial) const
 {
     std::lock_guard lock(m_mutex);
     const std::uint32_t runMs = m_runStart ? Since(*m_runStart, tick) : 0;
     const std::uint64_t fixMs = m_fixMs + (m_fixSince ? Since(*m_fixSince, tick) : 0);
-    std::string json = R"({"msg":"summary","seconds":)";
+    std::string json = partial ? R"({"msg":"summary","partial":true,"seconds":)" : R"({"msg":"summary","seconds":)";
     AppendJsonNumber(json, runMs / 1000.0);
     json += R"(,"lines":)" + std::to_string(m_lines);
     json += R"(,"decoded":)" + std::to_string(m_decoded);
@@ -157,6 +168,12 @@ std::string FieldReport::SummaryJson(std::uint32_t tick) const
     else
         AppendJsonNumber(json, Rounded(m_strongestSum / static_cast<double>(m_signalEpochs), 10));
     json += R"(,"max_used":)" + std::to_string(m_mostUsed);
+    json += ',';
+    AppendAccuracyJson(json, m_statistics);
+    json += ',';
+    AppendFixJson(json, m_statistics, tick);
+    json += ',';
+    AppendSignalsJson(json, m_statistics);
     return json + "}";
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gps/FieldEpochs.h"
+#include "gps/FieldStatistics.h"
 #include "gps/GpsData.h"
 
 #include <cstdint>
@@ -13,6 +15,9 @@
 // tick, the port and cold-start events from the monitor's own thread.
 class FieldReport {
 public:
+    // Accuracy is taken against `reference` when given, else against the mean of the fixes.
+    explicit FieldReport(std::optional<GeoPoint> reference = std::nullopt) : m_statistics(std::move(reference)) {}
+
     enum class After { Start, ColdStart };
     struct Fix {
         std::uint32_t ttffMs;
@@ -30,8 +35,10 @@ public:
     // to first fix when this line is the first to carry a fix since the wait began.
     std::optional<Fix> Line(std::u16string_view line, int code, const GpsData& data, std::uint32_t tick);
 
-    // {"msg":"summary",...} for the run up to `tick`.
-    std::string SummaryJson(std::uint32_t tick) const;
+    // The reader stopped with `last` as its record: the epoch still open counts.
+    void ReaderStopped(const GpsData& last);
+    // {"msg":"summary",...} for the run up to `tick`; `partial` for one printed during the run.
+    std::string SummaryJson(std::uint32_t tick, bool partial = false) const;
     // {"msg":"fix","ttff_ms":N,"after":"start"|"cold-start"}
     static std::string FixJson(const Fix& fix);
 
@@ -53,4 +60,6 @@ private:
     double m_strongestSum = 0; // sum over epochs of the mean of the four strongest signals
     std::uint64_t m_signalEpochs = 0;
     int m_mostUsed = 0;
+    FieldEpochBuilder m_epochs;
+    FieldStatistics m_statistics;
 };

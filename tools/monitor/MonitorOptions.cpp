@@ -1,5 +1,6 @@
 #include "MonitorOptions.h"
 
+#include "gps/GeoPointText.h"
 #include "platform/ports/PortMap.h"
 #include "tools/CommandLine.h"
 
@@ -46,6 +47,23 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
         {"--cold-start-after",
          [&](const std::string& value) {
              return ReadSeconds(value, options.coldStartAfter, "--cold-start-after takes a number of seconds");
+         }},
+        {"--report-every",
+         [&](const std::string& value) -> std::string {
+             const std::string error =
+                 ReadSeconds(value, options.reportEvery, "--report-every takes a number of seconds");
+             if (!error.empty() || *options.reportEvery == 0)
+                 return "--report-every takes a number of seconds above 0";
+             options.report = true;
+             return {};
+         }},
+        {"--reference",
+         [&](const std::string& value) -> std::string {
+             options.reference = ParseGeoPoint(value);
+             if (!options.reference)
+                 return "--reference takes LAT,LON or LAT,LON,ALT: degrees -90 to 90 and -180 to 180, metres";
+             options.report = true;
+             return {};
          }},
         {"--record",
          [&](const std::string& value) -> std::string {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gps/FieldStatistics.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +17,9 @@ struct MonitorOptions {
     bool version = false;
     std::optional<double> coldStartAfter; // seconds after the port opened
     bool report = false;
-    std::string record; // file for the received bytes, none when empty
+    std::optional<double> reportEvery; // seconds between summaries during the run
+    std::optional<GeoPoint> reference; // where the receiver truly stands, for the accuracy figures
+    std::string record;                // file for the received bytes, none when empty
     bool allSystems = false;
     std::optional<double> seconds;                 // run until a signal when absent
     std::vector<std::pair<int, std::string>> pins; // --map COMn:=PATH as (n, PATH); PATH may be a network source
@@ -24,7 +28,8 @@ struct MonitorOptions {
 
 inline constexpr const char* kMonitorUsage =
     "usage: satlook-monitor [--baud N] [--demo] [--all-systems] [--cold-start] [--cold-start-after S]\n"
-    "                       [--report] [--record FILE] [--seconds S] [--map COMn:=PATH]... PORT\n"
+    "                       [--report] [--report-every S] [--reference LAT,LON[,ALT]] [--record FILE]\n"
+    "                       [--seconds S] [--map COMn:=PATH]... PORT\n"
     "Opens PORT as the Setup page does, runs the reader and prints every message it posts as one JSON\n"
     "object per line. PORT is a port name (COM1: to COM9:), a device path or a network source:\n"
     "tcp://HOST:PORT or gpsd://HOST[:PORT][/DEVICE].\n"
@@ -34,7 +39,10 @@ inline constexpr const char* kMonitorUsage =
     "  --cold-start          send the cold-start command once the port is open\n"
     "  --cold-start-after S  send the cold-start command S seconds after the port opened\n"
     "  --report              add the time to first fix after the start and each cold start, and a\n"
-    "                        summary of the run at the end\n"
+    "                        summary of the run at the end: accuracy, fix and signal figures\n"
+    "  --report-every S      also print the summary every S seconds during the run (implies --report)\n"
+    "  --reference LAT,LON[,ALT]  take accuracy against this place instead of the mean of the fixes:\n"
+    "                        decimal degrees, altitude in metres as GGA gives it (implies --report)\n"
     "  --record FILE         keep every received byte in FILE, as it arrived\n"
     "  --seconds S           end after S seconds (default: run until SIGINT or SIGTERM)\n"
     "  --map COMn:=PATH      pin a port name to a path or network source for this run; may be repeated\n"

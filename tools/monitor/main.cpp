@@ -72,7 +72,8 @@ public:
         : m_options(options), m_port(platform::Utf8ToWide(options.port)),
           m_deadline(options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(*options.seconds))
-                                     : Clock::time_point::max())
+                                     : Clock::time_point::max()),
+          m_report(options.reference)
     {}
 
     int Run()
@@ -106,9 +107,16 @@ private:
                                              std::chrono::duration<double>(*m_options.coldStartAfter));
         if (m_options.coldStart)
             SendColdStart();
+        const auto reportEvery = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(m_options.reportEvery.value_or(0)));
+        auto nextReportAt = Clock::now() + reportEvery;
         while (!TimeToEnd()) {
             if (m_recording.Failed())
                 return 1;
+            if (m_options.reportEvery && Clock::now() >= nextReportAt) {
+                PrintLine(m_report.SummaryJson(platform::GetTickCount32(), true));
+                nextReportAt += reportEvery;
+            }
             if (coldStartAt && Clock::now() >= *coldStartAt) {
                 SendColdStart();
                 coldStartAt.reset();
@@ -182,6 +190,7 @@ private:
             m_reader->Stop();
             while (const auto message = m_queue.Take(std::chrono::milliseconds(0)))
                 Print(*message);
+            m_report.ReaderStopped(m_reader->m_gpsData); // the worker has ended: nothing writes it
             m_reader.reset();
         }
         m_report.PortClosed(platform::GetTickCount32());
