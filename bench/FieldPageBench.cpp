@@ -1,7 +1,7 @@
 // The Field page's cost: per epoch added while the page is hidden (statistics and signal history,
 // nothing drawn), and per refresh of the shown page (figures and both pictures, as on showing it
 // and once a second after) over runs of 600 and 100,000 fixes, portrait at scale 1 and 2.
-#include "FieldEpochs.h"
+#include "NoisyEpochs.h"
 #include "app/resources/SatlookResources.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "ui/field/FieldPpg.h"

@@ -213,10 +213,10 @@ class Satlook(unittest.TestCase):
             self.sim_log.append(chunk)
         return text in "".join(self.sim_log)
 
-    def start_satlook(self, **environment):
+    def start_satlook(self, *arguments, **environment):
         env = dict(os.environ, DISPLAY=DISPLAY, XDG_CONFIG_HOME=self.config,
                    XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb", **environment)
-        self.program = subprocess.Popen([SATLOOK], env=env, stdout=subprocess.PIPE,
+        self.program = subprocess.Popen([SATLOOK, *arguments], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         self.addCleanup(self.stop_satlook)
         self.window = int(wait_for("the sheet's window",
@@ -303,6 +303,31 @@ class Satlook(unittest.TestCase):
                     self.keys(way)
                 self.expect_ended_quietly()
                 self.assertEqual(self.settings_bytes(), before)
+
+    def test_field_page_comes_with_the_option_or_the_setting_and_keeps_its_reference(self):
+        cases = (((), "", False), (("--field",), "", True), ((), "[General]\nFieldPage=1\n", True))
+        for arguments, settings, shown in cases:
+            with self.subTest(arguments=arguments, settings=settings):
+                with open(self.settings_file, "w") as f:
+                    f.write(settings)
+                self.start_satlook(*arguments)
+                # From the Scan button three tabs on: the Field page, or round to the Setup page.
+                self.keys("Tab", "Tab", "ctrl+Tab", "ctrl+Tab", "ctrl+Tab")
+                if shown:
+                    self.keys("Tab")  # to the reference entry
+                    xdotool("type", "--delay", "40", "48.1,11.5")
+                    self.keys("Tab", "space")  # Set
+                self.keys("Escape")
+                self.expect_ended_quietly()
+                parser = configparser.ConfigParser(interpolation=None)
+                parser.optionxform = str
+                parser.read(self.settings_file)
+                self.assertEqual(parser.has_section("Field"), shown)
+                if shown:
+                    self.assertEqual(parser["Field"]["Reference"], '"48.100000000,11.500000000"')
+                # Cancel writes nothing else, and nothing ever writes FieldPage.
+                self.assertEqual(dict(parser["General"]) if parser.has_section("General") else {},
+                                 {"FieldPage": "1"} if settings else {})
 
     def start_receiver_from_the_keyboard(self, device):
         """Starts the pinned receiver with Start GPS and sends it the cold start."""

@@ -1,6 +1,6 @@
 // The Field page: its figures after known epochs, Reset, the reference typed in or taken from the
 // mean and kept in the settings file, the time to first fix, and drawing only while shown.
-#include "FieldEpochs.h"
+#include "NoisyEpochs.h"
 
 #include "app/resources/SatlookResources.h"
 #include "gps/GeoPointText.h"

@@ -1,7 +1,7 @@
 // Shows the Field page after ten minutes of a receiver standing still (3 m of noise, four
 // systems, a reference given a metre off) in a sheet, and saves a PNG of it for people to look at.
 // The phone's picture is taken with QT_SCALE_FACTOR=2 (see CMakeLists.txt).
-#include "FieldEpochs.h"
+#include "NoisyEpochs.h"
 
 #include "app/resources/SatlookResources.h"
 #include "platform/core/Tick.h"
