@@ -5,7 +5,7 @@
 FieldEpoch FieldEpochQueue::Epoch::View() const
 {
     FieldEpoch view = epoch;
-    view.usedSignals = signals;
+    view.usedSignals = readings;
     return view;
 }
 

@@ -20,8 +20,8 @@ public:
     // An epoch with its own copy of the used satellites' signals.
     struct Epoch {
         FieldEpoch epoch;
-        std::vector<SignalReading> signals;
-        // The epoch, its usedSignals pointing at `signals`.
+        std::vector<SignalReading> readings;
+        // The epoch, its usedSignals pointing at `readings`.
         FieldEpoch View() const;
     };
 

@@ -417,7 +417,7 @@ TEST(FieldEpochQueue, KeepsTheLatestEpochsForAPageToTake)
     const FieldEpoch last = taken.back().View();
     EXPECT_EQ(last.fix, FixKind::ThreeD);
     ASSERT_EQ(last.usedSignals.size(), 2u);
-    EXPECT_EQ(last.usedSignals.data(), taken.back().signals.data());
+    EXPECT_EQ(last.usedSignals.data(), taken.back().readings.data());
     EXPECT_EQ(last.usedSignals[0].cn0 + last.usedSignals[1].cn0, 46 + 41);
     EXPECT_TRUE(queue.Take().empty());
 }

@@ -180,8 +180,9 @@ TEST(FieldReport, SignalFiguresOfEverySystemInTheAllSystemsMode)
     const auto summary = ParseJson(report.SummaryJson(1000));
     ASSERT_TRUE(summary);
     EXPECT_EQ((*summary)["top4_snr"].number, 49.0);
-    EXPECT_EQ(report.SummaryJson(1000).substr(report.SummaryJson(1000).find(R"("top4_snr_by_system")")),
-              R"("top4_snr_by_system":{"G":26.5,"R":31,"E":45}})");
+    const std::string json = report.SummaryJson(1000);
+    const std::size_t at = json.find(R"("top4_snr_by_system")");
+    EXPECT_EQ(json.substr(at, json.find('}', at) + 1 - at), R"("top4_snr_by_system":{"G":26.5,"R":31,"E":45})");
 }
 
 TEST(FieldReport, FixLineAsPrinted)

@@ -304,6 +304,34 @@ TEST_F(SetupPageTest, TheFieldPageTimesTheFirstFixFromStartAndColdStartUntilStop
     field.DestroyPageWindow();
 }
 
+TEST_F(SetupPageTest, TheFieldPageGetsTheReceiversEpochs)
+{
+    SimReceiver sim({"--baud", "9600", "--rate", "5", "--ttff", "0.4", "--static", "--noise-m", "2", "--seed", "3"});
+    portMap->Pin(1, sim.Path());
+    SaveSettings("COM1:", 9600);
+    CFieldPpg field(resources);
+    OpenPages();
+    page->m_pFieldPage = &field;
+    field.CreatePageWindow();
+    Click(kStartStop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    // Epochs with a fix and the used satellites' signals reach the page while it is hidden.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto accuracy = field.Statistics().Accuracy();
+            return accuracy && accuracy->samples >= 5;
+        },
+        10000));
+    EXPECT_TRUE(field.Statistics().Signals().top4Cn0);
+    EXPECT_GT(field.Statistics().Accuracy()->cep95, 0.0);
+    // Stop hands on the epoch still open: nothing the reader gathered is lost.
+    const std::size_t before = field.Statistics().Fix(platform::GetTickCount32()).epochs;
+    Click(kStartStop);
+    EXPECT_GT(field.Statistics().Fix(platform::GetTickCount32()).epochs, before);
+    page->m_pFieldPage = nullptr;
+    field.DestroyPageWindow();
+}
+
 TEST_F(SetupPageTest, ColdStartReachesTheSimulatedReceiver)
 {
     SimReceiver sim({"--baud", "4800"});
