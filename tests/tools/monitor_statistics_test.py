@@ -74,35 +74,46 @@ def degrees(value, hemisphere):
 
 def epochs(fields_list):
     """Epochs of a GPS receiver: a GGA or RMC whose time differs from the open epoch's, or whose type
-    the open epoch holds already, opens the next; GSA and GSV join the open epoch."""
+    the open epoch holds already, opens the next; GSA and GSV join the open epoch. Each epoch keeps
+    the satellites in view as its last sentence left them: the latest GSV series received whole and
+    in order, each satellite marked used when the latest run of GSA sentences listed it then."""
     found, current = [], None
-    view = {}  # the latest complete GSV series: number -> SNR (None when empty)
-    pending = {}
+    view, used = {}, set()  # the satellites in view (number -> SNR, None when empty) and the used ones
+    pending, next_number = {}, 0
+    gsa_run, after_gsa = set(), False
     for f in fields_list:
         kind = f[0][2:]
         if kind in ("GGA", "RMC") and (current is None or kind in current["types"] or f[1] != current["time"]):
-            current = {"time": f[1], "types": set(), "gsa": [], "used": set()}
+            current = {"time": f[1], "types": set(), "gsa": []}
             found.append(current)
-        if kind == "GSV":
+        if kind == "GSA":
+            if not after_gsa:
+                gsa_run = set()
+            gsa_run.update(int(p) for p in f[3:-3] if p)
+        elif kind == "GSV":
             count, number = int(f[1]), int(f[2])
             if number == 1:
-                pending = {}
-            for i in range(4, len(f) - 3, 4):
-                if f[i]:
-                    pending[int(f[i])] = float(f[i + 3]) if f[i + 3] else None
-            if number == count:
-                view = dict(pending)
+                pending, next_number = {}, 1
+            if number == next_number:
+                for i in range(4, len(f) - 3, 4):
+                    if f[i]:
+                        pending[int(f[i])] = float(f[i + 3]) if f[i + 3] else None
+                next_number = 0 if number == count else number + 1
+                if number == count:
+                    view = dict(pending)
+                    used = {p for p in view if p in gsa_run}
+            else:
+                next_number = 0  # a message lost: the view stays
+        if kind in ("GGA", "GSA", "GSV", "RMC"):
+            after_gsa = kind == "GSA"
         if current is None:
             continue
         current["types"].add(kind)
-        if kind == "GGA":
-            current["gga"] = f
-        elif kind == "RMC":
-            current["rmc"] = f
+        if kind in ("GGA", "RMC"):
+            current[kind.lower()] = f
         elif kind == "GSA":
             current["gsa"].append(f)
-            current["used"].update(int(p) for p in f[3:-3] if p)
-        current["view"] = dict(view)
+        current["view"], current["used"] = dict(view), set(used)
     return found
 
 
@@ -111,23 +122,27 @@ def figures(all_epochs, reference=None):
     fix_epochs = 0
     for ep in all_epochs:
         gga, rmc = ep.get("gga"), ep.get("rmc")
+        # The position: the GGA's with a quality above 0, else the RMC's with status "A".
+        position = None
+        if gga and int(gga[6] or 0) > 0 and gga[2] and gga[4]:
+            position = (degrees(gga[2], gga[3]), degrees(gga[4], gga[5]), float(gga[9]) if gga[9] else None)
+        elif rmc and rmc[2] == "A" and rmc[3] and rmc[5]:
+            position = (degrees(rmc[3], rmc[4]), degrees(rmc[5], rmc[6]), None)
+        # A fix: fix mode 2 or 3 in a GSA; without a GSA, such a position.
         modes = [int(g[2]) for g in ep["gsa"] if g[2]]
-        has_fix = max(modes) >= 2 if modes else bool(gga and gga[6] and int(gga[6]) > 0)
-        if not has_fix:
+        if not (max(modes) >= 2 if modes else position):
             continue
         fix_epochs += 1
-        if gga and int(gga[6] or 0) > 0:
-            samples.append((degrees(gga[2], gga[3]), degrees(gga[4], gga[5]), float(gga[9]) if gga[9] else None))
-        elif rmc and rmc[2] == "A":
-            samples.append((degrees(rmc[3], rmc[4]), degrees(rmc[5], rmc[6]), None))
+        if position:
+            samples.append(position)
         if gga and gga[8]:
             hdop.append(float(gga[8]))
         if ep["gsa"] and ep["gsa"][-1][-3]:
             pdop.append(float(ep["gsa"][-1][-3]))
-        used.append(int(gga[7]) if gga and gga[7] else len(ep["used"]))
-        view = ep.get("view", {})
+        used.append(int(gga[7]) if gga and gga[7] else len(ep.get("used", set())))
+        view, used_now = ep.get("view", {}), ep.get("used", set())
         in_view.append(len(view))
-        cn0 = sorted((s for p, s in view.items() if p in ep["used"] and s), reverse=True)
+        cn0 = sorted((s for p, s in view.items() if p in used_now and s), reverse=True)
         if len(cn0) >= 4:
             top4.append(sum(cn0[:4]) / 4)
 
