@@ -59,7 +59,7 @@ std::optional<FieldEpoch> FieldEpochBuilder::Take(std::u16string_view line, std:
         if (OpensEpoch(time, isGga)) {
             if (m_open)
                 closed = Close(sky);
-            m_open.emplace();
+            m_open = Open{};
             m_open->tickMs = tickMs;
             m_open->timeSize = time.copy(m_open->time, time.size());
         }
