@@ -114,7 +114,7 @@ void CGPSReadThread::Poll(PollState& state, std::string_view bytes, std::uint32_
         ++state.emptyPolls;
     } else {
         if (m_pObserver)
-            m_pObserver->OnBytes(bytes);
+            m_pObserver->OnBytes(bytes, now);
         state.cutter.Feed(bytes, [&](std::u16string_view line) { HandleLine(state, line, now); });
         state.emptyPolls = 0;
     }

@@ -196,7 +196,7 @@ class WatchingObserver : public CGPSReadObserver {
 public:
     explicit WatchingObserver(CGPSReadThread& reader) : m_reader(reader) {}
 
-    void OnBytes(std::string_view bytes) override
+    void OnBytes(std::string_view bytes, std::uint32_t) override
     {
         EXPECT_TRUE(LockIsFree());
         bytesSeen += bytes;

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 // Notes when the first RMC line was decoded.
 class RmcClock : public CGPSReadObserver {
 public:
-    void OnBytes(std::string_view) override {}
+    void OnBytes(std::string_view, std::uint32_t) override {}
     void OnLine(std::u16string_view, int code, const GpsData&, std::uint32_t) override
     {
         if (code == kCodeRmc && !decoded)

@@ -1,8 +1,7 @@
 #include "FieldReport.h"
 
+#include "gps/FixReading.h"
 #include "gps/NmeaDecoder.h"
-#include "gps/NmeaSentence.h"
-#include "gps/TextToNumber.h"
 #include "tools/RecordJson.h"
 #include "tools/StatisticsJson.h"
 
@@ -12,30 +11,6 @@
 #include <vector>
 
 namespace {
-
-// What a sentence with a valid checksum says about the fix, and for a GGA with a fix the number of
-// satellites used: a GGA's quality above 0, an RMC's status "A".
-struct FixReading {
-    bool fix;
-    int used;
-};
-std::optional<FixReading> ReadFix(std::u16string_view line)
-{
-    const SentenceId id = IdentifySentence(line);
-    const std::u16string_view body = SentenceBody(line);
-    if (id.type == SentenceType::Gga) {
-        GgaSentence gga;
-        ParseGga(body, gga);
-        const bool fix = TextToInt(gga.quality) > 0;
-        return FixReading{fix, fix ? TextToInt(gga.satellitesUsed) : 0};
-    }
-    if (id.type == SentenceType::Rmc) {
-        RmcSentence rmc;
-        ParseRmc(body, rmc);
-        return FixReading{rmc.status == u"A", 0};
-    }
-    return std::nullopt;
-}
 
 // The mean of the four strongest of these signals; none with fewer than four.
 std::optional<double> StrongestFourMean(std::vector<double>& snr)

@@ -1,8 +1,8 @@
 #include "MonitorOptions.h"
 
 #include "gps/GeoPointText.h"
-#include "platform/ports/PortMap.h"
 #include "tools/CommandLine.h"
+#include "tools/PortPins.h"
 
 namespace {
 
@@ -33,21 +33,7 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
          [&](const std::string& value) {
              return ReadSeconds(value, options.seconds, "--seconds takes a number of seconds");
          }},
-        {"--map",
-         [&](const std::string& map) -> std::string {
-             const auto eq = map.find(":=");
-             const auto number = eq == std::string::npos
-                                     ? std::nullopt
-                                     : platform::PortMap::PortNumber(QString::fromStdString(map.substr(0, eq + 1)));
-             if (!number || eq + 2 >= map.size())
-                 return "--map takes COMn:=PATH with n from 1 to 9";
-             // Trimmed as the settings file's pins are.
-             const QString path = QString::fromStdString(map.substr(eq + 2)).trimmed();
-             if (path.isEmpty())
-                 return "--map takes COMn:=PATH with n from 1 to 9";
-             options.pins.emplace_back(*number, path.toStdString());
-             return {};
-         }},
+        {"--map", [&](const std::string& value) { return ReadPortPinOption(value, options.pins); }},
         {"--cold-start-after",
          [&](const std::string& value) {
              return ReadSeconds(value, options.coldStartAfter, "--cold-start-after takes a number of seconds");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gps/FieldStatistics.h"
+#include "tools/PortPins.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,8 +22,8 @@ struct MonitorOptions {
     std::optional<GeoPoint> reference; // where the receiver truly stands, for the accuracy figures
     std::string record;                // file for the received bytes, none when empty
     bool allSystems = false;
-    std::optional<double> seconds;                 // run until a signal when absent
-    std::vector<std::pair<int, std::string>> pins; // --map COMn:=PATH as (n, PATH); PATH may be a network source
+    std::optional<double> seconds; // run until a signal when absent
+    PortPins pins;
     std::string port;
 };
 

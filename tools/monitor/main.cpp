@@ -18,15 +18,10 @@
 #include "platform/core/AutoResetEvent.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Tick.h"
-#include "platform/ports/PortMap.h"
-#include "platform/ports/PortMapResolver.h"
-#include "platform/ports/UserSettings.h"
+#include "tools/PortPins.h"
 #include "tools/RecordJson.h"
+#include "tools/StopSignals.h"
 
-#include <QSettings>
-
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -49,26 +44,6 @@ constexpr auto kOutputFinishWait = std::chrono::milliseconds(200);
 // The monitor's own message, queued behind the reader's: a first fix (wParam the time to it in
 // milliseconds, lParam the FieldReport::After it followed).
 constexpr std::uint32_t kMsgFix = 0x8000;
-
-std::atomic<bool> g_stopRequested{false};
-
-extern "C" void OnStopSignal(int)
-{
-    g_stopRequested = true;
-}
-
-void InstallStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    // Past a file size limit a recording's write then fails like one to a full disk, and a
-    // closed FIFO or output pipe fails the write with EPIPE instead of ending the process unheard.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-}
 
 class Monitor : private CGPSReadObserver {
 public:
@@ -162,7 +137,7 @@ private:
     }
 
     // On the reader thread.
-    void OnBytes(std::string_view bytes) override
+    void OnBytes(std::string_view bytes, std::uint32_t) override
     {
         if (!m_options.record.empty())
             m_recording.Append(bytes);
@@ -189,7 +164,7 @@ private:
         return json;
     }
 
-    bool TimeToEnd() const { return g_stopRequested || Clock::now() >= m_deadline; }
+    bool TimeToEnd() const { return StopRequested() || Clock::now() >= m_deadline; }
 
     // Opens the port and starts the reader; a failure to open is told on standard error unless
     // the caller tells it itself.
@@ -321,14 +296,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // Port names resolve as in the program: the user's pins, then this run's --map pins.
-    auto map = std::make_shared<platform::PortMap>();
-    QSettings settings = platform::UserSettings();
-    map->LoadPins(settings);
-    for (const auto& [number, path] : options->pins)
-        map->Pin(number, QString::fromStdString(path));
-    platform::InstallPortMapResolver(map);
-
+    InstallPortPins(options->pins);
     InstallStopSignals();
     return Monitor(*options).Run();
 }

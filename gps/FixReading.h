@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// What one sentence says about the fix, for timing a first fix: a GGA with a quality above 0 or an
+// RMC with status "A" has one. A GGA with a fix also tells how many satellites it used.
+struct FixReading {
+    bool fix = false;
+    int used = 0;
+};
+
+// The reading of a GGA or RMC whose checksum the caller has checked; nothing for other sentences.
+std::optional<FixReading> ReadFix(std::u16string_view line);
