@@ -194,6 +194,12 @@ void FieldStatistics::Interrupt(std::uint32_t tickMs)
     m_openKind = FixKind::None;
 }
 
+void FieldStatistics::Pause(std::uint32_t tickMs)
+{
+    Interrupt(tickMs);
+    m_openSince.reset();
+}
+
 GeoPoint FieldStatistics::MeanPosition() const
 {
     const double n = static_cast<double>(m_fixes);

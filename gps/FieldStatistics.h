@@ -86,6 +86,8 @@ public:
     void AddEpoch(const FieldEpoch& epoch);
     // The source went away at `tickMs`: the time until the next epoch counts as without a fix.
     void Interrupt(std::uint32_t tickMs);
+    // The run pauses at `tickMs`: the time until the next epoch counts for nothing.
+    void Pause(std::uint32_t tickMs);
     // Starts the run again with the same reference.
     void Reset();
 

@@ -203,6 +203,19 @@ TEST(FieldStatistics, FixShareAndTimePerFixKind)
     EXPECT_DOUBLE_EQ(f.seconds[static_cast<int>(FixKind::ThreeD)], 2.0);
 }
 
+TEST(FieldStatistics, PausedTimeCountsForNothing)
+{
+    FieldStatistics stats;
+    stats.AddEpoch(FixEpoch(1000, 1, 1));
+    stats.Pause(1800); // a hold ends; the next begins at 9000
+    stats.AddEpoch(FixEpoch(9000, 1, 1));
+    stats.Pause(9400);
+    const FixFigures f = stats.Fix(20000);
+    EXPECT_EQ(f.epochs, 2u);
+    EXPECT_DOUBLE_EQ(f.seconds[static_cast<int>(FixKind::ThreeD)], 0.8 + 0.4);
+    EXPECT_DOUBLE_EQ(f.seconds[static_cast<int>(FixKind::None)], 0.0);
+}
+
 TEST(FieldStatistics, SignalFigures)
 {
     FieldStatistics stats;

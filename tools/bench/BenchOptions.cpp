@@ -1,0 +1,158 @@
+#include "BenchOptions.h"
+
+#include "gps/GeoPointText.h"
+#include "tools/CommandLine.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string ReadReference(const std::string& value, std::optional<GeoPoint>& reference)
+{
+    reference = ParseGeoPoint(value);
+    if (!reference)
+        return "--reference takes LAT,LON or LAT,LON,ALT: degrees -90 to 90 and -180 to 180, metres";
+    return {};
+}
+
+std::string ReadSeconds(const std::string& value, double& seconds, double least, const char* error)
+{
+    double number = 0;
+    if (!ParseWholeNumber(value, number) || !(number >= least) || number > 1e6)
+        return error;
+    seconds = number;
+    return {};
+}
+
+// "sirf", "mtk", "ubx" or "none".
+bool ReadFamily(std::string_view name, BenchSource& source)
+{
+    if (name == "none") {
+        source.noReset = true;
+        return true;
+    }
+    source.family = FamilyFromName(name);
+    return source.family.has_value();
+}
+
+} // namespace
+
+std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& args, std::string& error)
+{
+    BenchOptions options;
+    std::optional<BenchSource> defaultFamily;
+    const CommandLineOption table[] = {
+        {"--starts",
+         [&](const std::string& value) -> std::string {
+             options.starts.clear();
+             std::size_t from = 0;
+             while (from <= value.size()) {
+                 const std::size_t comma = std::min(value.find(',', from), value.size());
+                 const auto start = StartKindFromName(std::string_view(value).substr(from, comma - from));
+                 if (!start || std::find(options.starts.begin(), options.starts.end(), *start) != options.starts.end())
+                     return "--starts takes a comma-separated list of cold, warm and hot, each at most once";
+                 options.starts.push_back(*start);
+                 from = comma + 1;
+             }
+             return {};
+         }},
+        {"--runs",
+         [&](const std::string& value) -> std::string {
+             if (!ParseWholeNumber(value, options.runs) || options.runs < 1 || options.runs > 1000)
+                 return "--runs takes a whole number from 1 to 1000";
+             return {};
+         }},
+        {"--hold",
+         [&](const std::string& value) {
+             return ReadSeconds(value, options.holdSeconds, 0, "--hold takes a number of seconds");
+         }},
+        {"--timeout",
+         [&](const std::string& value) {
+             return ReadSeconds(value, options.timeoutSeconds, 0.1, "--timeout takes a number of seconds above 0");
+         }},
+        {"--reference", [&](const std::string& value) { return ReadReference(value, options.reference); }},
+        {"--baud",
+         [&](const std::string& value) -> std::string {
+             if (!ParseWholeNumber(value, options.baud) || options.baud == 0)
+                 return "--baud takes a positive whole number";
+             return {};
+         }},
+        {"--out",
+         [&](const std::string& value) -> std::string {
+             options.out = value;
+             return value.empty() ? "--out takes a folder" : "";
+         }},
+        {"--reset",
+         [&](const std::string& value) -> std::string {
+             defaultFamily.emplace();
+             if (!ReadFamily(value, *defaultFamily))
+                 return "--reset takes sirf, mtk, ubx or none";
+             return {};
+         }},
+        {"--map", [&](const std::string& value) { return ReadPortPinOption(value, options.pins); }},
+        {"--all-systems", &options.allSystems},
+        {"--help", &options.help},
+        {"--version", &options.version},
+    };
+    std::vector<std::string> operands;
+    error = ReadCommandLine(args, {table, [&](const std::string& operand) -> std::string {
+                                       operands.push_back(operand);
+                                       return {};
+                                   }});
+    if (!error.empty())
+        return std::nullopt;
+    if (options.help || options.version)
+        return options;
+    for (const std::string& operand : operands) {
+        // FAMILY@SOURCE, where FAMILY is a family's name or none; any other @ is the source's own.
+        BenchSource source;
+        const std::size_t at = operand.find('@');
+        if (at != std::string::npos && ReadFamily(std::string_view(operand).substr(0, at), source)) {
+            source.source = operand.substr(at + 1);
+        } else {
+            source = defaultFamily.value_or(BenchSource{});
+            source.source = operand;
+        }
+        if (source.source.empty()) {
+            error = "a source is empty";
+            return std::nullopt;
+        }
+        for (const BenchSource& other : options.sources) {
+            if (other.source == source.source) {
+                error = source.source + " is named twice";
+                return std::nullopt;
+            }
+        }
+        options.sources.push_back(source);
+    }
+    if (options.sources.empty()) {
+        error = "no source given";
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::optional<AnalyzeOptions> ParseAnalyzeOptions(const std::vector<std::string>& args, std::string& error)
+{
+    AnalyzeOptions options;
+    const CommandLineOption table[] = {
+        {"--reference", [&](const std::string& value) { return ReadReference(value, options.reference); }},
+        {"--out",
+         [&](const std::string& value) -> std::string {
+             options.out = value;
+             return value.empty() ? "--out takes a folder" : "";
+         }},
+        {"--help", &options.help},
+    };
+    error = ReadCommandLine(args, {table, [&](const std::string& operand) -> std::string {
+                                       options.recordings.push_back(operand);
+                                       return {};
+                                   }});
+    if (!error.empty())
+        return std::nullopt;
+    if (options.recordings.empty() && !options.help) {
+        error = "no recording given";
+        return std::nullopt;
+    }
+    return options;
+}

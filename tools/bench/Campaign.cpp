@@ -1,0 +1,262 @@
+#include "Campaign.h"
+
+#include "BenchReceiver.h"
+#include "ResultsJson.h"
+#include "ReportCommand.h"
+
+#include "tools/StopSignals.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
+// How long the first openings may take all together, and how long receivers get to say what they
+// are after the version queries.
+constexpr auto kOpenWait = std::chrono::seconds(15);
+constexpr auto kRecognitionWait = std::chrono::seconds(3);
+
+std::string UtcNow(const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, format, &utc);
+    return text;
+}
+
+// A folder name for a source: its letters, digits, dots and dashes, the rest as "_", cut short,
+// after its place on the command line, so no source can name a path of its own.
+std::string FolderName(std::size_t index, const std::string& source)
+{
+    std::string name = (index < 9 ? "0" : "") + std::to_string(index + 1) + "-";
+    for (char c : source.substr(0, 40)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        name += plain ? c : '_';
+    }
+    return name;
+}
+
+bool PrepareFolder(const std::string& out, std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec) {
+        error = "cannot create " + out + ": " + ec.message();
+        return false;
+    }
+    if (fs::exists(fs::path(out) / "results.json", ec)) {
+        error = out + " holds a campaign's results already; choose another --out";
+        return false;
+    }
+    return true;
+}
+
+// Waits until `done` holds, the time is up or a stop was asked for.
+template <class Done> void WaitFor(Done&& done, Clock::duration limit)
+{
+    const auto until = Clock::now() + limit;
+    while (!done() && !StopRequested() && Clock::now() < until)
+        std::this_thread::sleep_for(kWaitStep);
+}
+
+class Campaign {
+public:
+    explicit Campaign(const BenchOptions& options)
+        : m_options(options), m_out(options.out.empty() ? "satlook-bench-" + UtcNow("%Y%m%d-%H%M%S") : options.out),
+          m_tty(isatty(STDERR_FILENO) == 1)
+    {}
+
+    int Run()
+    {
+        std::string error;
+        if (!PrepareFolder(m_out, error)) {
+            std::cerr << "satlook-bench: " << error << '\n';
+            return 1;
+        }
+        m_settings.starts = m_options.starts;
+        m_settings.runs = m_options.runs;
+        m_settings.holdMs = static_cast<std::int64_t>(m_options.holdSeconds * 1000);
+        m_settings.timeoutMs = static_cast<std::int64_t>(m_options.timeoutSeconds * 1000);
+        m_settings.allSystems = m_options.allSystems;
+        m_settings.reference = m_options.reference;
+        m_settings.started = UtcNow("%Y-%m-%dT%H:%M:%SZ");
+        if (!OpenReceivers(error)) {
+            std::cerr << "satlook-bench: " << error << '\n';
+            return 1;
+        }
+        Recognise();
+        RunSteps();
+        for (auto& receiver : m_receivers)
+            receiver->Stop();
+        m_settings.interrupted = StopRequested();
+        return WriteResults();
+    }
+
+private:
+    bool OpenReceivers(std::string& error)
+    {
+        const Clock::time_point origin = Clock::now();
+        for (std::size_t i = 0; i < m_options.sources.size(); ++i) {
+            const BenchSource& source = m_options.sources[i];
+            BenchReceiver::Settings s;
+            s.source = source.source;
+            s.family = source.family;
+            s.noReset = source.noReset;
+            s.baud = m_options.baud;
+            s.allSystems = m_options.allSystems;
+            s.reference = m_options.reference;
+            s.holdMs = m_settings.holdMs;
+            s.timeoutMs = m_settings.timeoutMs;
+            s.folder = (fs::path(m_out) / "recordings" / FolderName(i, source.source)).string();
+            s.origin = origin;
+            std::error_code ec;
+            fs::create_directories(s.folder, ec);
+            if (ec) {
+                error = "cannot create " + s.folder + ": " + ec.message();
+                return false;
+            }
+            m_receivers.push_back(std::make_unique<BenchReceiver>(std::move(s)));
+        }
+        for (auto& receiver : m_receivers)
+            receiver->Start();
+        WaitFor(
+            [&] {
+                for (const auto& receiver : m_receivers)
+                    if (!receiver->FirstOpenTried())
+                        return false;
+                return true;
+            },
+            kOpenWait);
+        for (const auto& receiver : m_receivers) {
+            if (!receiver->IsOpen())
+                std::cerr << "satlook-bench: " << receiver->Source() << ": "
+                          << (receiver->Problems().empty() ? "not open yet" : receiver->Problems().back().text)
+                          << "; the others go on\n";
+        }
+        return true;
+    }
+
+    void Recognise()
+    {
+        bool asked = false;
+        for (auto& receiver : m_receivers) {
+            if (!receiver->FamilyKnown()) {
+                receiver->AskForVersion();
+                asked = true;
+            }
+        }
+        if (asked) {
+            WaitFor(
+                [&] {
+                    for (const auto& receiver : m_receivers)
+                        if (!receiver->FamilyKnown())
+                            return false;
+                    return true;
+                },
+                kRecognitionWait);
+        }
+        for (auto& receiver : m_receivers) {
+            const ResetMode mode = receiver->DecideReset();
+            std::cerr << "satlook-bench: " << receiver->Source() << ": ";
+            if (mode == ResetMode::None && receiver->FamilyKnown())
+                std::cerr << "no reset, as named; times count from the connection\n";
+            else if (mode == ResetMode::None)
+                std::cerr << "receiver family not recognised: it gets no reset command, and its times count from "
+                             "the connection\n";
+            else
+                std::cerr << FamilyName(*receiver->Family()) << " receiver ("
+                          << (mode == ResetMode::Named ? "named" : "recognised")
+                          << (receiver->Identity().empty() ? "" : ": " + receiver->Identity()) << ")\n";
+        }
+    }
+
+    void RunSteps()
+    {
+        for (int run = 1; run <= m_options.runs; ++run) {
+            for (const StartKind start : m_options.starts) {
+                if (StopRequested())
+                    return;
+                const auto begun = Clock::now();
+                for (auto& receiver : m_receivers)
+                    receiver->BeginStep(run, start);
+                ++m_settings.stepsBegun;
+                const std::string step = "run " + std::to_string(run) + "/" + std::to_string(m_options.runs) + " " +
+                                         std::string(StartKindName(start));
+                while (!StopRequested()) {
+                    bool done = true;
+                    for (const auto& receiver : m_receivers)
+                        done = done && receiver->StepDone();
+                    ShowProgress(step, Clock::now() - begun, done);
+                    if (done)
+                        break;
+                    std::this_thread::sleep_for(kWaitStep);
+                }
+            }
+        }
+    }
+
+    // On a terminal one line, redrawn; otherwise a line when a step ends.
+    void ShowProgress(const std::string& step, Clock::duration elapsed, bool done)
+    {
+        const auto now = Clock::now();
+        if (m_tty && !done && now - m_lastProgress < std::chrono::milliseconds(250))
+            return;
+        if (!m_tty && !done)
+            return;
+        m_lastProgress = now;
+        const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
+        std::string line = step + " " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+        for (const auto& receiver : m_receivers)
+            line += " | " + receiver->Source() + ": " + receiver->StepState();
+        std::cerr << (m_tty ? "\r\x1b[K" : "") << line << (done || !m_tty ? "\n" : "") << std::flush;
+    }
+
+    int WriteResults()
+    {
+        std::vector<ReceiverResult> results;
+        bool allFixed = !m_settings.interrupted;
+        for (const auto& receiver : m_receivers) {
+            results.push_back({receiver->Source(), receiver->Family(), receiver->Identity(), receiver->Reset(),
+                               receiver->Problems(), &receiver->Track()});
+            allFixed = allFixed && FixedEveryStep(m_settings, results.back());
+        }
+        const std::string resultsPath = (fs::path(m_out) / "results.json").string();
+        const std::string reportPath = (fs::path(m_out) / "report.html").string();
+        std::string error;
+        if (!WriteReportFile(ResultsJson(m_settings, results), resultsPath, error) ||
+            !WriteReport({resultsPath}, reportPath, error)) {
+            std::cerr << "satlook-bench: " << error << '\n';
+            return 1;
+        }
+        std::cerr << "satlook-bench: " << (m_settings.interrupted ? "interrupted; the partial results are in " : "results in ")
+                  << resultsPath << ", the report in " << reportPath << '\n';
+        return allFixed ? 0 : 1;
+    }
+
+    const BenchOptions& m_options;
+    const std::string m_out;
+    const bool m_tty;
+    CampaignSettings m_settings;
+    std::vector<std::unique_ptr<BenchReceiver>> m_receivers;
+    Clock::time_point m_lastProgress{};
+};
+
+} // namespace
+
+int RunCampaign(const BenchOptions& options)
+{
+    return Campaign(options).Run();
+}

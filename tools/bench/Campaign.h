@@ -1,0 +1,8 @@
+#pragma once
+
+#include "BenchOptions.h"
+
+// A start campaign over the sources of the command line; see the usage text. Writes the results,
+// the report and the recordings into the output folder, and its progress to standard error.
+// Returns the exit status: 0 when every receiver fixed in every run, 1 otherwise.
+int RunCampaign(const BenchOptions& options);

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "gps/FieldEpochSource.h"
+#include "gps/FieldStatistics.h"
+#include "gps/ReceiverFamilies.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One step of a campaign for one receiver: a start of some kind (its reset sent at atMs), or the
+// connection, from which a receiver that gets no reset is timed. Times are campaign milliseconds.
+struct BenchStep {
+    int run = 0;                    // 1 to N; 0 for the connection
+    std::optional<StartKind> start; // nothing for the connection
+    std::int64_t atMs = 0;          // when the reset went out, or the connection opened
+    bool resetSent = false;         // a start whose reset did not go out has no time to first fix
+};
+
+// What one step came to: the first fix after the reset (or the connection), and the hold that
+// followed it.
+struct BenchStepOutcome {
+    BenchStep step;
+    bool receivedLines = false;
+    std::optional<std::int64_t> firstFixMs; // campaign time of the first fix that counts
+    // The time to first fix: for the connection, or for a start whose reset went out.
+    std::optional<std::int64_t> TtffMs() const;
+};
+
+// One receiver's figures over a campaign, from its lines and the campaign times they arrived.
+// The same lines at the same times give the same figures, so a campaign's recordings replay to
+// its results.
+//
+// After a reset, a fix counts once a sentence without one has come (sentences sent before the
+// receiver restarted may still arrive), within the timeout. The hold of `holdMs` from the first
+// fix gathers the accuracy, fix and signal figures, per start kind and over all holds. The C/N0
+// over time and the sky map take every epoch of the campaign.
+class ReceiverTrack {
+public:
+    // Sky map cells, degrees.
+    static constexpr int kSkyStep = 15;
+    // Points kept for each plot: every epoch up to this many, then every second, fourth, ...
+    static constexpr std::size_t kMaxDeviationPoints = 2000;
+    static constexpr std::size_t kMaxCn0Points = 4000;
+
+    // With connectionHolds, the connection's first fix begins a hold as a start's does (for a
+    // recording that is one long run).
+    ReceiverTrack(std::optional<GeoPoint> reference, std::int64_t holdMs, std::int64_t timeoutMs,
+                  bool connectionHolds = false);
+
+    void BeginStep(const BenchStep& step);
+    void Line(std::u16string_view line, std::int64_t ms);
+    // The lines ended: the open epoch counts and the hold still running ends.
+    void Finish();
+
+    const std::vector<BenchStepOutcome>& Steps() const { return m_steps; }
+    // The current step has its fix, or its time is up.
+    bool StepSettled(std::int64_t nowMs) const;
+    // The current step's hold is over (or the step failed): nothing more is waited for.
+    bool StepDone(std::int64_t nowMs) const;
+
+    const FieldStatistics& AllHolds() const { return m_all.statistics; }
+    const FieldStatistics& Holds(StartKind kind) const { return m_byStart[static_cast<int>(kind)].statistics; }
+    std::int64_t HoldMs() const { return m_holdMs; }
+    std::int64_t TimeoutMs() const { return m_timeoutMs; }
+
+    // Positions of the fixes in the holds, and (campaign seconds, C/N0 of the four strongest used
+    // signals) of every epoch with four.
+    const std::vector<GeoPoint>& HoldFixes() const { return m_fixes.points; }
+    const std::vector<std::pair<double, double>>& Cn0() const { return m_cn0.points; }
+
+    struct SkyCell {
+        double sum = 0;
+        std::uint64_t count = 0;
+    };
+    static constexpr int kAzimuthCells = 360 / kSkyStep;
+    static constexpr int kElevationCells = 90 / kSkyStep;
+    const std::array<std::array<SkyCell, kElevationCells>, kAzimuthCells>& Sky() const { return m_sky; }
+
+private:
+    // A plot's points, thinned evenly once it is full.
+    template <class Point> struct Thinned {
+        std::vector<Point> points;
+        std::size_t stride = 1;
+        std::uint64_t seen = 0;
+        void Add(const Point& point, std::size_t limit);
+    };
+    // Statistics over holds: the time between two holds counts for nothing.
+    struct HoldStatistics {
+        explicit HoldStatistics(const std::optional<GeoPoint>& reference) : statistics(reference) {}
+        FieldStatistics statistics;
+        std::optional<std::int64_t> holdEnd; // of the hold its latest epoch belonged to
+    };
+
+    void Epoch(const FieldEpoch& epoch);
+    void AddToHold(HoldStatistics& holds, const FieldEpoch& epoch, std::int64_t holdEnd);
+    void PauseAfter(HoldStatistics& holds, std::int64_t ms);
+    // The end of the hold this campaign time falls in, if any.
+    std::optional<std::int64_t> HoldEndAt(std::int64_t ms, std::optional<StartKind>& start) const;
+
+    const std::int64_t m_holdMs;
+    const std::int64_t m_timeoutMs;
+    const bool m_connectionHolds;
+    std::vector<BenchStepOutcome> m_steps;
+    bool m_waitForLoss = false;
+    std::int64_t m_lastMs = 0;
+    FieldEpochSource m_epochs;
+    HoldStatistics m_all;
+    std::array<HoldStatistics, 3> m_byStart;
+    Thinned<GeoPoint> m_fixes;
+    Thinned<std::pair<double, double>> m_cn0;
+    std::array<std::array<SkyCell, kElevationCells>, kAzimuthCells> m_sky{};
+};

@@ -1,0 +1,74 @@
+// satlook-bench: start campaigns over several receivers at once, their results and report, and
+// the same figures again from recordings.
+#include "Analyze.h"
+#include "BenchOptions.h"
+#include "Campaign.h"
+#include "ReportCommand.h"
+#include "ResultsJson.h"
+
+#include "tools/PortPins.h"
+#include "tools/StopSignals.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+int Analyze(const std::vector<std::string>& args)
+{
+    std::string error;
+    const auto options = ParseAnalyzeOptions(args, error);
+    if (!options) {
+        std::cerr << "satlook-bench analyze: " << error << " (satlook-bench --help lists the options)\n";
+        return 2;
+    }
+    if (options->help) {
+        std::cout << kBenchUsage;
+        return 0;
+    }
+    CampaignReplay replay;
+    if (!replay.Load(options->recordings, options->reference, error)) {
+        std::cerr << "satlook-bench analyze: " << error << '\n';
+        return 1;
+    }
+    const std::string json = ResultsJson(replay.Campaign(), replay.Results());
+    if (options->out.empty()) {
+        std::cout << json;
+        return std::cout.flush() ? 0 : 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(options->out, ec);
+    const std::string resultsPath = (std::filesystem::path(options->out) / "results.json").string();
+    const std::string reportPath = (std::filesystem::path(options->out) / "report.html").string();
+    if (ec || !WriteReportFile(json, resultsPath, error) || !WriteReport({resultsPath}, reportPath, error)) {
+        std::cerr << "satlook-bench analyze: " << (ec ? options->out + ": " + ec.message() : error) << '\n';
+        return 1;
+    }
+    std::cerr << "satlook-bench analyze: results in " << resultsPath << ", the report in " << reportPath << '\n';
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "report")
+        return RunReportCommand({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "analyze")
+        return Analyze({args.begin() + 1, args.end()});
+
+    std::string error;
+    const auto options = ParseBenchOptions(args, error);
+    if (!options) {
+        std::cerr << "satlook-bench: " << error << " (satlook-bench --help lists the options)\n";
+        return 2;
+    }
+    if (options->help || options->version) {
+        std::cout << (options->help ? kBenchUsage : "satlook-bench " SATLOOK_VERSION "\n");
+        return 0;
+    }
+    InstallPortPins(options->pins);
+    InstallStopSignals();
+    return RunCampaign(*options);
+}
