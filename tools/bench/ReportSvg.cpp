@@ -32,7 +32,22 @@ double NiceCeil(double value, double smallest)
     if (!std::isfinite(value) || value < smallest)
         return smallest;
     const double step = NiceStep(value, 5);
-    return std::ceil(value / step) * step;
+    const double rounded = std::ceil(value / step) * step;
+    return std::isfinite(rounded) ? rounded : value;
+}
+
+// The multiples of the step from low to high; a few dozen at most, however the two compare.
+std::vector<double> Ticks(double low, double high, double step)
+{
+    std::vector<double> ticks;
+    const double first = std::ceil(low / step) * step;
+    for (int i = 0; i <= 40; ++i) {
+        const double tick = first + i * step;
+        if (!std::isfinite(tick) || tick > high + step * 1e-6)
+            break;
+        ticks.push_back(tick);
+    }
+    return ticks;
 }
 
 // The decimals that tell the ticks of the step apart.
@@ -76,7 +91,7 @@ std::string ValueAxis(double low, double high, double left, double right, Map y,
 {
     const double step = NiceStep(high - low, 4);
     std::string out;
-    for (double v = std::ceil(low / step) * step; v <= high + step * 1e-6; v += step) {
+    for (const double v : Ticks(low, high, step)) {
         out += Line(left, y(v), right, y(v), kGrid);
         out += Text(left - 4, y(v) + 4, Fixed(v, TickDecimals(step)), "end");
     }
@@ -238,7 +253,7 @@ std::string DeviationPlot(const QJsonObject& receiver, const PlotScales& scales)
     std::string out = Open(kHeight, "deviation east and north in metres with the CEP50 and CEP95 circles");
     const double step = NiceStep(extent, 2);
     const int decimals = TickDecimals(step);
-    for (double v = -std::floor(extent / step) * step; v <= extent + step * 1e-6; v += step) {
+    for (const double v : Ticks(-extent, extent, step)) {
         out += Line(x(v), cy - half, x(v), cy + half, kGrid);
         out += Line(cx - half, y(v), cx + half, y(v), kGrid);
         out += Text(x(v), cy + half + 14, Fixed(v, decimals));
@@ -288,7 +303,7 @@ std::string Cn0Plot(const QJsonObject& receiver, const PlotScales& scales)
     std::string out = Open(kHeight, "top-4 C/N0 over the campaign's seconds with the resets");
     out += ValueAxis(low, high, left, right, y, "dB-Hz");
     const double step = NiceStep(scales.timeMaxS, 4);
-    for (double t = 0; t <= scales.timeMaxS + step * 1e-6; t += step)
+    for (const double t : Ticks(0, scales.timeMaxS, step))
         out += Text(x(t), bottom + 14, Fixed(t, TickDecimals(step)));
     out += Text((left + right) / 2, bottom + 28, "campaign time, s");
     for (const QJsonValue reset : ArrayAt(receiver, {"plots", "resets_s"}))
