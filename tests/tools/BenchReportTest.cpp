@@ -1,0 +1,293 @@
+// The HTML report of satlook-bench, rendered from hand-written results.
+
+#include "tools/bench/ReportCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string Render(const std::vector<ReportInput>& inputs)
+{
+    std::string html, error;
+    EXPECT_TRUE(RenderReport(inputs, html, error)) << error;
+    return html;
+}
+
+std::string FixtureReport()
+{
+    return Render({{"bench-results.json", ReadText(fs::path(SATLOOK_BENCH_FIXTURE))}});
+}
+
+// The columns (from 0) whose cells of the summary row are marked best.
+std::vector<int> MarkedColumns(const std::string& html, const std::string& rowLabel)
+{
+    const std::string start = "<tr><th scope=\"row\">" + rowLabel + "</th>";
+    const std::size_t from = html.find(start);
+    if (from == std::string::npos) {
+        ADD_FAILURE() << "no row " << rowLabel;
+        return {};
+    }
+    const std::string row = html.substr(from, html.find("</tr>", from) - from);
+    std::vector<int> marked;
+    int column = 0;
+    for (std::size_t cell = row.find("<td"); cell != std::string::npos; cell = row.find("<td", cell + 1), ++column)
+        if (row.compare(cell, 17, "<td class=\"best\">") == 0)
+            marked.push_back(column);
+    EXPECT_EQ(column, 3) << rowLabel;
+    return marked;
+}
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "bench-report-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A results file of one receiver, with the campaign object given.
+std::string OneReceiver(const std::string& campaign, const std::string& source = "gps")
+{
+    return R"({"campaign":)" + campaign + R"(,"receivers":[{"source":")" + source +
+           R"(","accuracy":{"cep50_m":1.5}}]})";
+}
+
+} // namespace
+
+TEST(BenchReport, MarksTheBestFigureOfEachRow)
+{
+    const std::string html = FixtureReport();
+    struct Case {
+        const char* row;
+        std::vector<int> best;
+    };
+    const Case cases[] = {
+        {"TTFF cold, median, s", {1}},
+        {"failed cold starts", {0}},
+        {"failed warm starts", {0, 1}}, // a tie marks both; the third receiver has no warm starts
+        {"TTFF connection, median, s", {}}, // one figure only
+        {"CEP50, m", {0}},
+        {"CEP95, m", {0}},
+        {"2DRMS, m", {0}},
+        {"top-4 C/N0, dB-Hz", {1}},
+        {"fix share, %", {2}},
+        {"used satellites, median", {1}},
+        {"HDOP, median", {1}},
+        {"fixes held", {}}, // neither better nor worse
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MarkedColumns(html, c.row), c.best) << c.row;
+}
+
+TEST(BenchReport, FiguresThatReadTheSameTie)
+{
+    const std::string html = Render({{"a.json", R"({"receivers":[{"signals":{"median_hdop":0.904}},
+        {"signals":{"median_hdop":0.896}},{"signals":{"median_hdop":0.91}}]})"}});
+    EXPECT_EQ(MarkedColumns(html, "HDOP, median"), (std::vector<int>{0, 1}));
+}
+
+TEST(BenchReport, TextFromTheResultsIsEscaped)
+{
+    const std::string html = FixtureReport();
+    EXPECT_NE(html.find("tcp://127.0.0.1:2947 &lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(html.find("&lt;b&gt;not reset&lt;/b&gt;, times run from the connection &amp; are"), std::string::npos);
+    const std::string hostile = OneReceiver(R"({"program":"<img src=x onerror=alert(1)>","starts":["<i>"]})",
+                                            R"(\u003c/style\u003e<svg onload='x'>)");
+    const std::string other = Render({{"<b>.json", hostile}});
+    for (const std::string& html : {html, other}) {
+        const std::string lower = Lower(html);
+        EXPECT_EQ(lower.find("<script"), std::string::npos);
+        EXPECT_EQ(lower.find("http"), std::string::npos);
+        EXPECT_EQ(lower.find("<img"), std::string::npos);
+        EXPECT_EQ(lower.find("<svg onload"), std::string::npos);
+        EXPECT_EQ(lower.find("<b>"), std::string::npos);
+        EXPECT_EQ(lower.find("<i>"), std::string::npos);
+        EXPECT_EQ(lower.find("</style>"), lower.rfind("</style>"));
+    }
+}
+
+TEST(BenchReport, MissingFiguresAndFailedRunsShowAsSuch)
+{
+    const std::string fixture = FixtureReport();
+    // The second receiver lost one cold start: a cross in the failure colour and its count.
+    EXPECT_NE(fixture.find(">1 failed</text>"), std::string::npos);
+    EXPECT_NE(fixture.find("stroke=\"#d62728\" stroke-width=\"2.5\""), std::string::npos);
+
+    const std::string html = Render({{"a.json", R"({"campaign":{"starts":["cold"],"timeout_s":60},"receivers":[
+        {"source":"a","ttff_ms":{"cold":{"runs":[null,null],"min":null,"median":null,"p90":null,"max":null,"failures":2}},
+         "accuracy":{"cep50_m":null,"cep95_m":null},"signals":null,"plots":{"deviations_m":[],"cn0":[],"resets_s":[],
+         "sky":{"az_step":15,"el_step":15,"cells":[]}},"problems":[]},
+        {"source":"b"}]})"}});
+    EXPECT_NE(html.find("<tr><th scope=\"row\">TTFF cold, median, s</th><td>\u2013</td><td>\u2013</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<tr><th scope=\"row\">CEP50, m</th><td>\u2013</td><td>\u2013</td></tr>"), std::string::npos);
+    EXPECT_NE(html.find(">2 failed</text>"), std::string::npos);
+    for (const char* text : {">no fixes held</text>", ">no C/N0 figures</text>", ">no satellites seen</text>",
+                             ">no start timed</text>", "CEP50 \u2013 m"})
+        EXPECT_NE(html.find(text), std::string::npos) << text;
+}
+
+TEST(BenchReport, OddValuesRenderWithoutNonNumbers)
+{
+    // Wrong types, empty and enormous values, cells out of range: shown as far as they make sense.
+    const char* cases[] = {
+        R"({"receivers":[]})",
+        R"({"receivers":[{}]})",
+        R"({"campaign":[],"receivers":[{"source":7,"ttff_ms":[],"plots":"none","problems":"x","accuracy":3}]})",
+        R"({"receivers":[{"ttff_ms":{"cold":{"runs":"x"},"warm":7},"plots":{"deviations_m":[[1e308,-1e308],[1],"x"],
+            "cn0":[[1e308,1e308],[null,3],[5]],"resets_s":["x",-1e308],
+            "sky":{"az_step":0,"el_step":-5,"cells":[[0,0,40,1]]}}}]})",
+        R"({"receivers":[{"plots":{"sky":{"az_step":400,"el_step":15,"cells":[["a"],[0,95,40],[0,-30,40,1],[350,75,1e308,2]]}},
+            "accuracy":{"cep50_m":-3,"cep95_m":1e308}}]})",
+        R"({"campaign":{"timeout_s":-1e308,"runs":1e308},"receivers":[{"ttff_ms":{"cold":{"runs":[1e308,-5,null],
+            "min":-5,"p90":1e308,"median":0,"failures":1e308}}}]})",
+    };
+    for (const char* json : cases) {
+        const std::string html = Lower(Render({{"odd.json", json}}));
+        EXPECT_NE(html.find("</html>"), std::string::npos) << json;
+        for (const char* bad : {"nan", "inf\"", "inf ", "e+"})
+            EXPECT_EQ(html.find(bad), std::string::npos) << bad << " in the report of " << json;
+    }
+}
+
+TEST(BenchReport, SeveralFilesNameTheirDifferences)
+{
+    const std::string a = OneReceiver(R"({"starts":["cold","hot"],"runs":3,"hold_s":10,"timeout_s":120,
+        "all_systems":false,"reference":null})");
+    const std::string b = OneReceiver(R"({"starts":["cold","hot"],"runs":3,"hold_s":20,"timeout_s":120,
+        "all_systems":true,"reference":{"lat":52.1,"lon":4.3,"alt":12}})");
+    const std::string c = OneReceiver(R"({"starts":["cold","hot"],"runs":3,"hold_s":10,"timeout_s":120,
+        "all_systems":false,"reference":null})");
+    const std::string html = Render({{"a.json", a}, {"b.json", b}, {"c.json", c}});
+    EXPECT_NE(html.find("<p class=\"note\">The campaigns differ: hold 10 s in a.json and c.json, 20 s in b.json; "
+                        "reference the mean position in a.json and c.json, 52.1000000, 4.3000000, 12.0 m in b.json; "
+                        "all systems off in a.json and c.json, on in b.json.</p>"),
+              std::string::npos)
+        << html.substr(0, 4000);
+    EXPECT_NE(html.find("<p class=\"file\">from b.json</p>"), std::string::npos);
+    // Receivers of all files stand side by side.
+    EXPECT_EQ(MarkedColumns(html, "CEP50, m"), (std::vector<int>{0, 1, 2}));
+
+    const std::string same = Render({{"a.json", a}, {"c.json", c}});
+    EXPECT_EQ(same.find("The campaigns differ"), std::string::npos);
+}
+
+TEST(BenchReport, BadFilesGiveClearErrors)
+{
+    TempFolder folder;
+    const fs::path dir = folder.path();
+    WriteText(dir / "garbage.json", "{\"receivers\": [");
+    WriteText(dir / "other.json", R"({"campaign":{},"runs":[]})");
+    WriteText(dir / "list.json", R"({"receivers":[{}, 3]})");
+    struct Case {
+        fs::path path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {dir / "missing.json", (dir / "missing.json").string() + ": no such file"},
+        {dir, dir.string() + ": not a regular file"},
+        {dir / "garbage.json", "garbage.json: not JSON ("},
+        {dir / "other.json", "other.json: not a results file (no \"receivers\" list)"},
+        {dir / "list.json", "list.json: receiver 2 is not an object"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(WriteReport({c.path.string()}, (dir / "report.html").string(), error)) << c.path;
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error);
+        EXPECT_FALSE(fs::exists(dir / "report.html"));
+    }
+}
+
+TEST(BenchReport, CommandWritesTheReportWhole)
+{
+    TempFolder folder;
+    const fs::path dir = folder.path();
+    const std::string fixture = SATLOOK_BENCH_FIXTURE;
+    const std::string report = (dir / "report.html").string();
+    WriteText(dir / "bad.json", "[]");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, 2},
+        {{fixture}, 2},
+        {{"-o", report}, 2},
+        {{fixture, "-o"}, 2},
+        {{fixture, "--colour", "-o", report}, 2},
+        {{fixture, "-o", report, "-o", report}, 2},
+        {{fixture, (dir / "bad.json").string(), "-o", report}, 1},
+        {{fixture, "-o", (dir / "no-such-folder" / "r.html").string()}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunReportCommand(c.args), c.status) << ::testing::PrintToString(c.args);
+        EXPECT_FALSE(fs::exists(report));
+    }
+
+    // The report overwrites an old one whole and leaves no temporary file behind.
+    WriteText(report, "old");
+    ASSERT_EQ(RunReportCommand({fixture, "-o", report}), 0);
+    const std::string html = ReadText(report);
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>"));
+    EXPECT_TRUE(html.ends_with("</html>\n"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+
+    // A report never overwrites a results file.
+    const fs::path results = dir / "results.json";
+    fs::copy_file(fixture, results);
+    EXPECT_EQ(RunReportCommand({results.string(), "-o", results.string()}), 1);
+    EXPECT_EQ(ReadText(results), ReadText(fixture));
+}
+
+TEST(BenchReport, FilesOfTheSameNameAreLabelledByPath)
+{
+    TempFolder folder;
+    const fs::path dir = folder.path();
+    fs::create_directories(dir / "line1");
+    fs::create_directories(dir / "line2");
+    WriteText(dir / "line1" / "results.json", OneReceiver(R"({"hold_s":10})"));
+    WriteText(dir / "line2" / "results.json", OneReceiver(R"({"hold_s":20})"));
+    std::string error;
+    ASSERT_TRUE(WriteReport({(dir / "line1/results.json").string(), (dir / "line2/results.json").string()},
+                            (dir / "report.html").string(), error))
+        << error;
+    const std::string html = ReadText(dir / "report.html");
+    EXPECT_NE(html.find("hold 10 s in " + (dir / "line1/results.json").string() + ", 20 s in " +
+                        (dir / "line2/results.json").string()),
+              std::string::npos);
+}

@@ -1,0 +1,144 @@
+#include "tools/bench/ReportCommand.h"
+
+#include "tools/CommandLine.h"
+#include "tools/bench/ReportHtml.h"
+#include "tools/bench/ReportResults.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kUsage = "usage: satlook-bench report RESULTS.json... -o REPORT.html";
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code)) {
+        error = path + ": " + (std::filesystem::exists(path, code) ? "not a regular file" : "no such file");
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    if (!file || !(content << file.rdbuf())) {
+        error = path + ": cannot read it (" + std::strerror(errno) + ")";
+        return false;
+    }
+    text = std::move(content).str();
+    return true;
+}
+
+// Whether the two paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code code;
+    return std::filesystem::equivalent(a, b, code);
+}
+
+} // namespace
+
+bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std::string& error)
+{
+    std::vector<ResultsFile> files(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        files[i].label = inputs[i].label;
+        if (!ParseResults(inputs[i].resultsJson, files[i], error)) {
+            error = inputs[i].label + ": " + error;
+            return false;
+        }
+    }
+    html = RenderReportHtml(files);
+    return true;
+}
+
+bool WriteReportFile(const std::string& html, const std::string& htmlPath, std::string& error)
+{
+    QSaveFile file(QString::fromStdString(htmlPath));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(html.data(), static_cast<qint64>(html.size())) != static_cast<qint64>(html.size()) ||
+        !file.commit()) {
+        error = htmlPath + ": cannot write it (" + file.errorString().toStdString() + ")";
+        return false;
+    }
+    return true;
+}
+
+bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error)
+{
+    std::vector<ReportInput> inputs;
+    for (const std::string& path : resultsPaths) {
+        if (SameFile(path, htmlPath)) {
+            error = htmlPath + ": is one of the results files; the report would overwrite it";
+            return false;
+        }
+        ReportInput input;
+        input.label = std::filesystem::path(path).filename().string();
+        if (!ReadWholeFile(path, input.resultsJson, error))
+            return false;
+        inputs.push_back(std::move(input));
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const auto sameName = [&](std::size_t j) {
+            return std::filesystem::path(resultsPaths[j]).filename() ==
+                   std::filesystem::path(resultsPaths[i]).filename();
+        };
+        for (std::size_t j = 0; j < inputs.size(); ++j)
+            if (j != i && sameName(j))
+                inputs[i].label = resultsPaths[i];
+    }
+    std::string html;
+    return RenderReport(inputs, html, error) && WriteReportFile(html, htmlPath, error);
+}
+
+int RunReportCommand(const std::vector<std::string>& args)
+{
+    std::vector<std::string> results;
+    std::string output;
+    bool help = false;
+    const CommandLineOption options[] = {
+        {"-o",
+         [&](const std::string& value) {
+             if (!output.empty())
+                 return std::string("-o is given twice");
+             if (value.empty())
+                 return std::string("-o needs a file name");
+             output = value;
+             return std::string();
+         },
+         "-o needs the report's file name"},
+        {"--help", &help},
+    };
+    CommandLine line{options, [&](const std::string& operand) {
+                         results.push_back(operand);
+                         return std::string();
+                     }};
+    line.dashDashEndsOptions = true;
+    std::string error = ReadCommandLine(args, line);
+    if (error.empty() && help) {
+        std::cout << kUsage
+                  << "\nRenders the results files of one or more campaigns as one HTML report, "
+                     "their receivers side by side.\n";
+        return 0;
+    }
+    if (error.empty() && results.empty())
+        error = "no results file given";
+    if (error.empty() && output.empty())
+        error = "the report's file name is missing (-o REPORT.html)";
+    if (!error.empty()) {
+        std::cerr << "satlook-bench report: " << error << "\n" << kUsage << "\n";
+        return 2;
+    }
+    if (!WriteReport(results, output, error)) {
+        std::cerr << "satlook-bench report: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}

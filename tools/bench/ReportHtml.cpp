@@ -1,0 +1,343 @@
+#include "tools/bench/ReportHtml.h"
+
+#include "tools/bench/ReportSvg.h"
+#include "tools/bench/ReportText.h"
+
+#include <QJsonValue>
+
+#include <cmath>
+#include <functional>
+#include <utility>
+
+namespace {
+
+constexpr const char* kStyle = R"(
+body{font-family:"DejaVu Sans",Verdana,sans-serif;font-size:14px;color:#111;background:#fff;margin:16px}
+h1{font-size:22px;margin:0 0 8px}
+h2{font-size:16px;margin:0 0 4px;overflow-wrap:anywhere}
+h3{font-size:14px;margin:12px 0 2px}
+p{margin:4px 0}
+.campaign{color:#333}
+.note{border-left:4px solid #d62728;padding:6px 10px;margin:8px 0;background:#fbeeee}
+.scroll{overflow-x:auto;margin:12px 0}
+table.summary{border-collapse:collapse}
+.summary th,.summary td{border:1px solid #bbb;padding:3px 8px;text-align:right;vertical-align:top}
+.summary th{background:#f3f3f3}
+.summary th[scope=row]{text-align:left;font-weight:normal;white-space:nowrap}
+.summary thead th{text-align:left;max-width:20em;overflow-wrap:anywhere}
+.summary td.text{text-align:left;max-width:20em;overflow-wrap:anywhere}
+.summary td.best{font-weight:bold;background:#e2f1e2}
+.mark{color:#17641a}
+.legend{font-size:12px;color:#333}
+.receivers{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start}
+.receiver{flex:0 0 370px;box-sizing:border-box;border:1px solid #ccc;padding:8px}
+.file{color:#555;font-size:12px;overflow-wrap:anywhere}
+figure{margin:0}
+figcaption{font-size:11px;color:#444}
+svg.plot{display:block;width:100%;height:auto;font-family:inherit;font-size:11px}
+svg text{fill:#222}
+svg .unit{fill:#555;font-size:10px}
+svg .nodata{fill:#888;font-size:13px}
+svg .fail{fill:#d62728}
+.problems{margin:2px 0;padding-left:18px;overflow-wrap:anywhere}
+@media print{
+@page{size:A4 landscape;margin:10mm}
+body{margin:0;font-size:10pt}
+.scroll{overflow:visible}
+.summary tr,figure,h3{break-inside:avoid;page-break-inside:avoid}
+h2,h3{break-after:avoid;page-break-after:avoid}
+.receivers{break-before:page;page-break-before:always}
+.receiver{flex-basis:32%;border-color:#999}
+}
+)";
+
+enum class Better { Lower, Higher, Neither };
+
+struct Row {
+    std::string label;
+    Better better;
+    int decimals;
+    std::string unit;
+    std::function<std::optional<double>(const QJsonObject&)> value;
+};
+
+struct Column {
+    const ResultsFile* file;
+    QJsonObject receiver;
+};
+
+std::optional<double> Scaled(std::optional<double> value, double factor)
+{
+    if (value)
+        *value *= factor;
+    return value;
+}
+
+std::vector<Row> SummaryRows(const std::vector<std::string>& kinds)
+{
+    std::vector<Row> rows;
+    for (const std::string& kind : kinds) {
+        rows.push_back({"TTFF " + kind + ", median", Better::Lower, 1, "s", [kind](const QJsonObject& r) {
+                            return Scaled(NumberAt(r, {"ttff_ms", kind, "median"}), 0.001);
+                        }});
+        rows.push_back({"failed " + kind + " starts", Better::Lower, 0, "", [kind](const QJsonObject& r) {
+                            return NumberAt(r, {"ttff_ms", kind, "failures"});
+                        }});
+    }
+    const auto at = [](std::string_view group, std::string_view key, double factor = 1) {
+        return [group, key, factor](const QJsonObject& r) { return Scaled(NumberAt(r, {group, key}), factor); };
+    };
+    rows.push_back({"CEP50", Better::Lower, 2, "m", at("accuracy", "cep50_m")});
+    rows.push_back({"CEP95", Better::Lower, 2, "m", at("accuracy", "cep95_m")});
+    rows.push_back({"2DRMS", Better::Lower, 2, "m", at("accuracy", "drms2_m")});
+    rows.push_back({"top-4 C/N0", Better::Higher, 1, "dB-Hz", at("signals", "top4_cn0")});
+    rows.push_back({"fix share", Better::Higher, 1, "%", at("fix", "epoch_fix_share", 100)});
+    rows.push_back({"used satellites, median", Better::Higher, 1, "", at("signals", "median_used")});
+    rows.push_back({"HDOP, median", Better::Lower, 2, "", at("signals", "median_hdop")});
+    rows.push_back({"fixes held", Better::Neither, 0, "", at("accuracy", "samples")});
+    return rows;
+}
+
+// The value as the table shows it, so that figures that read the same tie.
+std::optional<double> Shown(std::optional<double> value, int decimals)
+{
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    const double factor = std::pow(10.0, decimals);
+    return std::round(*value * factor) / factor;
+}
+
+std::string SummaryRow(const Row& row, const std::vector<Column>& columns)
+{
+    std::vector<std::optional<double>> values;
+    std::optional<double> best;
+    int known = 0;
+    for (const Column& column : columns) {
+        values.push_back(Shown(row.value(column.receiver), row.decimals));
+        if (!values.back())
+            continue;
+        ++known;
+        if (!best || (row.better == Better::Lower ? *values.back() < *best : *values.back() > *best))
+            best = values.back();
+    }
+    const bool mark = row.better != Better::Neither && known >= 2;
+    std::string out = "<tr><th scope=\"row\">" + HtmlEscaped(row.label) +
+                      (row.unit.empty() ? "" : ", " + HtmlEscaped(row.unit)) + "</th>";
+    for (const std::optional<double>& value : values) {
+        if (mark && value && *value == *best)
+            out += "<td class=\"best\">" + Fixed(value, row.decimals) +
+                   " <span class=\"mark\" title=\"best\">\u2605</span></td>";
+        else
+            out += "<td>" + Fixed(value, row.decimals) + "</td>";
+    }
+    return out + "</tr>\n";
+}
+
+std::string TextRow(std::string_view label, const std::vector<Column>& columns,
+                    const std::function<std::string(const Column&)>& text)
+{
+    std::string out = "<tr><th scope=\"row\">" + HtmlEscaped(label) + "</th>";
+    for (const Column& column : columns) {
+        const std::string value = text(column);
+        out += "<td class=\"text\">" + (value.empty() ? std::string(kNoFigure) : HtmlEscaped(value)) + "</td>";
+    }
+    return out + "</tr>\n";
+}
+
+std::string Number(std::optional<double> value)
+{
+    return Fixed(value, value && std::floor(*value) == *value ? 0 : 1);
+}
+
+std::string Reference(const QJsonObject& campaign)
+{
+    const QJsonValue reference = campaign.value("reference");
+    if (!reference.isObject())
+        return reference.isNull() ? "the mean position" : std::string(kNoFigure);
+    const QJsonObject place = reference.toObject();
+    std::string text = Fixed(NumberAt(place, {"lat"}), 7) + ", " + Fixed(NumberAt(place, {"lon"}), 7);
+    if (const auto alt = NumberAt(place, {"alt"}))
+        text += ", " + Fixed(alt, 1) + " m";
+    return text;
+}
+
+std::string Starts(const QJsonObject& campaign)
+{
+    std::string text;
+    for (const QJsonValue start : campaign.value("starts").toArray())
+        text += (text.empty() ? "" : ",") + start.toString().toStdString();
+    return text.empty() ? std::string(kNoFigure) : text;
+}
+
+std::string AllSystems(const QJsonObject& campaign)
+{
+    const QJsonValue value = campaign.value("all_systems");
+    return value.isBool() ? (value.toBool() ? "on" : "off") : std::string(kNoFigure);
+}
+
+// The settings two campaigns can differ in, each as "name value".
+std::vector<std::pair<std::string, std::string>> Settings(const QJsonObject& campaign)
+{
+    return {{"starts", Starts(campaign)},
+            {"runs", Number(NumberAt(campaign, {"runs"}))},
+            {"hold", Number(NumberAt(campaign, {"hold_s"})) + " s"},
+            {"timeout", Number(NumberAt(campaign, {"timeout_s"})) + " s"},
+            {"reference", Reference(campaign)},
+            {"all systems", AllSystems(campaign)}};
+}
+
+std::string CampaignLine(const ResultsFile& file)
+{
+    const QJsonObject& campaign = file.campaign;
+    std::string text = file.label + ": ";
+    const std::string program = TextAt(campaign, {"program"});
+    if (!program.empty())
+        text += program + ", ";
+    const std::string started = TextAt(campaign, {"started"});
+    if (!started.empty())
+        text += "started " + started + ", ";
+    bool first = true;
+    for (const auto& [name, value] : Settings(campaign)) {
+        text += (first ? "" : ", ") + name + " " + value;
+        first = false;
+    }
+    std::string html = "<p class=\"campaign\">" + HtmlEscaped(text) + "</p>\n";
+    if (campaign.value("interrupted").toBool())
+        html += "<p class=\"note\">" + HtmlEscaped(file.label) +
+                ": the campaign was interrupted, so its results are partial.</p>\n";
+    return html;
+}
+
+std::string DifferenceNote(const std::vector<ResultsFile>& files)
+{
+    if (files.size() < 2)
+        return {};
+    std::vector<std::vector<std::pair<std::string, std::string>>> settings;
+    for (const ResultsFile& file : files)
+        settings.push_back(Settings(file.campaign));
+    std::string note;
+    for (std::size_t s = 0; s < settings.front().size(); ++s) {
+        // The distinct values in the order met, each with the files that have it.
+        std::vector<std::pair<std::string, std::string>> values;
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            const std::string& value = settings[f][s].second;
+            auto match = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == value; });
+            if (match == values.end())
+                values.push_back({value, files[f].label});
+            else
+                match->second += " and " + files[f].label;
+        }
+        if (values.size() < 2)
+            continue;
+        note += note.empty() ? "" : "; ";
+        note += settings.front()[s].first;
+        for (std::size_t v = 0; v < values.size(); ++v)
+            note += (v ? ", " : " ") + values[v].first + " in " + values[v].second;
+    }
+    return note.empty() ? std::string() : "<p class=\"note\">The campaigns differ: " + HtmlEscaped(note) + ".</p>\n";
+}
+
+std::string ReceiverTitle(std::size_t index, const Column& column)
+{
+    return "#" + std::to_string(index + 1) + " " + TextAt(column.receiver, {"source"});
+}
+
+std::string SummaryTable(const std::vector<Column>& columns, const std::vector<std::string>& kinds, bool labelFiles)
+{
+    std::string out = "<div class=\"scroll\"><table class=\"summary\">\n<thead><tr><th scope=\"col\">receiver</th>";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        out += "<th scope=\"col\">" + HtmlEscaped(ReceiverTitle(i, columns[i])) + "</th>";
+    out += "</tr></thead>\n<tbody>\n";
+    if (labelFiles)
+        out += TextRow("results file", columns, [](const Column& c) { return c.file->label; });
+    out += TextRow("family", columns, [](const Column& c) { return TextAt(c.receiver, {"family"}); });
+    out += TextRow("identity", columns, [](const Column& c) { return TextAt(c.receiver, {"identity"}); });
+    out += TextRow("reset", columns, [](const Column& c) { return TextAt(c.receiver, {"reset"}); });
+    out += TextRow("accuracy against", columns, [](const Column& c) {
+        const std::string reference = TextAt(c.receiver, {"accuracy", "reference"});
+        return reference == "mean" ? "the mean position" : reference == "given" ? "the given reference" : reference;
+    });
+    for (const Row& row : SummaryRows(kinds))
+        out += SummaryRow(row, columns);
+    out += "</tbody></table></div>\n";
+    out += "<p class=\"legend\">\u2605 and bold mark the best figure of a row: the lowest times, failures, CEP, "
+           "2DRMS and HDOP, the highest C/N0, fix share and used satellites; equal figures are all marked, and a "
+           "row with fewer than two figures marks none. " +
+           std::string(kNoFigure) + " means the results give no figure.</p>\n";
+    return out;
+}
+
+std::string Problems(const QJsonObject& receiver)
+{
+    const QJsonArray problems = receiver.value("problems").toArray();
+    if (problems.isEmpty())
+        return "<p>None.</p>\n";
+    std::string out = "<ul class=\"problems\">\n";
+    for (const QJsonValue entry : problems) {
+        const QJsonObject problem = entry.toObject();
+        const auto at = NumberAt(problem, {"at_s"});
+        const std::string text = entry.isString() ? entry.toString().toStdString() : TextAt(problem, {"text"});
+        out += "<li>" + (at ? "at " + Fixed(at, 1) + " s: " : std::string()) +
+               HtmlEscaped(text.empty() ? std::string(kNoFigure) : text) + "</li>\n";
+    }
+    return out + "</ul>\n";
+}
+
+std::string Figure(const std::string& title, const std::string& svg, const std::string& caption)
+{
+    return "<figure><h3>" + HtmlEscaped(title) + "</h3>\n" + svg + "\n<figcaption>" + HtmlEscaped(caption) +
+           "</figcaption></figure>\n";
+}
+
+std::string ReceiverPanel(std::size_t index, const Column& column, const std::vector<std::string>& kinds,
+                          const PlotScales& scales, bool labelFiles)
+{
+    const QJsonObject& receiver = column.receiver;
+    std::string out = "<section class=\"receiver\">\n<h2>" + HtmlEscaped(ReceiverTitle(index, column)) + "</h2>\n";
+    if (labelFiles)
+        out += "<p class=\"file\">from " + HtmlEscaped(column.file->label) + "</p>\n";
+    const std::string reference =
+        TextAt(receiver, {"accuracy", "reference"}) == "given" ? "the given reference" : "the receiver's mean position";
+    out +=
+        Figure("Time to first fix", TtffPlot(receiver, kinds, NumberAt(column.file->campaign, {"timeout_s"}), scales),
+               "Dots: the runs. Box: fastest run to the 90th percentile, line at the median. "
+               "\u00d7: a run without a fix, drawn at the timeout.");
+    out += Figure("Deviation", DeviationPlot(receiver, scales),
+                  "Fixes of the holds, metres east and north of " + reference + "; equal scales.");
+    out += Figure("C/N0 over time", Cn0Plot(receiver, scales),
+                  "Mean C/N0 of the four strongest satellites at each epoch; dashed lines are the resets.");
+    out += Figure("Sky", SkyMap(receiver),
+                  "Mean C/N0 by azimuth and elevation over the campaign; north up, the zenith at the centre. Empty "
+                  "cells saw no satellite.");
+    out += "<h3>Problems</h3>\n" + Problems(receiver);
+    return out + "</section>\n";
+}
+
+} // namespace
+
+std::string RenderReportHtml(const std::vector<ResultsFile>& files)
+{
+    std::vector<Column> columns;
+    for (const ResultsFile& file : files)
+        for (const QJsonValue receiver : file.receivers)
+            columns.push_back({&file, receiver.toObject()});
+    const std::vector<std::string> kinds = StartKinds(files);
+    const PlotScales scales = CommonScales(files);
+    const bool labelFiles = files.size() > 1;
+
+    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                      "<meta name=\"viewport\" content=\"width=device-width\">\n"
+                      "<title>Receiver comparison</title>\n<style>";
+    out += kStyle;
+    out += "</style>\n</head>\n<body>\n<h1>Receiver comparison</h1>\n";
+    for (const ResultsFile& file : files)
+        out += CampaignLine(file);
+    out += DifferenceNote(files);
+    if (columns.empty())
+        return out + "<p>The results hold no receiver.</p>\n</body>\n</html>\n";
+    out += SummaryTable(columns, kinds, labelFiles);
+    out += "<div class=\"receivers\">\n";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        out += ReceiverPanel(i, columns[i], kinds, scales, labelFiles);
+    return out + "</div>\n</body>\n</html>\n";
+}
