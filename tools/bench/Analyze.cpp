@@ -162,7 +162,8 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
     std::vector<std::pair<int, StartKind>> steps;
     for (auto& [key, stepFiles] : timed) {
         std::sort(stepFiles.begin(), stepFiles.end(), [](const StepFile& a, const StepFile& b) {
-            return std::pair(a.header.step.run > 0, a.header.step.atMs) < std::pair(b.header.step.run > 0, b.header.step.atMs);
+            return std::pair(a.header.step.run > 0, a.header.step.atMs) <
+                   std::pair(b.header.step.run > 0, b.header.step.atMs);
         });
         const StepHeader& last = stepFiles.back().header;
         if (!haveSettings) {
@@ -245,8 +246,8 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
         if (!ReadWholeFile(path, receiver.source, error))
             return false;
         const std::string bytes = std::exchange(receiver.source, path);
-        receiver.track = std::make_unique<ReceiverTrack>(m_campaign.reference, kWholeRecordingMs, kWholeRecordingMs,
-                                                         true);
+        receiver.track =
+            std::make_unique<ReceiverTrack>(m_campaign.reference, kWholeRecordingMs, kWholeRecordingMs, true);
         receiver.track->BeginStep({0, std::nullopt, 0, false});
         FamilyRecogniser recogniser;
         recogniser.Feed(bytes);

@@ -34,9 +34,10 @@ std::string Seconds(std::int64_t ms)
 
 BenchReceiver::BenchReceiver(Settings settings)
     : m_settings(std::move(settings)),
-      m_originTick(platform::GetTickCount32() -
-                   static_cast<std::uint32_t>(
-                       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_settings.origin).count())),
+      m_originTick(
+          platform::GetTickCount32() -
+          static_cast<std::uint32_t>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_settings.origin).count())),
       m_track(m_settings.reference, m_settings.holdMs, m_settings.timeoutMs)
 {
     if (m_settings.noReset)
@@ -181,14 +182,14 @@ void BenchReceiver::StopReader()
     if (reader)
         reader->Stop();
     m_com.Close();
-    while (m_queue.Take(std::chrono::milliseconds(0))) {
-    }
+    while (m_queue.Take(std::chrono::milliseconds(0))) {}
 }
 
 bool BenchReceiver::SendLocked(const std::string& bytes, std::string_view what, std::int64_t atMs)
 {
     const auto fail = [&](const std::string& why) {
-        m_problems.push_back({static_cast<double>(atMs) / 1000.0, "the " + std::string(what) + " could not be sent: " + why});
+        m_problems.push_back(
+            {static_cast<double>(atMs) / 1000.0, "the " + std::string(what) + " could not be sent: " + why});
         return false;
     };
     if (!m_open)
@@ -278,7 +279,8 @@ void BenchReceiver::BeginStep(int run, StartKind start)
         step.atMs = NowMs();
         const std::optional<ReceiverFamily> family = m_settings.family ? m_settings.family : m_recogniser.Family();
         if (m_reset != ResetMode::None && family)
-            step.resetSent = SendLocked(ResetCommand(*family, start), std::string(StartKindName(start)) + " start command", step.atMs);
+            step.resetSent = SendLocked(ResetCommand(*family, start),
+                                        std::string(StartKindName(start)) + " start command", step.atMs);
     }
     if (m_nextRecording)
         m_finishedRecordings.push_back(std::move(m_nextRecording));
@@ -323,7 +325,8 @@ std::string BenchReceiver::StepState() const
         return "open";
     const std::int64_t now = NowMs();
     if (StepPending())
-        return now - m_currentStep->atMs > m_settings.timeoutMs ? "no data" : "waiting " + Seconds(now - m_currentStep->atMs);
+        return now - m_currentStep->atMs > m_settings.timeoutMs ? "no data"
+                                                                : "waiting " + Seconds(now - m_currentStep->atMs);
     const BenchStepOutcome& outcome = m_track.Steps().back();
     if (outcome.firstFixMs)
         return "fix " + Seconds(*outcome.firstFixMs - outcome.step.atMs) +

@@ -1,8 +1,8 @@
 #include "Campaign.h"
 
 #include "BenchReceiver.h"
-#include "ResultsJson.h"
 #include "ReportCommand.h"
+#include "ResultsJson.h"
 
 #include "tools/StopSignals.h"
 
@@ -43,7 +43,8 @@ std::string FolderName(std::size_t index, const std::string& source)
 {
     std::string name = (index < 9 ? "0" : "") + std::to_string(index + 1) + "-";
     for (char c : source.substr(0, 40)) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
         name += plain ? c : '_';
     }
     return name;
@@ -241,7 +242,8 @@ private:
             std::cerr << "satlook-bench: " << error << '\n';
             return 1;
         }
-        std::cerr << "satlook-bench: " << (m_settings.interrupted ? "interrupted; the partial results are in " : "results in ")
+        std::cerr << "satlook-bench: "
+                  << (m_settings.interrupted ? "interrupted; the partial results are in " : "results in ")
                   << resultsPath << ", the report in " << reportPath << '\n';
         return allFixed ? 0 : 1;
     }

@@ -40,8 +40,8 @@ template <class Point> void ReceiverTrack::Thinned<Point>::Add(const Point& poin
 
 ReceiverTrack::ReceiverTrack(std::optional<GeoPoint> reference, std::int64_t holdMs, std::int64_t timeoutMs,
                              bool connectionHolds)
-    : m_holdMs(holdMs), m_timeoutMs(timeoutMs), m_connectionHolds(connectionHolds), m_all(reference),
-      m_byStart{HoldStatistics(reference), HoldStatistics(reference), HoldStatistics(reference)}
+    : m_holdMs(holdMs), m_timeoutMs(timeoutMs), m_connectionHolds(connectionHolds),
+      m_all(reference), m_byStart{HoldStatistics(reference), HoldStatistics(reference), HoldStatistics(reference)}
 {}
 
 void ReceiverTrack::BeginStep(const BenchStep& step)
@@ -108,7 +108,8 @@ std::optional<std::int64_t> ReceiverTrack::HoldEndAt(std::int64_t ms, std::optio
     const std::size_t n = m_steps.size();
     for (std::size_t i = n; i > 0 && i + 2 > n; --i) {
         const BenchStepOutcome& s = m_steps[i - 1];
-        if ((s.step.run > 0 || m_connectionHolds) && s.firstFixMs && ms >= *s.firstFixMs && ms < *s.firstFixMs + m_holdMs) {
+        if ((s.step.run > 0 || m_connectionHolds) && s.firstFixMs && ms >= *s.firstFixMs &&
+            ms < *s.firstFixMs + m_holdMs) {
             start = s.step.start;
             return *s.firstFixMs + m_holdMs;
         }

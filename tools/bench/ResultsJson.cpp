@@ -127,8 +127,8 @@ void AppendPlots(std::string& out, const ReceiverTrack& track)
         first = false;
         AppendJsonNumber(out, static_cast<double>(s.step.atMs) / 1000.0);
     }
-    out += R"(],"sky":{"az_step":)" + std::to_string(ReceiverTrack::kSkyStep) +
-           R"(,"el_step":)" + std::to_string(ReceiverTrack::kSkyStep) + R"(,"cells":[)";
+    out += R"(],"sky":{"az_step":)" + std::to_string(ReceiverTrack::kSkyStep) + R"(,"el_step":)" +
+           std::to_string(ReceiverTrack::kSkyStep) + R"(,"cells":[)";
     first = true;
     for (int az = 0; az < ReceiverTrack::kAzimuthCells; ++az) {
         for (int el = 0; el < ReceiverTrack::kElevationCells; ++el) {
@@ -137,7 +137,8 @@ void AppendPlots(std::string& out, const ReceiverTrack& track)
                 continue;
             out += first ? "[" : ",[";
             first = false;
-            out += std::to_string(az * ReceiverTrack::kSkyStep) + "," + std::to_string(el * ReceiverTrack::kSkyStep) + ",";
+            out +=
+                std::to_string(az * ReceiverTrack::kSkyStep) + "," + std::to_string(el * ReceiverTrack::kSkyStep) + ",";
             AppendJsonNumber(out, Rounded(cell.sum / static_cast<double>(cell.count), 10));
             out += "," + std::to_string(cell.count) + "]";
         }

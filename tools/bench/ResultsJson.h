@@ -24,7 +24,7 @@ struct CampaignSettings {
     std::int64_t timeoutMs = 0;
     bool allSystems = false;
     std::optional<GeoPoint> reference;
-    std::string started;     // UTC, ISO 8601; empty for figures replayed from recordings
+    std::string started; // UTC, ISO 8601; empty for figures replayed from recordings
     bool interrupted = false;
 };
 
