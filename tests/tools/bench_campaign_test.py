@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""satlook-bench against simulated receivers: a campaign over three receivers of different
+families, start times, noise and signal strength, beside one that vanishes and one that never
+answers; its recordings analysed again; a campaign ended by SIGINT; and bad command lines.
+
+Usage: bench_campaign_test.py BENCH SIM [-- unittest arguments]
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BENCH = SIM = None
+RATE = 5  # epochs per second: one epoch is 0.2 s
+
+# family, family named on the command line, cold/warm/hot seconds to a fix, noise (m), C/N0 offset
+RECEIVERS = [
+    ("sirf", True, (3.0, 2.0, 1.0), 1.0, 4),
+    ("mtk", False, (4.0, 2.5, 1.5), 3.0, 0),
+    ("ubx", False, (2.5, 1.5, 1.0), 6.0, -4),
+]
+
+
+def wait_until(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def receivers_without_problems(results):
+    return [{k: v for k, v in r.items() if k != "problems"} for r in results["receivers"]]
+
+
+class Campaign(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="satlook-bench-test-")
+        self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.dir, "config"), LANG="C.UTF-8")
+        self.sims = []
+
+    def tearDown(self):
+        for sim in self.sims:
+            if sim.poll() is None:
+                sim.terminate()
+            sim.wait(timeout=10)
+            sim.stdout.close()
+        shutil.rmtree(self.dir)
+
+    def sim(self, name, *options):
+        link = os.path.join(self.dir, name)
+        sim = subprocess.Popen([SIM, "--baud", "115200", "--rate", str(RATE), "--static", "--link", link,
+                                *options], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               env=self.env)
+        self.sims.append(sim)
+        self.assertEqual(sim.stdout.readline().strip(), link)
+        return link
+
+    def bench(self, *args, **popen):
+        return subprocess.Popen([BENCH, "--baud", "115200", *args], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, env=self.env, **popen)
+
+    def test_three_receivers_a_vanishing_and_a_silent_one(self):
+        sources = []
+        for seed, (family, named, ttff, noise, cn0) in enumerate(RECEIVERS, 1):
+            link = self.sim(family, "--family", family, "--ttff", str(ttff[0]), "--warm-ttff", str(ttff[1]),
+                            "--hot-ttff", str(ttff[2]), "--noise-m", str(noise), "--cn0-offset", str(cn0),
+                            "--seed", str(seed))
+            sources.append(family + "@" + link if named else link)
+        gone = self.sim("gone", "--family", "ubx", "--ttff", "1", "--unplug-after", "12")
+        silent = self.sim("silent", "--family", "mtk", "--silent-after", "0")
+        out = os.path.join(self.dir, "out")
+        bench = self.bench("--starts", "cold,warm,hot", "--runs", "3", "--hold", "1.5", "--timeout", "8",
+                           "--out", out, *sources, gone, silent)
+        stdout, stderr = bench.communicate(timeout=600)
+        # Two receivers did not fix in every run.
+        self.assertEqual(bench.returncode, 1, stderr)
+        self.assertIn("run 3/3 hot", stderr)
+        with open(os.path.join(out, "results.json")) as f:
+            results = json.load(f)
+        self.assertEqual(results["campaign"]["starts"], ["cold", "warm", "hot"])
+        self.assertFalse(results["campaign"]["interrupted"])
+        by_source = {r["source"]: r for r in results["receivers"]}
+        self.assertEqual(len(by_source), 5)
+
+        epoch_ms = 1000 / RATE
+        cep50 = []
+        for (family, named, ttff, noise, cn0), source in zip(RECEIVERS, sources):
+            r = by_source[source.split("@")[-1]]
+            self.assertEqual(r["family"], family)
+            self.assertEqual(r["reset"], "named" if named else "recognised")
+            for kind, seconds in zip(("cold", "warm", "hot"), ttff):
+                figures = r["ttff_ms"][kind]
+                self.assertEqual(figures["failures"], 0, (family, kind, figures))
+                self.assertEqual(len(figures["runs"]), 3)
+                self.assertLessEqual(abs(figures["median"] - seconds * 1000), epoch_ms + 500,
+                                     (family, kind, figures))
+                self.assertEqual(r["by_start"][kind]["fix"]["fix_epochs"] > 0, True)
+            self.assertFalse(r["problems"], r["problems"])
+            self.assertGreater(r["accuracy"]["samples"], 0)
+            self.assertTrue(r["plots"]["deviations_m"] and r["plots"]["cn0"] and r["plots"]["sky"]["cells"])
+            self.assertEqual(len(r["plots"]["resets_s"]), 9)
+            cep50.append(r["accuracy"]["cep50_m"])
+        # Accuracy ranks as the noise does.
+        self.assertEqual(cep50, sorted(cep50), cep50)
+        # The vanished receiver fixed at first, then failed; the silent one never did.
+        runs_gone = by_source[gone]["ttff_ms"]["cold"]["runs"]
+        self.assertIsNotNone(runs_gone[0])
+        self.assertIn(None, by_source[gone]["ttff_ms"]["hot"]["runs"])
+        self.assertTrue(any("cannot open" in p["text"] or "no data" in p["text"]
+                            for p in by_source[gone]["problems"]), by_source[gone]["problems"])
+        silent_figures = by_source[silent]["ttff_ms"]
+        self.assertTrue(all(run is None for kind in silent_figures.values() for run in kind["runs"]),
+                        silent_figures)
+        self.assertTrue(any("no data" in p["text"] for p in by_source[silent]["problems"]))
+
+        with open(os.path.join(out, "report.html"), encoding="utf-8") as f:
+            report = f.read()
+        for source in [gone, silent] + [s.split("@")[-1] for s in sources]:
+            self.assertIn(source, report)
+        self.assertIn("no data", report)
+
+        # The recordings give the same figures again.
+        analyze = subprocess.run([BENCH, "analyze", os.path.join(out, "recordings")], capture_output=True,
+                                 text=True, env=self.env, timeout=120)
+        self.assertEqual(analyze.returncode, 0, analyze.stderr)
+        replayed = json.loads(analyze.stdout)
+        live = receivers_without_problems(results)
+        again = receivers_without_problems(replayed)
+        self.assertEqual(sorted(live, key=lambda r: r["source"]), sorted(again, key=lambda r: r["source"]))
+
+        self.render_in_chromium(os.path.join(out, "report.html"))
+
+    def render_in_chromium(self, report):
+        chromium = shutil.which("chromium")
+        if not chromium:
+            print("chromium is not installed: the report is not rendered", file=sys.stderr)
+            return
+        png = os.path.join(self.dir, "report.png")
+        home = os.path.join(self.dir, "chromium-home")
+        os.makedirs(home)
+        subprocess.run([chromium, "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + home,
+                        "--window-size=1600,2000", "--screenshot=" + png, "file://" + report],
+                       env=dict(self.env, HOME=home), capture_output=True, timeout=180)
+        self.assertTrue(os.path.exists(png))
+        deviation = subprocess.run(["convert", png, "-format", "%[fx:standard_deviation]", "info:"],
+                                   capture_output=True, text=True, timeout=60)
+        self.assertGreater(float(deviation.stdout), 0.01, "the rendered report is blank")
+
+    def test_sigint_writes_partial_results(self):
+        link = self.sim("one", "--family", "mtk", "--ttff", "1", "--hot-ttff", "0.5")
+        out = os.path.join(self.dir, "out")
+        bench = self.bench("--runs", "50", "--hold", "1", "--timeout", "5", "--out", out, link)
+        # Interrupted once the first warm start began: the cold start is done.
+        wait_until(lambda: os.path.isdir(os.path.join(out, "recordings")) and
+                   any(os.path.exists(os.path.join(root, "run1-warm.nmea"))
+                       for root, _, _ in os.walk(os.path.join(out, "recordings"))), 60, "the first warm start")
+        bench.send_signal(signal.SIGINT)
+        stdout, stderr = bench.communicate(timeout=30)
+        self.assertEqual(bench.returncode, 1, stderr)
+        self.assertIn("interrupted", stderr)
+        with open(os.path.join(out, "results.json")) as f:
+            results = json.load(f)
+        self.assertTrue(results["campaign"]["interrupted"])
+        cold = results["receivers"][0]["ttff_ms"]["cold"]
+        self.assertEqual(len(cold["runs"]), 1)
+        self.assertIsNotNone(cold["runs"][0])
+        self.assertTrue(os.path.exists(os.path.join(out, "report.html")))
+
+    def test_bad_command_lines(self):
+        cases = [
+            ([], "no source given"),
+            (["--runs", "0", "x"], "--runs"),
+            (["--starts", "cold,cold", "x"], "--starts"),
+            (["--reset", "garmin", "x"], "--reset"),
+            (["--hold", "-1", "x"], "--hold"),
+            (["--reference", "91,0", "x"], "--reference"),
+            (["a", "a"], "named twice"),
+            (["--bogus", "x"], "--bogus"),
+            (["analyze"], "no recording given"),
+            (["report"], ""),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                run = subprocess.run([BENCH, *args], capture_output=True, text=True, env=self.env, timeout=30)
+                self.assertEqual(run.returncode, 2, run.stderr)
+                self.assertIn(message, run.stderr)
+
+    def test_an_existing_campaign_is_not_overwritten(self):
+        out = os.path.join(self.dir, "out")
+        os.makedirs(out)
+        with open(os.path.join(out, "results.json"), "w") as f:
+            f.write("{}")
+        run = subprocess.run([BENCH, "--out", out, "/dev/null"], capture_output=True, text=True, env=self.env,
+                             timeout=30)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("holds a campaign's results already", run.stderr)
+        with open(os.path.join(out, "results.json")) as f:
+            self.assertEqual(f.read(), "{}")
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    split = args.index("--") if "--" in args else len(args)
+    BENCH, SIM = args[:split][:2]
+    unittest.main(argv=[sys.argv[0]] + args[split + 1:])
