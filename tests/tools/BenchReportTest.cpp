@@ -99,7 +99,7 @@ TEST(BenchReport, MarksTheBestFigureOfEachRow)
     const Case cases[] = {
         {"TTFF cold, median, s", {1}},
         {"failed cold starts", {0}},
-        {"failed warm starts", {0, 1}}, // a tie marks both; the third receiver has no warm starts
+        {"failed warm starts", {0, 1}},     // a tie marks both; the third receiver has no warm starts
         {"TTFF connection, median, s", {}}, // one figure only
         {"CEP50, m", {0}},
         {"CEP95, m", {0}},
