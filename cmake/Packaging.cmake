@@ -11,8 +11,9 @@ the decoded fix: date, time, speed, course, position, altitude, PDOP, a sky
 plot and signal bars.
 .
 The package also holds satlook-decode (NMEA files to JSON Lines),
-satlook-monitor (the receiver link on the command line) and satlook-sim (a
-simulated receiver on a pseudo-terminal).")
+satlook-monitor (the receiver link on the command line), satlook-sim (a
+simulated receiver on a pseudo-terminal) and satlook-bench (start campaigns
+over several receivers, with an HTML report).")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.zelmor.example/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

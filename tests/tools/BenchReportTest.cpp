@@ -99,7 +99,7 @@ TEST(BenchReport, MarksTheBestFigureOfEachRow)
     const Case cases[] = {
         {"TTFF cold, median, s", {1}},
         {"failed cold starts", {0}},
-        {"failed warm starts", {0, 1}}, // a tie marks both; the third receiver has no warm starts
+        {"failed warm starts", {0, 1}},     // a tie marks both; the third receiver has no warm starts
         {"TTFF connection, median, s", {}}, // one figure only
         {"CEP50, m", {0}},
         {"CEP95, m", {0}},
@@ -123,20 +123,19 @@ TEST(BenchReport, FiguresThatReadTheSameTie)
 
 TEST(BenchReport, TextFromTheResultsIsEscaped)
 {
-    const std::string html = FixtureReport();
-    EXPECT_NE(html.find("tcp://127.0.0.1:2947 &lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;"), std::string::npos);
-    EXPECT_NE(html.find("&lt;b&gt;not reset&lt;/b&gt;, times run from the connection &amp; are"), std::string::npos);
-    const std::string hostile = OneReceiver(R"({"program":"<img src=x onerror=alert(1)>","starts":["<i>"]})",
-                                            R"(\u003c/style\u003e<svg onload='x'>)");
-    const std::string other = Render({{"<b>.json", hostile}});
-    for (const std::string& html : {html, other}) {
-        const std::string lower = Lower(html);
-        EXPECT_EQ(lower.find("<script"), std::string::npos);
-        EXPECT_EQ(lower.find("http"), std::string::npos);
-        EXPECT_EQ(lower.find("<img"), std::string::npos);
-        EXPECT_EQ(lower.find("<svg onload"), std::string::npos);
-        EXPECT_EQ(lower.find("<b>"), std::string::npos);
-        EXPECT_EQ(lower.find("<i>"), std::string::npos);
+    const std::string hostile = R"({"campaign":{"program":"<img src=x onerror=alert(1)>","starts":["<i>"]},
+        "receivers":[{"source":"tcp://127.0.0.1:2947 <script>alert(\"x\")</script>","family":"<b>",
+        "identity":"\u003c/style\u003e<svg onload='x'>","ttff_ms":{"<i>":{"runs":[1000]}},
+        "problems":[{"at_s":1,"text":"<iframe src=//x> & more"}]}]})";
+    const std::string html = Render({{"<b>.json", hostile}, {"a&b.json", OneReceiver("{}")}});
+    for (const char* text : {"tcp://127.0.0.1:2947 &lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;",
+                             "&lt;/style&gt;&lt;svg onload=&#39;x&#39;&gt;", "&lt;iframe src=//x&gt; &amp; more",
+                             "from &lt;b&gt;.json", "from a&amp;b.json", "TTFF &lt;i&gt;, median"})
+        EXPECT_NE(html.find(text), std::string::npos) << text;
+    for (const std::string& report : {html, FixtureReport()}) {
+        const std::string lower = Lower(report);
+        for (const char* bad : {"<script", "http", "<img", "<svg onload", "<b>", "<i>", "<iframe"})
+            EXPECT_EQ(lower.find(bad), std::string::npos) << bad;
         EXPECT_EQ(lower.find("</style>"), lower.rfind("</style>"));
     }
 }

@@ -289,6 +289,19 @@ void BenchReceiver::BeginStep(int run, StartKind start)
     m_currentStep = step;
 }
 
+void BenchReceiver::CloseFinishedRecordings()
+{
+    std::vector<std::unique_ptr<StepRecording>> finished;
+    {
+        std::lock_guard lock(m_dataMutex);
+        finished.swap(m_finishedRecordings);
+    }
+    for (auto& recording : finished) {
+        if (std::string error; !recording->Close(error))
+            AddProblem(error);
+    }
+}
+
 bool BenchReceiver::StepPending() const
 {
     return m_nextStep.has_value();
@@ -370,18 +383,16 @@ void BenchReceiver::Stop()
     m_stopCv.notify_all();
     if (m_supervisor.joinable())
         m_supervisor.join();
-    std::lock_guard lock(m_dataMutex);
-    if (m_stopped)
-        return;
-    m_stopped = true;
-    m_track.Finish();
-    for (auto* recording : {&m_recording, &m_nextRecording}) {
-        if (*recording)
-            m_finishedRecordings.push_back(std::move(*recording));
+    {
+        std::lock_guard lock(m_dataMutex);
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        m_track.Finish();
+        for (auto* recording : {&m_recording, &m_nextRecording}) {
+            if (*recording)
+                m_finishedRecordings.push_back(std::move(*recording));
+        }
     }
-    for (auto& recording : m_finishedRecordings) {
-        if (std::string error; !recording->Close(error))
-            m_problems.push_back({static_cast<double>(NowMs()) / 1000.0, error});
-    }
-    m_finishedRecordings.clear();
+    CloseFinishedRecordings();
 }

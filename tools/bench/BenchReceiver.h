@@ -67,6 +67,9 @@ public:
 
     // Starts a step: sends the reset (none for ResetMode::None) and records into a new file.
     void BeginStep(int run, StartKind start);
+    // Closes the recordings of the steps the reader has left; a recording that lost bytes is a
+    // problem.
+    void CloseFinishedRecordings();
     // The current step has its fix (or will get none); its hold is over (or it failed).
     bool StepSettled() const;
     bool StepDone() const;

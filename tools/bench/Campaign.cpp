@@ -194,6 +194,8 @@ private:
                 for (auto& receiver : m_receivers)
                     receiver->BeginStep(run, start);
                 ++m_settings.stepsBegun;
+                for (auto& receiver : m_receivers)
+                    receiver->CloseFinishedRecordings();
                 const std::string step = "run " + std::to_string(run) + "/" + std::to_string(m_options.runs) + " " +
                                          std::string(StartKindName(start));
                 while (!StopRequested()) {

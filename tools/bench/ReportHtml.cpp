@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kStyle = R"(
 body{font-family:"DejaVu Sans",Verdana,sans-serif;font-size:14px;color:#111;background:#fff;margin:16px}
 h1{font-size:22px;margin:0 0 8px}
-h2{font-size:16px;margin:0 0 4px;overflow-wrap:anywhere}
+h2{font-size:16px;margin:0 0 4px;min-height:2.5em;overflow-wrap:anywhere}
 h3{font-size:14px;margin:12px 0 2px}
 p{margin:4px 0}
 .campaign{color:#333}

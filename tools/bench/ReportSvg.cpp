@@ -294,7 +294,7 @@ std::string DeviationPlot(const QJsonObject& receiver, const PlotScales& scales)
 
 std::string Cn0Plot(const QJsonObject& receiver, const PlotScales& scales)
 {
-    constexpr int kHeight = 200;
+    constexpr int kHeight = 214;
     constexpr double left = 40, right = 350, top = 14, bottom = 160;
     const double low = scales.cn0MinDbHz, high = scales.cn0MaxDbHz;
     const auto x = [&](double t) { return left + std::clamp(t / scales.timeMaxS, 0.0, 1.0) * (right - left); };
@@ -349,7 +349,7 @@ std::string SkyMap(const QJsonObject& receiver)
     const auto r = [&](double elevation) { return radius * (90 - std::clamp(elevation, 0.0, 90.0)) / 90; };
 
     std::string out = Open(kHeight, "sky map of C/N0 by azimuth and elevation, north up");
-    out += Circle(cx, cy, radius, "fill=\"#f2f2f2\" stroke=\"none\"");
+    out += Circle(cx, cy, radius, std::string("fill=\"") + PlotColour::kSkyEmpty + "\" stroke=\"none\"");
     const QJsonObject sky = ObjectAt(receiver, {"plots", "sky"});
     const double azStep = sky.value("az_step").toDouble(), elStep = sky.value("el_step").toDouble();
     const QJsonArray cells = sky.value("cells").toArray();

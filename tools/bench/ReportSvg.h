@@ -42,4 +42,5 @@ inline constexpr const char* kCep50 = "#2ca02c";
 inline constexpr const char* kCep95 = "#ff7f0e";
 inline constexpr const char* kCn0 = "#9467bd";
 inline constexpr const char* kReset = "#d62728";
+inline constexpr const char* kSkyEmpty = "#e6e6e6";
 } // namespace PlotColour

@@ -1,0 +1,95 @@
+// The bench report in a real browser: headless Chromium renders the report of the fixture to a
+// picture, and the picture shows the plots in their colours.
+
+#include "tools/bench/ReportCommand.h"
+#include "tools/bench/ReportSvg.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+// Pixels within a few steps of the colour in every channel (the cores of lines and dots; their
+// smoothed edges blend with the background).
+int CountNear(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) <= 6 && std::abs(pixel.green() - colour.green()) <= 6 &&
+                std::abs(pixel.blue() - colour.blue()) <= 6)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST(BenchReportBrowser, ChromiumDrawsThePlots)
+{
+    const QString chromium = QStandardPaths::findExecutable("chromium");
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+
+    // The browser gets a home and a profile of its own: the user's home may not be writable.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    ASSERT_TRUE(dir.mkpath("home") && dir.mkpath("profile"));
+    const QString report = dir.filePath("report.html"), picture = dir.filePath("report.png");
+    std::string error;
+    ASSERT_TRUE(WriteReport({SATLOOK_BENCH_FIXTURE}, report.toStdString(), error)) << error;
+
+    QProcess browser;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir.filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("home/.config"));
+    environment.insert("XDG_CACHE_HOME", dir.filePath("home/.cache"));
+    browser.setProcessEnvironment(environment);
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                             "--user-data-dir=" + dir.filePath("profile"), "--screenshot=" + picture,
+                             "--window-size=1600,2400", QUrl::fromLocalFile(report).toString()});
+    ASSERT_TRUE(browser.waitForStarted()) << browser.errorString().toStdString();
+    // Chromium can take a while to start on a busy machine; it exits once the picture is written.
+    const bool finished = browser.waitForFinished(180000);
+    const std::string output = browser.readAll().toStdString();
+    if (!finished) {
+        browser.kill();
+        browser.waitForFinished();
+    }
+    ASSERT_TRUE(finished) << output;
+    ASSERT_EQ(browser.exitStatus(), QProcess::NormalExit) << output;
+    ASSERT_EQ(browser.exitCode(), 0) << output;
+
+    const QImage image(picture);
+    ASSERT_FALSE(image.isNull()) << "no picture; chromium said:\n" << output;
+    EXPECT_EQ(image.size(), QSize(1600, 2400));
+
+    const int white = CountNear(image, Qt::white);
+    EXPECT_LT(white, image.width() * image.height() * 95 / 100) << "the page is nearly blank";
+    // Each plot in the colour it is drawn with; the counts are well below what the three receivers
+    // of the fixture draw (one failed run; sectors blocked on every receiver).
+    const std::map<std::string, std::pair<QColor, int>> plots = {
+        {"runs", {QColor(PlotColour::kRun), 150}},
+        {"failed runs and resets", {QColor(PlotColour::kFailure), 20}},
+        {"CEP50 circles", {QColor(PlotColour::kCep50), 300}},
+        {"CEP95 circles", {QColor(PlotColour::kCep95), 400}},
+        {"C/N0 lines", {QColor(PlotColour::kCn0), 500}},
+        {"empty sky cells", {QColor(PlotColour::kSkyEmpty), 5000}},
+    };
+    for (const auto& [name, expected] : plots)
+        EXPECT_GT(CountNear(image, expected.first), expected.second) << name;
+}
