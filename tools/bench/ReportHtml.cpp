@@ -23,9 +23,9 @@ p{margin:4px 0}
 table.summary{border-collapse:collapse}
 .summary th,.summary td{border:1px solid #bbb;padding:3px 8px;text-align:right;vertical-align:top}
 .summary th{background:#f3f3f3}
-.summary th[scope=row]{text-align:left;font-weight:normal;white-space:nowrap}
-.summary thead th{text-align:left;max-width:20em;overflow-wrap:anywhere}
-.summary td.text{text-align:left;max-width:20em;overflow-wrap:anywhere}
+.summary th[scope=row]{text-align:left;font-weight:normal;white-space:nowrap;position:sticky;left:0}
+.summary thead th{text-align:left;min-width:9em;max-width:20em;overflow-wrap:anywhere}
+.summary td.text{text-align:left;min-width:9em;max-width:20em;overflow-wrap:anywhere}
 .summary td.best{font-weight:bold;background:#e2f1e2}
 .mark{color:#17641a}
 .legend{font-size:12px;color:#333}
@@ -44,6 +44,9 @@ svg .fail{fill:#d62728}
 @page{size:A4 landscape;margin:10mm}
 body{margin:0;font-size:10pt}
 .scroll{overflow:visible}
+.summary{font-size:8pt}
+.summary th[scope=row]{position:static}
+.summary thead th,.summary td.text{min-width:0}
 .summary tr,figure,h3{break-inside:avoid;page-break-inside:avoid}
 h2,h3{break-after:avoid;page-break-after:avoid}
 .receivers{break-before:page;page-break-before:always}
