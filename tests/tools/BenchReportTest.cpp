@@ -204,6 +204,10 @@ TEST(BenchReport, SeveralFilesNameTheirDifferences)
 
     const std::string same = Render({{"a.json", a}, {"c.json", c}});
     EXPECT_EQ(same.find("The campaigns differ"), std::string::npos);
+
+    // A setting one file lacks differs too.
+    const std::string older = Render({{"a.json", OneReceiver(R"({"hold_s":10})")}, {"b.json", OneReceiver("{}")}});
+    EXPECT_NE(older.find("The campaigns differ: hold 10 s in a.json, \u2013 in b.json.</p>"), std::string::npos);
 }
 
 TEST(BenchReport, BadFilesGiveClearErrors)

@@ -147,9 +147,12 @@ std::string TextRow(std::string_view label, const std::vector<Column>& columns,
     return out + "</tr>\n";
 }
 
-std::string Number(std::optional<double> value)
+// A setting as written in the campaign: whole numbers without decimals, the unit after a figure.
+std::string Setting(std::optional<double> value, std::string_view unit = {})
 {
-    return Fixed(value, value && std::floor(*value) == *value ? 0 : 1);
+    if (!value || !std::isfinite(*value))
+        return std::string(kNoFigure);
+    return Fixed(value, std::floor(*value) == *value ? 0 : 1) + (unit.empty() ? "" : " " + std::string(unit));
 }
 
 std::string Reference(const QJsonObject& campaign)
@@ -182,9 +185,9 @@ std::string AllSystems(const QJsonObject& campaign)
 std::vector<std::pair<std::string, std::string>> Settings(const QJsonObject& campaign)
 {
     return {{"starts", Starts(campaign)},
-            {"runs", Number(NumberAt(campaign, {"runs"}))},
-            {"hold", Number(NumberAt(campaign, {"hold_s"})) + " s"},
-            {"timeout", Number(NumberAt(campaign, {"timeout_s"})) + " s"},
+            {"runs", Setting(NumberAt(campaign, {"runs"}))},
+            {"hold", Setting(NumberAt(campaign, {"hold_s"}), "s")},
+            {"timeout", Setting(NumberAt(campaign, {"timeout_s"}), "s")},
             {"reference", Reference(campaign)},
             {"all systems", AllSystems(campaign)}};
 }
@@ -308,7 +311,7 @@ std::string ReceiverPanel(std::size_t index, const Column& column, const std::ve
     out += Figure("Deviation", DeviationPlot(receiver, scales),
                   "Fixes of the holds, metres east and north of " + reference + "; equal scales.");
     out += Figure("C/N0 over time", Cn0Plot(receiver, scales),
-                  "Mean C/N0 of the four strongest satellites at each epoch; dashed lines are the resets.");
+                  "Mean C/N0 of the four strongest used satellites at each epoch; dashed lines are the resets.");
     out += Figure("Sky", SkyMap(receiver),
                   "Mean C/N0 by azimuth and elevation over the campaign; north up, the zenith at the centre. Empty "
                   "cells saw no satellite.");
