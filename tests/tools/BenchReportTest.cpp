@@ -1,6 +1,9 @@
 // The HTML report of satlook-bench, rendered from hand-written results.
 
 #include "tools/bench/ReportCommand.h"
+#include "tools/bench/ReportSvg.h"
+
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,10 @@ TEST(BenchReport, SeveralFilesNameTheirDifferences)
 
     const std::string same = Render({{"a.json", a}, {"c.json", c}});
     EXPECT_EQ(same.find("The campaigns differ"), std::string::npos);
+
+    // A setting one file lacks differs too.
+    const std::string older = Render({{"a.json", OneReceiver(R"({"hold_s":10})")}, {"b.json", OneReceiver("{}")}});
+    EXPECT_NE(older.find("The campaigns differ: hold 10 s in a.json, \u2013 in b.json.</p>"), std::string::npos);
 }
 
 TEST(BenchReport, BadFilesGiveClearErrors)
@@ -289,4 +296,27 @@ TEST(BenchReport, FilesOfTheSameNameAreLabelledByPath)
     EXPECT_NE(html.find("hold 10 s in " + (dir / "line1/results.json").string() + ", 20 s in " +
                         (dir / "line2/results.json").string()),
               std::string::npos);
+}
+
+TEST(BenchReport, SkyMapHasNorthUpAndAzimuthClockwise)
+{
+    // The map's centre is (180, 172) and its horizon 150 units out; a cell's outline starts at its
+    // lower edge and first azimuth.
+    struct Case {
+        const char* cell;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"[0,0,40,1]", "M180.0 22.0 A150.0 150.0 0 0 1 218.8 27.1"},    // north, on to the east
+        {"[90,0,40,1]", "M330.0 172.0 A150.0 150.0 0 0 1 324.9 210.8"}, // east, on to the south
+        {"[180,60,40,1]", "M180.0 222.0"},                              // south, a third of the way out
+        {"[270,0,40,1]", "M30.0 172.0"},                                // west
+    };
+    for (const Case& c : cases) {
+        const std::string json =
+            std::string(R"({"plots":{"sky":{"az_step":15,"el_step":15,"cells":[)") + c.cell + "]}}}";
+        const std::string svg = SkyMap(QJsonDocument::fromJson(json.c_str()).object());
+        EXPECT_NE(svg.find(std::string("<path d=\"") + c.start), std::string::npos) << c.cell << "\n"
+                                                                                    << svg.substr(0, 600);
+    }
 }

@@ -23,9 +23,9 @@ p{margin:4px 0}
 table.summary{border-collapse:collapse}
 .summary th,.summary td{border:1px solid #bbb;padding:3px 8px;text-align:right;vertical-align:top}
 .summary th{background:#f3f3f3}
-.summary th[scope=row]{text-align:left;font-weight:normal;white-space:nowrap}
-.summary thead th{text-align:left;max-width:20em;overflow-wrap:anywhere}
-.summary td.text{text-align:left;max-width:20em;overflow-wrap:anywhere}
+.summary th[scope=row]{text-align:left;font-weight:normal;white-space:nowrap;position:sticky;left:0}
+.summary thead th{text-align:left;min-width:9em;max-width:20em;overflow-wrap:anywhere}
+.summary td.text{text-align:left;min-width:9em;max-width:20em;overflow-wrap:anywhere}
 .summary td.best{font-weight:bold;background:#e2f1e2}
 .mark{color:#17641a}
 .legend{font-size:12px;color:#333}
@@ -44,6 +44,9 @@ svg .fail{fill:#d62728}
 @page{size:A4 landscape;margin:10mm}
 body{margin:0;font-size:10pt}
 .scroll{overflow:visible}
+.summary{font-size:8pt}
+.summary th[scope=row]{position:static}
+.summary thead th,.summary td.text{min-width:0}
 .summary tr,figure,h3{break-inside:avoid;page-break-inside:avoid}
 h2,h3{break-after:avoid;page-break-after:avoid}
 .receivers{break-before:page;page-break-before:always}
@@ -144,9 +147,12 @@ std::string TextRow(std::string_view label, const std::vector<Column>& columns,
     return out + "</tr>\n";
 }
 
-std::string Number(std::optional<double> value)
+// A setting as written in the campaign: whole numbers without decimals, the unit after a figure.
+std::string Setting(std::optional<double> value, std::string_view unit = {})
 {
-    return Fixed(value, value && std::floor(*value) == *value ? 0 : 1);
+    if (!value || !std::isfinite(*value))
+        return std::string(kNoFigure);
+    return Fixed(value, std::floor(*value) == *value ? 0 : 1) + (unit.empty() ? "" : " " + std::string(unit));
 }
 
 std::string Reference(const QJsonObject& campaign)
@@ -179,9 +185,9 @@ std::string AllSystems(const QJsonObject& campaign)
 std::vector<std::pair<std::string, std::string>> Settings(const QJsonObject& campaign)
 {
     return {{"starts", Starts(campaign)},
-            {"runs", Number(NumberAt(campaign, {"runs"}))},
-            {"hold", Number(NumberAt(campaign, {"hold_s"})) + " s"},
-            {"timeout", Number(NumberAt(campaign, {"timeout_s"})) + " s"},
+            {"runs", Setting(NumberAt(campaign, {"runs"}))},
+            {"hold", Setting(NumberAt(campaign, {"hold_s"}), "s")},
+            {"timeout", Setting(NumberAt(campaign, {"timeout_s"}), "s")},
             {"reference", Reference(campaign)},
             {"all systems", AllSystems(campaign)}};
 }
@@ -305,7 +311,7 @@ std::string ReceiverPanel(std::size_t index, const Column& column, const std::ve
     out += Figure("Deviation", DeviationPlot(receiver, scales),
                   "Fixes of the holds, metres east and north of " + reference + "; equal scales.");
     out += Figure("C/N0 over time", Cn0Plot(receiver, scales),
-                  "Mean C/N0 of the four strongest satellites at each epoch; dashed lines are the resets.");
+                  "Mean C/N0 of the four strongest used satellites at each epoch; dashed lines are the resets.");
     out += Figure("Sky", SkyMap(receiver),
                   "Mean C/N0 by azimuth and elevation over the campaign; north up, the zenith at the centre. Empty "
                   "cells saw no satellite.");
