@@ -84,10 +84,10 @@ TEST(BenchTrack, HoldsGatherFiguresPerStartKindAndNothingBetween)
     track.BeginStep({1, StartKind::Cold, 5000, true});
     epoch(false);
     epoch(false);
-    EXPECT_FALSE(track.StepSettled(6999));
+    EXPECT_FALSE(track.Steps().back().firstFixMs);
     for (int i = 0; i < 8; ++i)
         epoch(true);
-    EXPECT_TRUE(track.StepSettled(7000));
+    EXPECT_EQ(track.Steps().back().firstFixMs, 7000);
     EXPECT_FALSE(track.StepDone(9999));
     EXPECT_TRUE(track.StepDone(10000));
     track.BeginStep({1, StartKind::Hot, 15000, true});

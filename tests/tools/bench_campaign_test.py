@@ -20,9 +20,9 @@ RATE = 5  # epochs per second: one epoch is 0.2 s
 
 # family, family named on the command line, cold/warm/hot seconds to a fix, noise (m), C/N0 offset
 RECEIVERS = [
-    ("sirf", True, (3.0, 2.0, 1.0), 1.0, 4),
-    ("mtk", False, (4.0, 2.5, 1.5), 3.0, 0),
-    ("ubx", False, (2.5, 1.5, 1.0), 6.0, -4),
+    ("sirf", True, (2.0, 1.4, 0.6), 1.0, 4),
+    ("mtk", False, (3.0, 2.0, 1.0), 3.0, 0),
+    ("ubx", False, (2.4, 1.0, 0.8), 6.0, -4),
 ]
 
 
@@ -75,7 +75,7 @@ class Campaign(unittest.TestCase):
         gone = self.sim("gone", "--family", "ubx", "--ttff", "1", "--unplug-after", "12")
         silent = self.sim("silent", "--family", "mtk", "--silent-after", "0")
         out = os.path.join(self.dir, "out")
-        bench = self.bench("--starts", "cold,warm,hot", "--runs", "3", "--hold", "1.5", "--timeout", "8",
+        bench = self.bench("--starts", "cold,warm,hot", "--runs", "3", "--hold", "1.5", "--timeout", "5",
                            "--out", out, *sources, gone, silent)
         stdout, stderr = bench.communicate(timeout=600)
         # Two receivers did not fix in every run.

@@ -173,11 +173,13 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
             m_campaign.allSystems = last.allSystems;
             m_campaign.reference = reference ? reference : last.reference;
         }
-        Receiver receiver;
+        ReceiverResult receiver;
         receiver.source = key.second;
         receiver.family = last.family;
         receiver.reset = last.reset;
-        receiver.track = std::make_unique<ReceiverTrack>(m_campaign.reference, last.holdMs, last.timeoutMs);
+        auto& track =
+            *m_tracks.emplace_back(std::make_unique<ReceiverTrack>(m_campaign.reference, last.holdMs, last.timeoutMs));
+        receiver.track = &track;
         FamilyRecogniser recogniser;
         auto newCutter = [&] {
             LineCutter cutter;
@@ -196,7 +198,7 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
             // As live: the connection begins when the port opens, a start with its first bytes.
             bool begun = !step.start;
             if (begun)
-                receiver.track->BeginStep(step);
+                track.BeginStep(step);
             std::uint64_t offset = 0;
             for (const TimesEntry& entry : file.times) {
                 if (entry.reopened) {
@@ -204,7 +206,7 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
                     continue;
                 }
                 if (!begun) {
-                    receiver.track->BeginStep(step);
+                    track.BeginStep(step);
                     begun = true;
                 }
                 if (entry.end < offset || entry.end > file.bytes.size()) {
@@ -215,14 +217,14 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
                 const std::string_view chunk(file.bytes.data() + offset, entry.end - offset);
                 offset = entry.end;
                 recogniser.Feed(chunk);
-                cutter.Feed(chunk, [&](std::u16string_view line) { receiver.track->Line(line, entry.ms); });
+                cutter.Feed(chunk, [&](std::u16string_view line) { track.Line(line, entry.ms); });
             }
         }
-        receiver.track->Finish();
+        track.Finish();
         if (!receiver.family)
             receiver.family = recogniser.Family();
         receiver.identity = recogniser.Identity();
-        m_receivers.push_back(std::move(receiver));
+        m_results.push_back(std::move(receiver));
     }
 
     std::sort(firstRunStarts.begin(), firstRunStarts.end());
@@ -242,13 +244,15 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
         m_campaign.reference = reference;
 
     for (const std::string& path : untimed) {
-        Receiver receiver;
-        if (!ReadWholeFile(path, receiver.source, error))
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes, error))
             return false;
-        const std::string bytes = std::exchange(receiver.source, path);
-        receiver.track =
-            std::make_unique<ReceiverTrack>(m_campaign.reference, kWholeRecordingMs, kWholeRecordingMs, true);
-        receiver.track->BeginStep({0, std::nullopt, 0, false});
+        ReceiverResult receiver;
+        receiver.source = path;
+        auto& track = *m_tracks.emplace_back(
+            std::make_unique<ReceiverTrack>(m_campaign.reference, kWholeRecordingMs, kWholeRecordingMs, true));
+        receiver.track = &track;
+        track.BeginStep({0, std::nullopt, 0, false});
         FamilyRecogniser recogniser;
         recogniser.Feed(bytes);
         // Times from the receiver's clock: from its first time on, across midnight.
@@ -265,20 +269,12 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
                 lastTime = *time + dayOffset;
                 ms = static_cast<std::int64_t>((lastTime - *firstTime) * 1000.0 + 0.5);
             }
-            receiver.track->Line(line, ms);
+            track.Line(line, ms);
         });
-        receiver.track->Finish();
+        track.Finish();
         receiver.family = recogniser.Family();
         receiver.identity = recogniser.Identity();
-        m_receivers.push_back(std::move(receiver));
+        m_results.push_back(std::move(receiver));
     }
     return true;
-}
-
-std::vector<ReceiverResult> CampaignReplay::Results() const
-{
-    std::vector<ReceiverResult> results;
-    for (const Receiver& r : m_receivers)
-        results.push_back({r.source, r.family, r.identity, r.reset, r.problems, r.track.get()});
-    return results;
 }

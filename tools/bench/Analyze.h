@@ -19,18 +19,10 @@ public:
     bool Load(const std::vector<std::string>& paths, std::optional<GeoPoint> reference, std::string& error);
 
     const CampaignSettings& Campaign() const { return m_campaign; }
-    std::vector<ReceiverResult> Results() const;
+    const std::vector<ReceiverResult>& Results() const { return m_results; }
 
 private:
-    struct Receiver {
-        std::string source;
-        std::optional<ReceiverFamily> family;
-        std::string identity;
-        ResetMode reset = ResetMode::None;
-        std::vector<BenchProblem> problems;
-        std::unique_ptr<ReceiverTrack> track;
-    };
-
     CampaignSettings m_campaign;
-    std::vector<Receiver> m_receivers;
+    std::vector<std::unique_ptr<ReceiverTrack>> m_tracks;
+    std::vector<ReceiverResult> m_results; // each with its track from m_tracks
 };

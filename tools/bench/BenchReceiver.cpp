@@ -307,17 +307,6 @@ bool BenchReceiver::StepPending() const
     return m_nextStep.has_value();
 }
 
-bool BenchReceiver::StepSettled() const
-{
-    std::lock_guard lock(m_dataMutex);
-    if (!m_currentStep)
-        return true;
-    const std::int64_t now = NowMs();
-    if (StepPending())
-        return now - m_currentStep->atMs > m_settings.timeoutMs || !IsOpen();
-    return m_track.StepSettled(now) || !IsOpen();
-}
-
 bool BenchReceiver::StepDone() const
 {
     std::lock_guard lock(m_dataMutex);

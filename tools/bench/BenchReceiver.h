@@ -70,8 +70,7 @@ public:
     // Closes the recordings of the steps the reader has left; a recording that lost bytes is a
     // problem.
     void CloseFinishedRecordings();
-    // The current step has its fix (or will get none); its hold is over (or it failed).
-    bool StepSettled() const;
+    // The current step's hold is over, or the step failed.
     bool StepDone() const;
     // For the progress line: "fix 8.1 s", "waiting 3.0 s", "no data", ...
     std::string StepState() const;

@@ -50,14 +50,6 @@ void ReceiverTrack::BeginStep(const BenchStep& step)
     m_waitForLoss = step.resetSent;
 }
 
-bool ReceiverTrack::StepSettled(std::int64_t nowMs) const
-{
-    if (m_steps.empty())
-        return false;
-    const BenchStepOutcome& current = m_steps.back();
-    return current.firstFixMs || nowMs - current.step.atMs > m_timeoutMs;
-}
-
 bool ReceiverTrack::StepDone(std::int64_t nowMs) const
 {
     if (m_steps.empty())

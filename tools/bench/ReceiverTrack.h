@@ -57,8 +57,6 @@ public:
     void Finish();
 
     const std::vector<BenchStepOutcome>& Steps() const { return m_steps; }
-    // The current step has its fix, or its time is up.
-    bool StepSettled(std::int64_t nowMs) const;
     // The current step's hold is over (or the step failed): nothing more is waited for.
     bool StepDone(std::int64_t nowMs) const;
 
