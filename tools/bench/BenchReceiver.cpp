@@ -149,6 +149,7 @@ bool BenchReceiver::OpenAndStart()
     if (!opened)
         return false;
     const std::int64_t openedAt = NowMs();
+    m_network = m_com.IsNetworkSource();
     {
         if (!m_everOpened) {
             // The connection is the first step: a receiver that gets no reset is timed from it.
@@ -253,7 +254,7 @@ std::unique_ptr<StepRecording> BenchReceiver::OpenStepRecording(const std::strin
     header.source = m_settings.source;
     header.family = m_settings.family ? m_settings.family : m_recogniser.Family();
     header.reset = m_reset;
-    header.network = m_com.IsNetworkSource();
+    header.network = m_network;
     header.allSystems = m_settings.allSystems;
     header.step = step;
     header.holdMs = m_settings.holdMs;

@@ -135,6 +135,7 @@ private:
     std::unique_ptr<StepRecording> m_nextRecording; // the step begun, switched to at the next read
     std::optional<BenchStep> m_nextStep;
     std::vector<std::unique_ptr<StepRecording>> m_finishedRecordings; // closed by the main thread
+    bool m_network = false; // the port last opened is a network source
     bool m_readerRestarted = false;
     bool m_receivedBytes = false;
     std::optional<BenchStep> m_currentStep; // the step begun last on the main thread
