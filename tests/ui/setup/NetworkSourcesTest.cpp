@@ -21,13 +21,9 @@
 #include <iterator>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <iostream>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -53,73 +49,6 @@ const std::string kDaemonWatching =
     "{\"class\":\"VERSION\",\"release\":\"3.22\",\"proto_major\":3,\"proto_minor\":14}\n"
     "{\"class\":\"DEVICES\",\"devices\":[{\"class\":\"DEVICE\",\"path\":\"/dev/ttyACM0\"}]}\n"
     "{\"class\":\"WATCH\",\"enable\":true,\"nmea\":true}\n";
-
-// A daemon's control socket that takes requests and never answers them.
-class MuteControlSocket {
-public:
-    explicit MuteControlSocket(const QString& path) : m_listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        std::memcpy(address.sun_path, name.constData(),
-                    std::min<std::size_t>(name.size(), sizeof address.sun_path - 1));
-        m_ok = ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-               ::listen(m_listener, 4) == 0;
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~MuteControlSocket()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listener);
-    }
-    MuteControlSocket(const MuteControlSocket&) = delete;
-    MuteControlSocket& operator=(const MuteControlSocket&) = delete;
-
-    bool Ok() const { return m_ok; }
-    std::string Received() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_received;
-    }
-    // Connections whose client has closed them.
-    int Closed() const { return m_closed; }
-
-private:
-    void Serve()
-    {
-        while (!m_stop) {
-            pollfd pfd{m_listener, POLLIN, 0};
-            if (::poll(&pfd, 1, 50) <= 0)
-                continue;
-            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            while (!m_stop) {
-                pollfd in{client, POLLIN, 0};
-                if (::poll(&in, 1, 50) <= 0)
-                    continue;
-                char buffer[256];
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                std::lock_guard lock(m_mutex);
-                m_received.append(buffer, static_cast<std::size_t>(n));
-            }
-            ::close(client);
-            ++m_closed;
-        }
-    }
-
-    int m_listener;
-    bool m_ok = false;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_closed{0};
-    mutable std::mutex m_mutex;
-    std::string m_received;
-    std::thread m_thread;
-};
 
 // A real receiver's capture from the shared folder, else the fixture epoch.
 QByteArray Capture()
@@ -429,7 +358,13 @@ TEST_F(NetworkSourcesTest, StopAndClosingDoNotWaitForAnUnansweredColdStart)
         if (s.Send(client, kDaemonWatching + kRmc))
             s.Listen(client);
     });
-    MuteControlSocket control(folder.filePath("gpsd.sock"));
+    // The daemon's control socket takes the request and never answers.
+    std::atomic<int> closed{0};
+    LoopbackServer control(ListenOnPath(folder.filePath("gpsd.sock").toStdString()),
+                           [&](LoopbackServer& s, int client) {
+                               s.Listen(client);
+                               ++closed;
+                           });
     ASSERT_TRUE(control.Ok());
     portMap->Pin(6, QStringLiteral("gpsd://127.0.0.1:%1/dev/ttyACM0").arg(daemon.Port()));
     SaveSettings("COM6:", 4800);
@@ -445,7 +380,7 @@ TEST_F(NetworkSourcesTest, StopAndClosingDoNotWaitForAnUnansweredColdStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         const std::size_t requestsBefore = control.Received().size();
-        const int closedBefore = control.Closed();
+        const int closedBefore = closed;
         OpenPages();
         Click(kStartStop);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains("$GPRMC,101010"); }, kStartLimitMs))
@@ -461,7 +396,7 @@ TEST_F(NetworkSourcesTest, StopAndClosingDoNotWaitForAnUnansweredColdStart)
         std::cout << c.action << " returned after " << tookMs << " ms\n";
         // Before, the page waited for the daemon's answer, up to its 2 s time-out.
         EXPECT_LT(tookMs, 1000);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return control.Closed() == closedBefore + 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closed == closedBefore + 1; }, 5000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return OpenSockets() == socketsBefore; }, 5000));
         // The given-up command's outcome is dropped: no box.
         QCoreApplication::processEvents();
