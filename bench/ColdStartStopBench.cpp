@@ -7,21 +7,16 @@
 //
 // Usage: bench_cold_start_stop [ROUNDS]   (default 10)
 #include "app/resources/SatlookResources.h"
-#include "platform/ports/PortMap.h"
-#include "platform/ports/PortMapResolver.h"
-#include "platform/ports/UserSettings.h"
-#include "platform/ui/MessageBox.h"
-#include "platform/ui/ScreenMetrics.h"
 #include "ui/ResourceIds.h"
 #include "ui/setup/GeneralPpg.h"
 
 #include "LoopbackServer.h"
+#include "SetupPageSurroundings.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,16 +68,9 @@ int main(int argc, char** argv)
     if (!control.Ok())
         return 1;
 
-    auto portMap = std::make_shared<platform::PortMap>(emptySysfs.path());
-    portMap->Pin(6, QStringLiteral("gpsd://127.0.0.1:%1/dev/ttyACM0").arg(daemon.Port()));
-    platform::InstallPortMapResolver(portMap);
-    {
-        QSettings settings = platform::UserSettings();
-        settings.setValue(QStringLiteral("PortName"), QStringLiteral("COM6:"));
-    }
-    platform::ui::SetScreenSizeOverride(QSize(240, 320));
-    platform::ui::SetMessageBoxHook(
-        [](const platform::ui::MessageRequest&) { return platform::ui::MessageAnswer::Ok; });
+    const auto portMap =
+        SetUpSurroundings(emptySysfs.path(), 6, QStringLiteral("gpsd://127.0.0.1:%1/dev/ttyACM0").arg(daemon.Port()),
+                          platform::ui::MessageAnswer::Ok);
 
     app::CSatlookResources resources;
     CGeneralPpg page(resources, portMap);
