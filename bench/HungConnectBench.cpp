@@ -6,22 +6,17 @@
 //
 // Usage: bench_hung_connect
 #include "app/resources/SatlookResources.h"
-#include "platform/ports/PortMap.h"
-#include "platform/ports/PortMapResolver.h"
-#include "platform/ports/UserSettings.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/PropertySheet.h"
-#include "platform/ui/ScreenMetrics.h"
 #include "ui/ResourceIds.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
 #include "LoopbackServer.h"
+#include "SetupPageSurroundings.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -54,16 +49,9 @@ int main(int argc, char** argv)
     if (!listener.Ok())
         return 1;
 
-    auto portMap = std::make_shared<platform::PortMap>(emptySysfs.path());
-    portMap->Pin(4, QStringLiteral("tcp://127.0.0.1:%1").arg(listener.Port()));
-    platform::InstallPortMapResolver(portMap);
-    {
-        QSettings settings = platform::UserSettings();
-        settings.setValue(QStringLiteral("PortName"), QStringLiteral("COM4:"));
-    }
-    platform::ui::SetScreenSizeOverride(QSize(240, 320));
-    platform::ui::SetMessageBoxHook(
-        [](const platform::ui::MessageRequest&) { return platform::ui::MessageAnswer::No; });
+    const auto portMap =
+        SetUpSurroundings(emptySysfs.path(), 4, QStringLiteral("tcp://127.0.0.1:%1").arg(listener.Port()),
+                          platform::ui::MessageAnswer::No);
 
     app::CSatlookResources resources;
     CStatusPpg info(resources);

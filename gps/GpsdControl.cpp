@@ -36,7 +36,8 @@ std::string SocketPath()
     return path && *path ? path : kDefaultSocket;
 }
 
-bool SendToDevice(const std::string& device, std::string_view bytes, std::string& error, int& errorCode)
+bool SendToDevice(const std::string& device, std::string_view bytes, const socket_wait::Cancelled& cancelled,
+                  std::string& error, int& errorCode)
 {
     using namespace socket_wait;
     const std::string path = SocketPath();
@@ -71,13 +72,13 @@ bool SendToDevice(const std::string& device, std::string_view bytes, std::string
     const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs);
     const std::string command = "&" + device + "=" + HexDigits(bytes) + "\n";
     int err = 0;
-    if (SendAll(fd, command.data(), command.size(), deadline, err) != command.size())
+    if (SendAll(fd, command.data(), command.size(), deadline, err, cancelled) != command.size())
         return fail(std::strerror(err), err);
 
     std::string answer;
     while (answer.find('\n') == std::string::npos && answer.size() < 64) {
-        if (PollUntil(fd, POLLIN, deadline) == 0)
-            return fail("no answer", ETIMEDOUT);
+        if (PollUntil(fd, POLLIN, deadline, cancelled) == 0)
+            return IsCancelled(cancelled) ? fail(std::strerror(ECANCELED), ECANCELED) : fail("no answer", ETIMEDOUT);
         char chunk[64];
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n == 0)

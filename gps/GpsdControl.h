@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gps/SocketWait.h"
+
 #include <string>
 #include <string_view>
 
@@ -17,7 +19,9 @@ inline constexpr int kAnswerTimeoutMs = 2000;
 std::string SocketPath();
 
 // Asks the daemon to send the bytes to the device; false with the reason (and an errno value)
-// when the socket cannot be reached, the daemon does not answer or refuses.
-bool SendToDevice(const std::string& device, std::string_view bytes, std::string& error, int& errorCode);
+// when the socket cannot be reached, the daemon does not answer or refuses, or `cancelled` gave
+// the request up (ECANCELED).
+bool SendToDevice(const std::string& device, std::string_view bytes, const socket_wait::Cancelled& cancelled,
+                  std::string& error, int& errorCode);
 
 } // namespace gpsd_control

@@ -18,7 +18,6 @@ using socket_wait::Clock;
 
 // A JSON line longer than this is kept only in part: the daemon's answers are far shorter.
 constexpr std::size_t kMaxReplyBytes = 16 * 1024;
-constexpr auto kWaitStep = std::chrono::milliseconds(50);
 
 std::string WatchRequest(const NetAddress& address)
 {
@@ -133,7 +132,7 @@ bool GpsdLink::ReadAnswers(const std::function<bool(const std::string&)>& done, 
             return Fail(std::strerror(ECANCELED), ECANCELED);
         if (socket_wait::MsLeft(deadline) == 0)
             return Fail("the daemon did not answer the watch request", ETIMEDOUT);
-        socket_wait::PollUntil(m_fd, POLLIN, std::min(deadline, Clock::now() + kWaitStep));
+        socket_wait::PollUntil(m_fd, POLLIN, deadline, cancelled);
         const std::size_t got = Receive(buffer, sizeof buffer);
         if (m_hungUp)
             return Fail("the daemon closed the connection", ECONNRESET);
@@ -229,8 +228,8 @@ bool GpsdLink::Write(const void* data, std::uint32_t count, std::uint32_t* bytes
                     EREMOTE);
     std::string error;
     int code = 0;
-    if (!gpsd_control::SendToDevice(m_address.device, std::string_view(static_cast<const char*>(data), count), error,
-                                    code))
+    if (!gpsd_control::SendToDevice(m_address.device, std::string_view(static_cast<const char*>(data), count),
+                                    m_cancelled, error, code))
         return Fail(error, code);
     *bytesWritten = count;
     return true;

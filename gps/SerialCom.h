@@ -49,7 +49,8 @@ public:
     bool HungUp() const { return m_pLink && m_pLink->HungUp(); }
     // What the far end of a network source reported during the run since the last call; any thread.
     std::string TakeNotice() { return m_pLink ? m_pLink->TakeNotice() : std::string(); }
-    // Asked while opening a network source waits on the network; true gives the opening up.
+    // Asked while a network source waits on the network, opening or writing (the cold start through
+    // gpsd's control socket); true gives the wait up. Taken when the source opens.
     void SetCancel(SourceLink::Cancelled cancelled) { m_cancelled = std::move(cancelled); }
 
     // Text and errno value of the last failure ("/dev/ttyUSB0: Permission denied"), empty and 0

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace socket_wait {
@@ -13,19 +14,29 @@ int MsLeft(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-short PollUntil(int fd, short events, Clock::time_point deadline)
+bool IsCancelled(const Cancelled& cancelled)
+{
+    return cancelled && cancelled();
+}
+
+short PollUntil(int fd, short events, Clock::time_point deadline, const Cancelled& cancelled)
 {
     for (;;) {
+        if (IsCancelled(cancelled))
+            return 0;
+        const int left = MsLeft(deadline);
+        const int step = cancelled ? std::min(left, static_cast<int>(kCancelStep.count())) : left;
         pollfd pfd{fd, events, 0};
-        const int rc = ::poll(&pfd, 1, MsLeft(deadline));
+        const int rc = ::poll(&pfd, 1, step);
         if (rc > 0)
             return pfd.revents;
-        if (rc == 0 || errno != EINTR)
+        if ((rc == 0 && step == left) || (rc < 0 && errno != EINTR))
             return 0;
     }
 }
 
-std::size_t SendAll(int fd, const char* data, std::size_t count, Clock::time_point deadline, int& err)
+std::size_t SendAll(int fd, const char* data, std::size_t count, Clock::time_point deadline, int& err,
+                    const Cancelled& cancelled)
 {
     std::size_t done = 0;
     err = 0;
@@ -39,8 +50,8 @@ std::size_t SendAll(int fd, const char* data, std::size_t count, Clock::time_poi
             err = errno;
             break;
         }
-        if (MsLeft(deadline) == 0 || PollUntil(fd, POLLOUT, deadline) == 0) {
-            err = ETIMEDOUT;
+        if (MsLeft(deadline) == 0 || PollUntil(fd, POLLOUT, deadline, cancelled) == 0) {
+            err = IsCancelled(cancelled) ? ECANCELED : ETIMEDOUT;
             break;
         }
     }

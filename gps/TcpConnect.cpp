@@ -23,10 +23,9 @@ namespace tcp_connect {
 namespace {
 
 using socket_wait::Clock;
+using socket_wait::IsCancelled;
+using socket_wait::kCancelStep;
 using socket_wait::MsLeft;
-
-// How often a wait looks at the caller's Cancelled.
-constexpr auto kCancelStep = std::chrono::milliseconds(50);
 
 // A name lookup that the caller stops waiting for at the deadline; a lookup still running then
 // finishes on its own thread and frees its result itself.
@@ -40,11 +39,6 @@ struct Lookup {
 };
 
 using AddrInfoPtr = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
-
-bool IsCancelled(const SourceLink::Cancelled& cancelled)
-{
-    return cancelled && cancelled();
-}
 
 AddrInfoPtr Resolve(const std::string& host, const std::string& port, Clock::time_point deadline,
                     const SourceLink::Cancelled& cancelled, int& rc)
@@ -100,10 +94,7 @@ int ConnectOne(const addrinfo& ai, Clock::time_point deadline, const SourceLink:
         ::close(fd);
         return -1;
     }
-    short ready = 0;
-    while (!ready && MsLeft(deadline) > 0 && !IsCancelled(cancelled))
-        ready = socket_wait::PollUntil(fd, POLLOUT, std::min(deadline, Clock::now() + kCancelStep));
-    if (!ready) {
+    if (!socket_wait::PollUntil(fd, POLLOUT, deadline, cancelled)) {
         err = IsCancelled(cancelled) ? ECANCELED : ETIMEDOUT;
         ::close(fd);
         return -1;

@@ -26,6 +26,7 @@ bool TcpLink::Open(const NetAddress& address, const Cancelled& cancelled)
 {
     std::string error;
     int code = 0;
+    m_cancelled = cancelled;
     m_fd = tcp_connect::Connect(address, cancelled, error, code);
     return m_fd >= 0 || Fail(error, code);
 }
@@ -58,7 +59,8 @@ bool TcpLink::Write(const void* data, std::uint32_t count, std::uint32_t* bytesW
     const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutConstantMs) +
                           std::chrono::milliseconds(std::int64_t{kWriteTimeoutPerByteMs} * count);
     int err = 0;
-    *bytesWritten = static_cast<std::uint32_t>(SendAll(m_fd, static_cast<const char*>(data), count, deadline, err));
+    *bytesWritten =
+        static_cast<std::uint32_t>(SendAll(m_fd, static_cast<const char*>(data), count, deadline, err, m_cancelled));
     if (err == 0 || err == ETIMEDOUT)
         return true; // a short count tells that time ran out, as on a serial device
     return Fail(std::strerror(err), err);

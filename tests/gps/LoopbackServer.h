@@ -6,11 +6,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,6 +36,24 @@ inline int ListenOnLoopback(int backlog, std::uint16_t& port)
         return -1;
     }
     port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A listening local (Unix-domain) socket at the path, -1 when it cannot be made.
+inline int ListenOnPath(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (path.size() >= sizeof address.sun_path) {
+        ::close(fd);
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
@@ -82,6 +102,11 @@ public:
         m_port = port;
         m_thread = std::thread([this] { Serve(); });
     }
+    // Serves on a listening socket of the caller's (a local socket, say), which it takes over.
+    LoopbackServer(int listener, Session session) : m_session(std::move(session)), m_listener(listener)
+    {
+        m_thread = std::thread([this] { Serve(); });
+    }
     ~LoopbackServer()
     {
         m_stop = true;
@@ -91,6 +116,7 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
+    bool Ok() const { return m_listener >= 0; }
     int Port() const { return m_port; }
     bool Stopping() const { return m_stop; }
     int Connections() const { return m_connections; }

@@ -75,7 +75,7 @@ CGeneralPpg::CGeneralPpg(const ResourceModule& module, std::shared_ptr<platform:
     m_logRefresh.setSingleShot(true);
     m_logRefresh.setInterval(kLogRefreshMs);
     connect(&m_logRefresh, &QTimer::timeout, this, &CGeneralPpg::OnLogRefresh);
-    m_com.SetCancel([this] { return m_bCancelOpening.load(); });
+    m_com.SetCancel([this] { return m_bCancelTasks.load(); });
 }
 
 CGeneralPpg::~CGeneralPpg()
@@ -161,6 +161,9 @@ void CGeneralPpg::OnTimer(int id)
     if (id == TIMER_REFRESH_PORTS) {
         if (m_cbPort->isEnabledTo(this))
             RefreshPortList(*m_cbPort, *m_portMap);
+        // A notice that came without sentences after it (the daemon lost its device) shows too.
+        if (TakeSourceNotice())
+            TakeReaderLog();
     } else if (m_search) {
         // The search holds the ports; the start follows once it has ended.
         KillTimer(id);
@@ -209,7 +212,7 @@ void CGeneralPpg::StartGps()
     // A network source opens off the window's thread, keeping the running look meanwhile, so that
     // Stop and Cancel work while it waits; its outcome comes as kMsgSourceOpened.
     if (IsNetAddress(platform::ResolvePortPath(portName.toStdU16String()))) {
-        m_bCancelOpening = false;
+        m_bCancelTasks = false;
         m_opening = std::make_unique<PortTask>(this, kMsgSourceOpened, ++m_nTaskId, [this, portName, baud] {
             return m_com.Open(portName.toStdU16String(), baud, kFraming8N1);
         });
@@ -278,10 +281,23 @@ void CGeneralPpg::OnSourceOpened(bool opened, std::intptr_t id)
 
 void CGeneralPpg::EndPortTasks()
 {
-    m_bCancelOpening = true;
+    m_bCancelTasks = true;
     m_opening.reset();
     m_coldStart.reset();
-    m_bCancelOpening = false;
+    m_bCancelTasks = false;
+}
+
+bool CGeneralPpg::TakeSourceNotice()
+{
+    // While the reader runs no other thread opens or closes the port, and taking the notice is
+    // safe from any thread.
+    if (!m_pGpsThread)
+        return false;
+    const std::string notice = m_com.TakeNotice();
+    if (notice.empty())
+        return false;
+    m_strNotice = QString::fromLocal8Bit(notice);
+    return true;
 }
 
 void CGeneralPpg::ShowOpenLook()
@@ -299,6 +315,7 @@ void CGeneralPpg::StopReceiver()
     // An opening given up leaves nothing open: the port is closed below.
     EndPortTasks();
     if (m_pGpsThread) {
+        TakeSourceNotice(); // the connection, and the notice with it, goes below
         m_pGpsThread->Stop();
         // The log keeps the last lines received, also when it was hidden while the reader ran.
         TakeReaderLog();
@@ -323,6 +340,7 @@ void CGeneralPpg::StopGps()
     KillTimer(TIMER_START_GPS);
     StopReceiver();
     m_nRetryMs = kFirstRetryMs;
+    m_strNotice.clear(); // the log shows it until the next start
     m_cbPort->setEnabled(true);
     m_cbBaud->setEnabled(true);
     m_btnScan->setEnabled(true);
@@ -346,6 +364,7 @@ void CGeneralPpg::OnColdStart()
         return;
     // A network source's command may wait on the network (the daemon's control socket answers
     // within 2 s): it is written off the window's thread, and its outcome comes as a message.
+    // Stop gives it up at once.
     if (m_com.IsNetworkSource()) {
         m_coldStart = std::make_unique<PortTask>(this, kMsgColdStartSent, ++m_nTaskId, [this] {
             const auto size = static_cast<std::uint32_t>(ColdStartSentence.size());
@@ -395,6 +414,7 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
 {
     if (!m_pGpsThread)
         return;
+    TakeSourceNotice(); // shown with the log
     if (m_fieldEpochs && code >= kCodeGga && code <= kCodeRmc)
         PassFieldEpochs();
     // Copies taken under the reader's lock; the page shows them after letting go. A received line
@@ -437,6 +457,8 @@ void CGeneralPpg::SetLogText(const QString& text)
     // Laying the log out costs far more than receiving a line: a hidden log is left as it is, and
     // a shown one takes the newest text once per refresh period. Clearing costs nothing.
     m_strLogPending = text;
+    if (!m_strNotice.isEmpty())
+        m_strLogPending += (text.isEmpty() || text.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + m_strNotice;
     if (!m_editLog || !m_editLog->isVisible())
         return;
     if (text.isEmpty() || !m_logRefresh.isActive()) {

@@ -52,6 +52,7 @@ public:
     // Stops and destroys the reader thread, closes the port and gives the page its stopped look.
     void StopGps();
     // Shows text in the log, scrolled so that its end is visible; an unchanged text is left alone.
+    // What a network source's far end reported during the run, if anything, follows the text.
     // A shown log takes a new text at most every kLogRefreshMs, the newest one (an empty text at
     // once); a hidden log takes the newest text when the page is shown again.
     void SetLogText(const QString& text);
@@ -95,8 +96,11 @@ private:
     void ShowOpenLook();
     void OnSourceOpened(bool opened, std::intptr_t id);
     void OnColdStartSent(bool sent, std::intptr_t id);
-    // Gives up an opening or a cold start still running and waits for it to end.
+    // Gives up an opening or a cold start still running and waits for it to end (at most one wait
+    // step of the network code).
     void EndPortTasks();
+    // Keeps what the running source's far end reported since the last call; true when it did.
+    bool TakeSourceNotice();
     // Stops and destroys the reader thread and closes the port, leaving the controls as they are.
     void StopReceiver();
     bool IsRunning() const;
@@ -116,8 +120,9 @@ private:
     // runs, only its thread touches the port.
     std::unique_ptr<PortTask> m_opening;
     std::unique_ptr<PortTask> m_coldStart;
-    std::intptr_t m_nTaskId = 0; // the id of the newest task
-    std::atomic<bool> m_bCancelOpening{false};
+    std::intptr_t m_nTaskId = 0;             // the id of the newest task
+    std::atomic<bool> m_bCancelTasks{false}; // asked by the port's network waits
+    QString m_strNotice;                   // the source's latest notice of this run (gpsd's ERROR), shown after the log
     std::uint32_t m_nColdStartWritten = 0; // what the cold start's write took, read after it ended
     int m_nRetryMs = kFirstRetryMs;        // the delay before a network source is tried again
     // The Field page's epochs, gathered on the reader's thread; declared first so that it outlives the reader.

@@ -1,6 +1,7 @@
 // The Setup page on receivers behind network sources: Debian's gpsd reading the simulator's
 // pseudo-terminal, and a TCP server of the test's own sending a capture. Values, log and cold
-// start as with a serial receiver; a daemon that goes away, refused and unresolvable sources.
+// start as with a serial receiver; a daemon that goes away, refused and unresolvable sources;
+// daemons of the test's own that report an error during the run or never answer a cold start.
 #include "SetupPageFixture.h"
 
 #include "../../gps/GpsdDaemon.h"
@@ -8,6 +9,7 @@
 #include "gps/ColdStart.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -20,6 +22,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <iostream>
 
 namespace {
 
@@ -37,6 +41,14 @@ constexpr char kFixtureEpoch[] = "$GPGGA,030721.000,3747.0876,S,17518.8934,E,1,0
                                  "$GPGSV,3,2,12,30,23,011,29,20,17,069,20,26,09,293,23,13,07,304,10*7C\r\n"
                                  "$GPGSV,3,3,12,11,12,132,04,08,38,008,,02,35,348,,03,14,091,*73\r\n"
                                  "$GPRMC,030721.000,A,3747.0876,S,17518.8934,E,0.89,181.39,311214,,,A*71\r\n";
+
+const std::string kRmc = "$GPRMC,101010,A,4807.0380,N,01131.0000,E,0.5,12.0,150624,,*2C\r\n";
+
+// What a daemon with one receiver answers a watch request.
+const std::string kDaemonWatching =
+    "{\"class\":\"VERSION\",\"release\":\"3.22\",\"proto_major\":3,\"proto_minor\":14}\n"
+    "{\"class\":\"DEVICES\",\"devices\":[{\"class\":\"DEVICE\",\"path\":\"/dev/ttyACM0\"}]}\n"
+    "{\"class\":\"WATCH\",\"enable\":true,\"nmea\":true}\n";
 
 // A real receiver's capture from the shared folder, else the fixture epoch.
 QByteArray Capture()
@@ -294,6 +306,105 @@ TEST_F(NetworkSourcesTest, WindowKeepsWorkingWhileAConnectHangs)
     QTest::qWait(200); // an outcome still on its way is dropped
     ExpectStoppedLook();
     EXPECT_TRUE(boxes.empty());
+}
+
+// An ERROR the daemon sends during the run, with nothing after it, is shown at the end of the log
+// with its control characters escaped and its length cut, while the page keeps running. Stop
+// leaves it in the log; the next start begins without it.
+TEST_F(NetworkSourcesTest, GpsdErrorDuringTheRunIsShownAtTheEndOfTheLog)
+{
+    std::atomic<bool> sendError{false};
+    LoopbackServer daemon([&](LoopbackServer& s, int client) {
+        s.Send(client, kDaemonWatching + kRmc);
+        if (s.Connections() == 1) {
+            while (!sendError && !s.Stopping())
+                s.Listen(client, 20ms);
+            s.Send(client, "{\"class\":\"ERROR\",\"message\":\"device \x1b[2J gone " + std::string(300, 'x') + "\"}\n");
+        }
+        s.Listen(client);
+    });
+    portMap->Pin(6, QStringLiteral("gpsd://127.0.0.1:%1").arg(daemon.Port()));
+    SaveSettings("COM6:", 4800);
+    OpenPages();
+    Click(kStartStop);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains("$GPRMC,101010"); }, kStartLimitMs)) << Log().toStdString();
+    EXPECT_FALSE(Log().contains("gpsd:")) << Log().toStdString();
+
+    // The daemon's text after "gpsd: ", ESC escaped, cut after 160 bytes.
+    const QString notice = "gpsd: device \\x1b[2J gone " + QString(140, 'x') + "...";
+    sendError = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().endsWith(notice); }, 10000)) << Log().toStdString();
+    EXPECT_FALSE(Log().contains(QChar(0x1b)));
+    ExpectRunningLook();
+
+    Click(kStartStop);
+    ExpectStoppedLook();
+    EXPECT_TRUE(Log().endsWith(notice)) << Log().toStdString();
+
+    const int connections = daemon.Connections();
+    Click(kStartStop);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return daemon.Connections() > connections && Log().contains("$GPRMC,101010"); },
+                                kStartLimitMs))
+        << Log().toStdString();
+    EXPECT_FALSE(Log().contains("gpsd:")) << Log().toStdString();
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A cold start through a control socket that never answers is in flight: Stop and closing the
+// window give it up at once instead of waiting out its 2 s, and leave no socket open.
+TEST_F(NetworkSourcesTest, StopAndClosingDoNotWaitForAnUnansweredColdStart)
+{
+    LoopbackServer daemon([](LoopbackServer& s, int client) {
+        if (s.Send(client, kDaemonWatching + kRmc))
+            s.Listen(client);
+    });
+    // The daemon's control socket takes the request and never answers.
+    std::atomic<int> closed{0};
+    LoopbackServer control(ListenOnPath(folder.filePath("gpsd.sock").toStdString()),
+                           [&](LoopbackServer& s, int client) {
+                               s.Listen(client);
+                               ++closed;
+                           });
+    ASSERT_TRUE(control.Ok());
+    portMap->Pin(6, QStringLiteral("gpsd://127.0.0.1:%1/dev/ttyACM0").arg(daemon.Port()));
+    SaveSettings("COM6:", 4800);
+    const int socketsBefore = OpenSockets();
+
+    const struct {
+        const char* action;
+        std::function<void()> act;
+    } cases[] = {
+        {"Stop", [&] { Click(kStartStop); }},
+        {"closing the window", [&] { CloseSheet(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const std::size_t requestsBefore = control.Received().size();
+        const int closedBefore = closed;
+        OpenPages();
+        Click(kStartStop);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Log().contains("$GPRMC,101010"); }, kStartLimitMs))
+            << Log().toStdString();
+        Click(kColdStart);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.Received().size() > requestsBefore; }, 10000));
+        EXPECT_TRUE(control.Received().substr(requestsBefore).starts_with("&/dev/ttyACM0=24"));
+
+        QElapsedTimer clock;
+        clock.start();
+        c.act();
+        const qint64 tookMs = clock.elapsed();
+        std::cout << c.action << " returned after " << tookMs << " ms\n";
+        // Before, the page waited for the daemon's answer, up to its 2 s time-out.
+        EXPECT_LT(tookMs, 1000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return closed == closedBefore + 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OpenSockets() == socketsBefore; }, 5000));
+        // The given-up command's outcome is dropped: no box.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes.empty());
+        if (page)
+            ExpectStoppedLook();
+        CloseSheet();
+    }
 }
 
 } // namespace
