@@ -364,13 +364,18 @@ void BenchReceiver::OnLine(std::u16string_view line, int, const GpsData&, std::u
     m_track.Line(line, TickMs(tick));
 }
 
-void BenchReceiver::Stop()
+void BenchReceiver::RequestStop()
 {
     {
         std::lock_guard lock(m_stopMutex);
         m_stop = true;
     }
     m_stopCv.notify_all();
+}
+
+void BenchReceiver::Stop()
+{
+    RequestStop();
     if (m_supervisor.joinable())
         m_supervisor.join();
     {

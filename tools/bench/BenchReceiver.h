@@ -75,6 +75,8 @@ public:
     // For the progress line: "fix 8.1 s", "waiting 3.0 s", "no data", ...
     std::string StepState() const;
 
+    // Asks the supervisor to stop the reader and close the port, without waiting.
+    void RequestStop();
     // Stops the reader and the port, counts what is left and closes the recordings.
     void Stop();
 

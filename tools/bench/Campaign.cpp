@@ -100,6 +100,9 @@ public:
         }
         Recognise();
         RunSteps();
+        // All stop at once; then each is waited for.
+        for (auto& receiver : m_receivers)
+            receiver->RequestStop();
         for (auto& receiver : m_receivers)
             receiver->Stop();
         m_settings.interrupted = StopRequested();
