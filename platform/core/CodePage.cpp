@@ -21,17 +21,55 @@ bool IsAscii(unsigned char c)
 constexpr std::size_t kWord = sizeof(std::uint64_t);
 constexpr std::uint64_t kTopBits = 0x8080808080808080u;
 
-// Eight ASCII bytes written as eight UTF-16 units, in one vector conversion (one unpack on x86-64).
-// Written as a conversion rather than a per-byte loop: whether and how the compiler vectorises
-// such a loop differs between optimisation levels, and at -O3 it took several times the instructions.
-void WidenAsciiWord(const char* src, char16_t* dst)
+// Eight ASCII bytes written as eight UTF-16 units, and sixteen as sixteen, in one vector conversion
+// (unpacks on x86-64). Written as conversions rather than a per-byte loop: whether and how the
+// compiler vectorises such a loop differs between optimisation levels, and at -O3 it took several
+// times the instructions.
+using WordBytes = unsigned char __attribute__((vector_size(kWord)));
+using WordUnits = char16_t __attribute__((vector_size(2 * kWord)));
+using BlockBytes = unsigned char __attribute__((vector_size(2 * kWord)));
+using BlockUnits = char16_t __attribute__((vector_size(4 * kWord)));
+
+template <class Bytes, class Units> void WidenAscii(const char* src, char16_t* dst)
 {
-    using Bytes = unsigned char __attribute__((vector_size(kWord)));
-    using Units = char16_t __attribute__((vector_size(2 * kWord)));
     Bytes bytes;
-    std::memcpy(&bytes, src, kWord);
+    std::memcpy(&bytes, src, sizeof bytes);
     const Units units = __builtin_convertvector(bytes, Units);
     std::memcpy(dst, &units, sizeof units);
+}
+
+bool IsAsciiWord(const char* src)
+{
+    std::uint64_t word;
+    std::memcpy(&word, src, kWord);
+    return (word & kTopBits) == 0;
+}
+
+// Sixteen bytes, tested and widened together.
+constexpr std::size_t kBlock = sizeof(BlockBytes);
+
+bool IsAsciiBlock(const char* src)
+{
+    return IsAsciiWord(src) && IsAsciiWord(src + kWord);
+}
+
+// Widens the ASCII bytes at the start of a text of at least kBlock bytes, a block at a time, into
+// one unit per byte at dst; returns how many bytes it took (a whole number of blocks, or all of
+// them). Up to the first non-ASCII byte every byte gives one unit, so a last block that overlaps
+// the blocks before it writes their units again, unchanged: a text that is ASCII throughout, as
+// received sentences are, takes no byte-by-byte loop.
+std::size_t WidenAsciiStart(std::string_view bytes, char16_t* dst)
+{
+    const char* src = bytes.data();
+    std::size_t i = 0;
+    for (; i + kBlock <= bytes.size() && IsAsciiBlock(src + i); i += kBlock)
+        WidenAscii<BlockBytes, BlockUnits>(src + i, dst + i);
+    const std::size_t last = bytes.size() - kBlock;
+    if (i < bytes.size() && i + kBlock > bytes.size() && IsAsciiBlock(src + last)) {
+        WidenAscii<BlockBytes, BlockUnits>(src + last, dst + last);
+        return bytes.size();
+    }
+    return i;
 }
 
 void AppendCodePoint(char32_t cp, std::u16string& out)
@@ -55,14 +93,14 @@ void AppendLocalToWide(std::string_view bytes, std::u16string& out)
     std::size_t n = out.size();
     out.resize(n + bytes.size());
     std::size_t i = 0;
+    if (bytes.size() >= kBlock) {
+        i = WidenAsciiStart(bytes, out.data() + n);
+        n += i;
+    }
     while (i < bytes.size()) {
         // ASCII bytes a word at a time.
-        for (std::uint64_t word; i + kWord <= bytes.size(); i += kWord, n += kWord) {
-            std::memcpy(&word, bytes.data() + i, kWord);
-            if (word & kTopBits)
-                break;
-            WidenAsciiWord(bytes.data() + i, out.data() + n);
-        }
+        for (; i + kWord <= bytes.size() && IsAsciiWord(bytes.data() + i); i += kWord, n += kWord)
+            WidenAscii<WordBytes, WordUnits>(bytes.data() + i, out.data() + n);
         for (; i < bytes.size() && IsAscii(static_cast<unsigned char>(bytes[i])); ++i)
             out[n++] = static_cast<unsigned char>(bytes[i]);
         if (i == bytes.size())

@@ -61,6 +61,20 @@ TEST_F(CodePage, NonAsciiBytesGoThroughTheLocale)
         EXPECT_EQ(Appended(c.bytes), u">" + c.text) << c.name;
 }
 
+TEST_F(CodePage, NonAsciiCharacterAtEveryPlaceOfALongerText)
+{
+    // Lengths around the sixteen-byte steps, with the character in the first, a middle or the last step.
+    const std::string ascii = "$GPGSV,3,1,10,03,41,050,46,07,60,317,49*71";
+    for (std::size_t length = 15; length <= 36; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            const std::string bytes = ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at, length - at);
+            const std::u16string text = std::u16string(ascii.begin(), ascii.begin() + at) + u"\u00E9" +
+                                        std::u16string(ascii.begin() + at, ascii.begin() + length);
+            EXPECT_EQ(Appended(bytes), u">" + text) << bytes;
+        }
+    }
+}
+
 TEST_F(CodePage, LongNonAsciiTextKeepsEveryCharacter)
 {
     std::string bytes;
