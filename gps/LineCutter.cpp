@@ -28,8 +28,6 @@ LineCutter::LineCutter(std::size_t maxPendingBytes) : m_maxPending(std::max<std:
 
 bool LineCutter::TakeLine(std::string_view& chunk)
 {
-    if (m_pending.empty() && TakeWholeLine(chunk))
-        return true;
     while (!chunk.empty()) {
         const char c = chunk.front();
         if (c == '\0') {

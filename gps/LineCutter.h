@@ -26,7 +26,8 @@ public:
     // valid only during the call.
     template <class OnLine> void Feed(std::string_view chunk, OnLine&& onLine)
     {
-        while (TakeLine(chunk))
+        // Most often nothing is pending and a whole line starts the chunk: that case is tried first.
+        while ((m_pending.empty() && TakeWholeLine(chunk)) || TakeLine(chunk))
             onLine(std::u16string_view(m_line));
     }
 
