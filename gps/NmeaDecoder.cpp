@@ -194,13 +194,26 @@ void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& field
     const char16_t* p = begin;
 #if defined(__SSE2__)
     // Eight characters at a time: the compare marks both bytes of each separator in the mask; the
-    // low bit of each pair is visited.
+    // low bit of each pair is visited, from character `skip` of the eight on. Eight characters
+    // hold at most eight separators, so while the count is within the stored positions, a block's
+    // starts are stored without a check each (m_starts has room for eight past them).
     const __m128i wanted = _mm_set1_epi16(static_cast<short>(separator));
-    for (; end - p >= 8; p += 8) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, wanted))) & 0x5555u;
-        for (const auto at = static_cast<std::size_t>(p - begin); hits != 0; hits &= hits - 1)
-            separatorAt(at + std::countr_zero(hits) / 2);
+    auto block = [&](const char16_t* at, unsigned skip) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, wanted))) & (0x5555u << 2 * skip);
+        if (count > NmeaFields::kStoredFields) {
+            count += static_cast<std::size_t>(std::popcount(hits));
+            return;
+        }
+        for (const auto next = static_cast<std::size_t>(at - begin) + 1; hits != 0; hits &= hits - 1)
+            fields.m_starts[++count] = next + std::countr_zero(hits) / 2;
+    };
+    for (; end - p >= 8; p += 8)
+        block(p, 0);
+    // The characters left: the text's last eight, less those already looked at.
+    if (p != end && end - begin >= 8) {
+        block(end - 8, static_cast<unsigned>(8 - (end - p)));
+        p = end;
     }
 #endif
     // Four characters at a time: the lanes equal to the separator get their top bit set (exactly,

@@ -70,7 +70,8 @@ private:
     // ends one before entry k + 1; after the last field that entry is one past the text's end, as
     // if a separator followed. Only the entries up to the last stored field's end are ever set or
     // read, so a split touches no more of it than the line has fields, with one store a separator.
-    std::size_t m_starts[kStoredFields + 1];
+    // The eight entries after them are room for a split that stores eight at a time.
+    std::size_t m_starts[kStoredFields + 1 + 8];
     struct Span {
         const char16_t* data;
         std::size_t size;
