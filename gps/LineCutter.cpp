@@ -23,7 +23,7 @@ std::size_t NextStop(std::string_view chunk)
 LineCutter::LineCutter(std::size_t maxPendingBytes) : m_maxPending(std::max<std::size_t>(maxPendingBytes, 2))
 {
     m_pending.reserve(m_maxPending + 1);
-    m_line.reserve(m_maxPending);
+    m_line.resize(m_maxPending);
 }
 
 bool LineCutter::TakeLine(std::string_view& chunk)
@@ -67,15 +67,13 @@ bool LineCutter::TakeWholeLine(std::string_view& chunk)
     const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data());
     if (end == 0 || chunk[end - 1] != '\r' || end - 1 > m_maxPending || std::memchr(chunk.data(), '\0', end))
         return false;
-    m_line.clear();
-    platform::AppendLocalToWide(chunk.substr(0, end - 1), m_line);
+    m_lineLength = platform::WriteLocalToWide(chunk.substr(0, end - 1), m_line, 0);
     chunk.remove_prefix(end + 1);
     return true;
 }
 
 void LineCutter::CompleteLine(std::size_t lineBytes)
 {
-    m_line.clear();
-    platform::AppendLocalToWide(std::string_view(m_pending.data(), lineBytes), m_line);
+    m_lineLength = platform::WriteLocalToWide(std::string_view(m_pending.data(), lineBytes), m_line, 0);
     m_pending.erase(0, lineBytes);
 }

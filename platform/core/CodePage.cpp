@@ -85,13 +85,14 @@ void AppendCodePoint(char32_t cp, std::u16string& out)
 
 } // namespace
 
-void AppendLocalToWide(std::string_view bytes, std::u16string& out)
+std::size_t WriteLocalToWide(std::string_view bytes, std::u16string& out, std::size_t at)
 {
     // No byte gives more than one UTF-16 unit except a character decoded as a surrogate pair,
     // which takes more bytes than units: room for one unit a byte is made up front (grown
-    // should a locale ever need more) and what was not used is given back at the end.
-    std::size_t n = out.size();
-    out.resize(n + bytes.size());
+    // should a locale ever need more).
+    std::size_t n = at;
+    if (out.size() < n + bytes.size())
+        out.resize(n + bytes.size());
     std::size_t i = 0;
     if (bytes.size() >= kBlock) {
         i = WidenAsciiStart(bytes, out.data() + n);
@@ -122,7 +123,12 @@ void AppendLocalToWide(std::string_view bytes, std::u16string& out)
             out[n++] = low;
         i += used;
     }
-    out.resize(n);
+    return n;
+}
+
+void AppendLocalToWide(std::string_view bytes, std::u16string& out)
+{
+    out.resize(WriteLocalToWide(bytes, out, out.size()));
 }
 
 std::u16string LocalToWide(std::string_view bytes)

@@ -75,6 +75,16 @@ TEST_F(CodePage, NonAsciiCharacterAtEveryPlaceOfALongerText)
     }
 }
 
+TEST_F(CodePage, WritingIntoAReusedBufferKeepsWhatFollowsAndGrowsOnlyWhenShort)
+{
+    std::u16string buffer = u"0123456789";
+    EXPECT_EQ(platform::WriteLocalToWide("ab\xC3\xA9", buffer, 2), 5u);
+    EXPECT_EQ(buffer, u"01ab\u00E956789") << "one unit for the two bytes, the rest as it was";
+    const std::string longer = "$GPGSV,3,1,10,03,41,050,46*71";
+    EXPECT_EQ(platform::WriteLocalToWide(longer, buffer, 8), 8 + longer.size());
+    EXPECT_EQ(buffer.substr(0, 8 + longer.size()), u"01ab\u00E9567" + std::u16string(longer.begin(), longer.end()));
+}
+
 TEST_F(CodePage, LongNonAsciiTextKeepsEveryCharacter)
 {
     std::string bytes;
