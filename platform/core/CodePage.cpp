@@ -6,6 +6,10 @@
 #include <cuchar>
 #include <cwchar>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -21,19 +25,15 @@ bool IsAscii(unsigned char c)
 constexpr std::size_t kWord = sizeof(std::uint64_t);
 constexpr std::uint64_t kTopBits = 0x8080808080808080u;
 
-// Eight ASCII bytes written as eight UTF-16 units, and sixteen as sixteen, in one vector conversion
-// (unpacks on x86-64). Written as conversions rather than a per-byte loop: whether and how the
-// compiler vectorises such a loop differs between optimisation levels, and at -O3 it took several
-// times the instructions.
-using WordBytes = unsigned char __attribute__((vector_size(kWord)));
-using WordUnits = char16_t __attribute__((vector_size(2 * kWord)));
-using BlockBytes = unsigned char __attribute__((vector_size(2 * kWord)));
-using BlockUnits = char16_t __attribute__((vector_size(4 * kWord)));
-
-template <class Bytes, class Units> void WidenAscii(const char* src, char16_t* dst)
+// Eight ASCII bytes written as eight UTF-16 units in one vector conversion (an unpack on x86-64).
+// Written as a conversion rather than a per-byte loop: whether and how the compiler vectorises such
+// a loop differs between optimisation levels, and at -O3 it took several times the instructions.
+void WidenAsciiWord(const char* src, char16_t* dst)
 {
+    using Bytes = unsigned char __attribute__((vector_size(kWord)));
+    using Units = char16_t __attribute__((vector_size(2 * kWord)));
     Bytes bytes;
-    std::memcpy(&bytes, src, sizeof bytes);
+    std::memcpy(&bytes, src, kWord);
     const Units units = __builtin_convertvector(bytes, Units);
     std::memcpy(dst, &units, sizeof units);
 }
@@ -46,11 +46,27 @@ bool IsAsciiWord(const char* src)
 }
 
 // Sixteen bytes, tested and widened together.
-constexpr std::size_t kBlock = sizeof(BlockBytes);
+constexpr std::size_t kBlock = 2 * kWord;
 
-bool IsAsciiBlock(const char* src)
+// When the sixteen bytes at src are ASCII, writes them as sixteen units at dst and returns true;
+// otherwise writes nothing.
+bool WidenAsciiBlock(const char* src, char16_t* dst)
 {
-    return IsAsciiWord(src) && IsAsciiWord(src + kWord);
+#if defined(__SSE2__)
+    // One load, the top bits gathered in one mask, and the bytes interleaved with zero bytes.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    if (_mm_movemask_epi8(bytes) != 0)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + kWord), _mm_unpackhi_epi8(bytes, zero));
+#else
+    if (!IsAsciiWord(src) || !IsAsciiWord(src + kWord))
+        return false;
+    WidenAsciiWord(src, dst);
+    WidenAsciiWord(src + kWord, dst + kWord);
+#endif
+    return true;
 }
 
 // Widens the ASCII bytes at the start of a text of at least kBlock bytes, a block at a time, into
@@ -62,13 +78,11 @@ std::size_t WidenAsciiStart(std::string_view bytes, char16_t* dst)
 {
     const char* src = bytes.data();
     std::size_t i = 0;
-    for (; i + kBlock <= bytes.size() && IsAsciiBlock(src + i); i += kBlock)
-        WidenAscii<BlockBytes, BlockUnits>(src + i, dst + i);
+    while (i + kBlock <= bytes.size() && WidenAsciiBlock(src + i, dst + i))
+        i += kBlock;
     const std::size_t last = bytes.size() - kBlock;
-    if (i < bytes.size() && i + kBlock > bytes.size() && IsAsciiBlock(src + last)) {
-        WidenAscii<BlockBytes, BlockUnits>(src + last, dst + last);
+    if (i < bytes.size() && i + kBlock > bytes.size() && WidenAsciiBlock(src + last, dst + last))
         return bytes.size();
-    }
     return i;
 }
 
@@ -101,7 +115,7 @@ std::size_t WriteLocalToWide(std::string_view bytes, std::u16string& out, std::s
     while (i < bytes.size()) {
         // ASCII bytes a word at a time.
         for (; i + kWord <= bytes.size() && IsAsciiWord(bytes.data() + i); i += kWord, n += kWord)
-            WidenAscii<WordBytes, WordUnits>(bytes.data() + i, out.data() + n);
+            WidenAsciiWord(bytes.data() + i, out.data() + n);
         for (; i < bytes.size() && IsAscii(static_cast<unsigned char>(bytes[i])); ++i)
             out[n++] = static_cast<unsigned char>(bytes[i]);
         if (i == bytes.size())
