@@ -37,6 +37,35 @@ void AddSignal(GnssSatellite& satellite, int signal, double snr)
     ++satellite.nSignals;
 }
 
+// Which of a satellite's blocks, taken in merge order, make its entry: the one with the strongest
+// signal (the first of equals), and for the position the first block that has one, unless a later
+// block with a position is the strongest when it comes.
+struct BlockChoice {
+    const SatelliteViews::Block* strongest;
+    const SatelliteViews::Block* placed;
+
+    void Start(const SatelliteViews::Block& b)
+    {
+        strongest = &b;
+        placed = b.bHasPosition ? &b : nullptr;
+    }
+    void Take(const SatelliteViews::Block& b)
+    {
+        if (b.dSnr > strongest->dSnr)
+            strongest = &b;
+        if (b.bHasPosition && (!placed || strongest == &b))
+            placed = &b;
+    }
+    // The entry's position and strength.
+    void Fill(GnssSatellite& e) const
+    {
+        e.dElevation = placed ? placed->dElevation : strongest->dElevation;
+        e.dAzimuth = placed ? placed->dAzimuth : strongest->dAzimuth;
+        e.dSnr = strongest->dSnr;
+        e.bHasPosition = placed != nullptr;
+    }
+};
+
 } // namespace
 
 SatelliteViews::Series* SatelliteViews::SeriesFor(Talker talker, int signal, bool create)
@@ -125,7 +154,7 @@ bool SatelliteViews::AddGsv(const GsvMessage& message)
 void SatelliteViews::Refresh(GnssSatelliteList& list)
 {
     if (!(m_due == Due::Values && m_bIndexed && UpdateValues(m_series[m_changedSeries], list))) {
-        MergeInto(list, m_listIndex, m_sources);
+        MergeInto(list, m_listIndex, m_sources, m_linked);
         std::memcpy(m_usedListed, m_used, sizeof m_used);
         m_bIndexed = true;
     }
@@ -134,18 +163,30 @@ void SatelliteViews::Refresh(GnssSatelliteList& list)
 
 bool SatelliteViews::UpdateValues(const Series& series, GnssSatelliteList& list) const
 {
-    for (const Block& b : std::span(series.view, static_cast<std::size_t>(series.viewCount)))
-        if (Tracked(b.id) && m_sources[static_cast<int>(b.id.system)][b.id.number] != 1)
-            return false;
-    for (const Block& b : std::span(series.view, static_cast<std::size_t>(series.viewCount))) {
+    const std::span blocks(series.view, static_cast<std::size_t>(series.viewCount));
+    for (const Block& b : blocks) {
         if (!Tracked(b.id))
             continue;
-        GnssSatellite& e = list.entries[m_listIndex[static_cast<int>(b.id.system)][b.id.number]];
-        e.dElevation = b.dElevation;
-        e.dAzimuth = b.dAzimuth;
-        e.dSnr = b.dSnr;
-        e.bHasPosition = b.bHasPosition;
-        e.signalEntries[0] = {b.signal, b.dSnr};
+        const int sources = m_sources[static_cast<int>(b.id.system)][b.id.number];
+        if (sources == 0 || sources > kMaxLinked)
+            return false;
+    }
+    // Since the last merge every series kept its satellites in their places: only values changed.
+    auto blockAt = [&](BlockPlace place) -> const Block& { return m_series[place.series].view[place.block]; };
+    for (const Block& b : blocks) {
+        if (!Tracked(b.id))
+            continue;
+        const int system = static_cast<int>(b.id.system);
+        const std::span places(m_linked[system][b.id.number], m_sources[system][b.id.number]);
+        BlockChoice choice;
+        choice.Start(blockAt(places[0]));
+        for (BlockPlace place : places.subspan(1))
+            choice.Take(blockAt(place));
+        GnssSatellite& e = list.entries[m_listIndex[system][b.id.number]];
+        choice.Fill(e);
+        e.nSignals = 0;
+        for (BlockPlace place : places)
+            AddSignal(e, blockAt(place).signal, blockAt(place).dSnr);
     }
     return true;
 }
@@ -206,48 +247,46 @@ bool SatelliteViews::IsUsed(SatelliteId id) const
 
 void SatelliteViews::Merge(GnssSatelliteList& list) const
 {
-    MergeInto(list, nullptr, nullptr);
+    MergeInto(list, nullptr, nullptr, nullptr);
 }
 
 void SatelliteViews::MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber],
-                               std::uint8_t (*sources)[kMaxNumber]) const
+                               std::uint8_t (*sources)[kMaxNumber], BlockPlace (*linked)[kMaxNumber][kMaxLinked]) const
 {
     std::uint8_t ownIndex[kGnssSystemCount][kMaxNumber];
     if (!index)
         index = ownIndex;
-    // One bit per system and number marks a satellite seen; beside it the block with its strongest
-    // signal and a block with a position (valid where the bit is set). The list is then written
-    // in number order by walking the bits.
+    // One bit per system and number marks a satellite seen; beside it the choice among its blocks
+    // (valid where the bit is set). The list is then written in number order by walking the bits.
     constexpr int kWords = kMaxNumber / 64;
     std::uint64_t present[kGnssSystemCount][kWords] = {};
     std::uint64_t shared[kGnssSystemCount][kWords] = {}; // seen in more than one block
     bool anyShared = false;
-    const Block* strongest[kGnssSystemCount][kMaxNumber];
-    const Block* placed[kGnssSystemCount][kMaxNumber];
-    for (const Series& s : m_series) {
-        for (const Block& b : std::span(s.view, static_cast<std::size_t>(s.viewCount))) {
+    BlockChoice choice[kGnssSystemCount][kMaxNumber];
+    for (std::size_t si = 0; si < m_series.size(); ++si) {
+        const Series& s = m_series[si];
+        for (int bi = 0; bi < s.viewCount; ++bi) {
+            const Block& b = s.view[bi];
             if (!Tracked(b.id))
                 continue;
             const int system = static_cast<int>(b.id.system), number = b.id.number;
             std::uint64_t& word = present[system][number / 64];
             const std::uint64_t bit = std::uint64_t{1} << (number % 64);
-            if (!(word & bit)) {
+            const bool first = !(word & bit);
+            if (sources) {
+                const int seen = first ? 0 : sources[system][number];
+                if (seen < kMaxLinked)
+                    linked[system][number][seen] = {static_cast<std::uint16_t>(si), static_cast<std::uint16_t>(bi)};
+                sources[system][number] = static_cast<std::uint8_t>(seen + 1);
+            }
+            if (first) {
                 word |= bit;
-                strongest[system][number] = &b;
-                placed[system][number] = b.bHasPosition ? &b : nullptr;
-                if (sources)
-                    sources[system][number] = 1;
+                choice[system][number].Start(b);
                 continue;
             }
-            if (sources)
-                ++sources[system][number];
             shared[system][number / 64] |= bit;
             anyShared = true;
-            // The same satellite on another signal.
-            if (b.dSnr > strongest[system][number]->dSnr)
-                strongest[system][number] = &b;
-            if (b.bHasPosition && (!placed[system][number] || strongest[system][number] == &b))
-                placed[system][number] = &b;
+            choice[system][number].Take(b); // the same satellite on another signal
         }
     }
 
@@ -262,17 +301,14 @@ void SatelliteViews::MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kM
                         sources[system][number] = 0; // not listed: never updated in place
                     continue;
                 }
-                const Block& best = *strongest[system][number];
-                const Block* where = placed[system][number];
+                const BlockChoice& chosen = choice[system][number];
+                const Block& best = *chosen.strongest;
                 index[system][number] = static_cast<std::uint8_t>(list.nCount);
                 GnssSatellite& e = list.entries[list.nCount++];
                 e.system = best.id.system;
                 e.nNumber = number;
-                e.dElevation = where ? where->dElevation : best.dElevation;
-                e.dAzimuth = where ? where->dAzimuth : best.dAzimuth;
-                e.dSnr = best.dSnr;
+                chosen.Fill(e);
                 e.bUsed = (m_used[system][w] >> (number % 64) & 1) != 0 ? 1 : 0;
-                e.bHasPosition = where != nullptr;
                 // A satellite of one block has that block's signal; the others get theirs below.
                 const bool several = (shared[system][w] >> (number % 64) & 1) != 0;
                 e.nSignals = several ? 0 : 1;

@@ -96,10 +96,19 @@ private:
     // values when only its signals or positions changed, all when satellites came, went, dropped
     // out or changed their used flags.
     Due Complete(Series& series);
-    // Merge; with index and sources, also each listed satellite's place and how many views hold it.
-    void MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber],
-                   std::uint8_t (*sources)[kMaxNumber]) const;
-    // The one series' new values into its satellites' entries; false when one of them is not its own.
+    // Where a block is: its series' place in m_series and its place in that series' view.
+    struct BlockPlace {
+        std::uint16_t series; // series are told apart by talker and signal: far fewer than 65536
+        std::uint16_t block;
+    };
+    static constexpr int kMaxLinked = 4; // blocks a satellite's entry is refreshed from in place
+
+    // Merge; with index, sources and linked, also each listed satellite's place in the list, how
+    // many blocks hold it and where the first kMaxLinked of them are.
+    void MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber], std::uint8_t (*sources)[kMaxNumber],
+                   BlockPlace (*linked)[kMaxNumber][kMaxLinked]) const;
+    // The one series' new values into its satellites' entries, each chosen again from its blocks
+    // where the last merge found them; false when one of them is not listed or in too many blocks.
     bool UpdateValues(const Series& series, GnssSatelliteList& list) const;
 
     // Grows only when every series is live; a dropped series' place is taken again.
@@ -113,4 +122,5 @@ private:
     bool m_bIndexed = false;         // the tables below describe the list last refreshed
     std::uint8_t m_listIndex[kGnssSystemCount][kMaxNumber] = {};
     std::uint8_t m_sources[kGnssSystemCount][kMaxNumber] = {};
+    BlockPlace m_linked[kGnssSystemCount][kMaxNumber][kMaxLinked] = {};
 };

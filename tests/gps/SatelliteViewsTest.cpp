@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "gps/GnssSignals.h"
 #include "gps/GnssSystems.h"
 #include "gps/SatelliteList.h"
 #include "gps/SatelliteViews.h"
@@ -127,6 +128,7 @@ SatelliteViews::GsvMessage Gsv(Talker talker, int count, int number, std::vector
         block.dElevation = b[1] < 0 ? 0 : b[1];
         block.dAzimuth = b[2] < 0 ? 0 : b[2];
         block.dSnr = b[3];
+        block.signal = signal != SatelliteViews::kNoSignal ? signal : PrimarySignal(block.id.system);
     }
     return m;
 }
@@ -248,8 +250,9 @@ TEST(SatelliteViews, UsedIsTheUnionOfTheEpochsGsaSentences)
 
 TEST(SatelliteViews, RefreshKeepsTheListAsMergeWouldWriteIt)
 {
-    // Signals that move, a satellite on two signals, a series that grows and shrinks, used
-    // satellites that change: after every message the refreshed list is the merged one.
+    // Signals that move, satellites on two signals (one of them with a position on one signal
+    // only), a series that grows and shrinks, used satellites that change: after every message the
+    // refreshed list, signals included, is the merged one.
     SatelliteViews views;
     GnssSatelliteList refreshed;
     std::string trace;
@@ -264,7 +267,7 @@ TEST(SatelliteViews, RefreshKeepsTheListAsMergeWouldWriteIt)
             gps.push_back({4, 40, 40, 25});
         const std::vector<SatelliteViews::GsvMessage> messages = {
             Gsv(Talker::GP, 1, 1, gps, 1),
-            Gsv(Talker::GP, 1, 1, {{3, 30, 30, 28}, {5, 50, 50, 40 - epoch % 4}}, 8),
+            Gsv(Talker::GP, 1, 1, {{3, 30 + epoch % 3, 30, 28}, {5, 50, 50, 40 - epoch % 4}}, 8),
             Gsv(Talker::GL, 1, 1, {{65, 5, 5, snr - 5}}),
         };
         for (const SatelliteViews::GsvMessage& m : messages) {
@@ -276,10 +279,8 @@ TEST(SatelliteViews, RefreshKeepsTheListAsMergeWouldWriteIt)
             for (int i = 0; i < merged.nCount; ++i) {
                 const GnssSatellite& a = refreshed.entries[i];
                 const GnssSatellite& b = merged.entries[i];
-                EXPECT_TRUE(a.system == b.system && a.nNumber == b.nNumber && a.dElevation == b.dElevation &&
-                            a.dAzimuth == b.dAzimuth && a.dSnr == b.dSnr && a.bUsed == b.bUsed &&
-                            a.bHasPosition == b.bHasPosition)
-                    << "epoch " << epoch << " entry " << i << " " << Label(a);
+                EXPECT_TRUE(a == b) << "epoch " << epoch << " entry " << i << " " << Label(a) << " with " << a.nSignals
+                                    << " signals, merged " << b.nSignals;
             }
         }
     }
