@@ -142,22 +142,28 @@ bool SatelliteViews::AddGsv(const GsvMessage& message)
     }
     const std::size_t index = static_cast<std::size_t>(&s - m_series.data());
     const Due due = Complete(s);
+    const bool usedChanged = std::memcmp(m_used, m_usedListed, sizeof m_used) != 0;
     if (due == Due::Values && (m_due == Due::Nothing || (m_due == Due::Values && m_changedSeries == index))) {
         m_due = Due::Values;
         m_changedSeries = index;
     } else if (due != Due::Nothing) {
         m_due = Due::All;
     }
-    return due != Due::Nothing;
+    return due != Due::Nothing || usedChanged;
 }
 
 void SatelliteViews::Refresh(GnssSatelliteList& list)
 {
-    if (!(m_due == Due::Values && m_bIndexed && UpdateValues(m_series[m_changedSeries], list))) {
+    const bool inPlace = m_bIndexed && (m_due == Due::Nothing ||
+                                        (m_due == Due::Values && UpdateValues(m_series[m_changedSeries], list)));
+    if (!inPlace) {
         MergeInto(list, m_listIndex, m_sources, m_linked);
-        std::memcpy(m_usedListed, m_used, sizeof m_used);
         m_bIndexed = true;
+    } else if (std::memcmp(m_used, m_usedListed, sizeof m_used) != 0) {
+        for (GnssSatellite& e : std::span(list.entries, static_cast<std::size_t>(list.nCount)))
+            e.bUsed = IsUsed({e.system, e.nNumber}) ? 1 : 0;
     }
+    std::memcpy(m_usedListed, m_used, sizeof m_used);
     m_due = Due::Nothing;
 }
 
@@ -184,6 +190,12 @@ bool SatelliteViews::UpdateValues(const Series& series, GnssSatelliteList& list)
             choice.Take(blockAt(place));
         GnssSatellite& e = list.entries[m_listIndex[system][b.id.number]];
         choice.Fill(e);
+        // As in a merge: a satellite of one block has that block's signal.
+        if (places.size() == 1) {
+            e.nSignals = 1;
+            e.signalEntries[0] = {b.signal, b.dSnr};
+            continue;
+        }
         e.nSignals = 0;
         for (BlockPlace place : places)
             AddSignal(e, blockAt(place).signal, blockAt(place).dSnr);
@@ -202,8 +214,7 @@ SatelliteViews::Due SatelliteViews::Complete(Series& series)
         sameValues = sameValues && a.dElevation == b.dElevation && a.dAzimuth == b.dAzimuth && a.dSnr == b.dSnr &&
                      a.bHasPosition == b.bHasPosition && a.signal == b.signal;
     }
-    const bool usedChanged = std::memcmp(m_used, m_usedListed, sizeof m_used) != 0;
-    Due due = !sameSatellites || usedChanged ? Due::All : sameValues ? Due::Nothing : Due::Values;
+    Due due = !sameSatellites ? Due::All : sameValues ? Due::Nothing : Due::Values;
     std::copy_n(series.pending, series.pendingCount, series.view);
     series.viewCount = series.pendingCount;
     series.nextNumber = 0;

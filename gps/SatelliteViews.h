@@ -55,7 +55,8 @@ public:
     // series' view changed, another series dropped out, or the used satellites changed.
     bool AddGsv(const GsvMessage& message);
     // Brings a list that only this object writes up to date after AddGsv said so: when just one
-    // series' signals and positions changed, in place; otherwise by Merge.
+    // series' signals and positions changed, or only the used satellites, in place; otherwise by
+    // Merge.
     void Refresh(GnssSatelliteList& list);
 
     // Starts the used satellites of a new epoch: the union is emptied.
@@ -93,8 +94,8 @@ private:
     // waits for exactly this message (the signal id changed within the series); null when none.
     Series* SeriesContinuedBy(const GsvMessage& message);
     // What the list needs after the series completed: nothing when its view is the one it had,
-    // values when only its signals or positions changed, all when satellites came, went, dropped
-    // out or changed their used flags.
+    // values when only its signals or positions changed, all when satellites came, went or dropped
+    // out. A change of the used satellites is told apart from it (m_usedListed).
     Due Complete(Series& series);
     // Where a block is: its series' place in m_series and its place in that series' view.
     struct BlockPlace {
