@@ -144,6 +144,7 @@ bool SatelliteViews::AddGsv(const GsvMessage& message)
     const Due due = Complete(s);
     const bool usedChanged = std::memcmp(m_used, m_usedListed, sizeof m_used) != 0;
     if (due == Due::Values && (m_due == Due::Nothing || (m_due == Due::Values && m_changedSeries == index))) {
+        m_changedBlocks = (m_due == Due::Values ? m_changedBlocks : 0) | s.changedBlocks;
         m_due = Due::Values;
         m_changedSeries = index;
     } else if (due != Due::Nothing) {
@@ -169,8 +170,9 @@ void SatelliteViews::Refresh(GnssSatelliteList& list)
 
 bool SatelliteViews::UpdateValues(const Series& series, GnssSatelliteList& list) const
 {
-    const std::span blocks(series.view, static_cast<std::size_t>(series.viewCount));
-    for (const Block& b : blocks) {
+    // The other satellites' blocks are as they were when their entries were last written.
+    for (std::uint64_t bits = m_changedBlocks; bits != 0; bits &= bits - 1) {
+        const Block& b = series.view[std::countr_zero(bits)];
         if (!Tracked(b.id))
             continue;
         const int sources = m_sources[static_cast<int>(b.id.system)][b.id.number];
@@ -179,7 +181,8 @@ bool SatelliteViews::UpdateValues(const Series& series, GnssSatelliteList& list)
     }
     // Since the last merge every series kept its satellites in their places: only values changed.
     auto blockAt = [&](BlockPlace place) -> const Block& { return m_series[place.series].view[place.block]; };
-    for (const Block& b : blocks) {
+    for (std::uint64_t bits = m_changedBlocks; bits != 0; bits &= bits - 1) {
+        const Block& b = series.view[std::countr_zero(bits)];
         if (!Tracked(b.id))
             continue;
         const int system = static_cast<int>(b.id.system);
@@ -205,16 +208,18 @@ bool SatelliteViews::UpdateValues(const Series& series, GnssSatelliteList& list)
 
 SatelliteViews::Due SatelliteViews::Complete(Series& series)
 {
+    static_assert(kMaxPerSeries <= 64, "one bit for each block of a series");
     bool sameSatellites = series.viewCount == series.pendingCount;
-    bool sameValues = sameSatellites;
+    series.changedBlocks = 0;
     for (int i = 0; i < series.pendingCount && sameSatellites; ++i) {
         const Block& a = series.view[i];
         const Block& b = series.pending[i];
         sameSatellites = a.id == b.id;
-        sameValues = sameValues && a.dElevation == b.dElevation && a.dAzimuth == b.dAzimuth && a.dSnr == b.dSnr &&
-                     a.bHasPosition == b.bHasPosition && a.signal == b.signal;
+        if (!(a.dElevation == b.dElevation && a.dAzimuth == b.dAzimuth && a.dSnr == b.dSnr &&
+              a.bHasPosition == b.bHasPosition && a.signal == b.signal))
+            series.changedBlocks |= std::uint64_t{1} << i;
     }
-    Due due = !sameSatellites ? Due::All : sameValues ? Due::Nothing : Due::Values;
+    Due due = !sameSatellites ? Due::All : series.changedBlocks == 0 ? Due::Nothing : Due::Values;
     std::copy_n(series.pending, series.pendingCount, series.view);
     series.viewCount = series.pendingCount;
     series.nextNumber = 0;

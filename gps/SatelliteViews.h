@@ -84,6 +84,7 @@ private:
         int nextNumber = 0;          // the message it needs next; 0 when none is gathered
         std::uint32_t lastRound = 0; // the round of its last completion
         bool bCompletedThisRound = false;
+        std::uint64_t changedBlocks = 0; // one bit for each block of the view its last completion changed
     };
 
     enum class Due { Nothing, Values, All };
@@ -108,8 +109,9 @@ private:
     // many blocks hold it and where the first kMaxLinked of them are.
     void MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber], std::uint8_t (*sources)[kMaxNumber],
                    BlockPlace (*linked)[kMaxNumber][kMaxLinked]) const;
-    // The one series' new values into its satellites' entries, each chosen again from its blocks
-    // where the last merge found them; false when one of them is not listed or in too many blocks.
+    // The one series' new values into the entries of its satellites whose blocks changed, each
+    // chosen again from its blocks where the last merge found them; false when one of them is not
+    // listed or in too many blocks.
     bool UpdateValues(const Series& series, GnssSatelliteList& list) const;
 
     // Grows only when every series is live; a dropped series' place is taken again.
@@ -119,8 +121,9 @@ private:
     std::uint64_t m_used[kGnssSystemCount][kMaxNumber / 64] = {};
     std::uint64_t m_usedListed[kGnssSystemCount][kMaxNumber / 64] = {}; // the union the list shows
     Due m_due = Due::Nothing;                                           // what the list needs since the last Refresh
-    std::size_t m_changedSeries = 0; // with Due::Values, the series whose values changed
-    bool m_bIndexed = false;         // the tables below describe the list last refreshed
+    std::size_t m_changedSeries = 0;   // with Due::Values, the series whose values changed
+    std::uint64_t m_changedBlocks = 0; // with Due::Values, its blocks that changed
+    bool m_bIndexed = false;           // the tables below describe the list last refreshed
     std::uint8_t m_listIndex[kGnssSystemCount][kMaxNumber] = {};
     std::uint8_t m_sources[kGnssSystemCount][kMaxNumber] = {};
     BlockPlace m_linked[kGnssSystemCount][kMaxNumber][kMaxLinked] = {};
