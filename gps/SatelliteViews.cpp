@@ -14,6 +14,13 @@ bool Tracked(SatelliteId id)
     return id.number > 0 && id.number < SatelliteViews::kMaxNumber;
 }
 
+// Values are compared as stored, so that a change from 0 to -0 counts too: a block that is not
+// changed is then the very block the list was last written from, and is left as it is.
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 // The list index of a satellite the full list had no room for.
 constexpr std::uint8_t kNotListed = 0xFF;
 static_assert(GnssSatelliteList::kCapacity < kNotListed);
@@ -215,12 +222,17 @@ SatelliteViews::Due SatelliteViews::Complete(Series& series)
         const Block& a = series.view[i];
         const Block& b = series.pending[i];
         sameSatellites = a.id == b.id;
-        if (!(a.dElevation == b.dElevation && a.dAzimuth == b.dAzimuth && a.dSnr == b.dSnr &&
+        if (!(SameBits(a.dElevation, b.dElevation) && SameBits(a.dAzimuth, b.dAzimuth) && SameBits(a.dSnr, b.dSnr) &&
               a.bHasPosition == b.bHasPosition && a.signal == b.signal))
             series.changedBlocks |= std::uint64_t{1} << i;
     }
     Due due = !sameSatellites ? Due::All : series.changedBlocks == 0 ? Due::Nothing : Due::Values;
-    std::copy_n(series.pending, series.pendingCount, series.view);
+    if (sameSatellites) {
+        for (std::uint64_t bits = series.changedBlocks; bits != 0; bits &= bits - 1)
+            series.view[std::countr_zero(bits)] = series.pending[std::countr_zero(bits)];
+    } else {
+        std::copy_n(series.pending, series.pendingCount, series.view);
+    }
     series.viewCount = series.pendingCount;
     series.nextNumber = 0;
 

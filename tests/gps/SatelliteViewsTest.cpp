@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,21 @@ TEST(SatelliteViews, UsedIsTheUnionOfTheEpochsGsaSentences)
     views.AddUsed(ClassifySatellite(GnssSystem::Glonass, 6));
     EXPECT_EQ(Merged(views), (Texts{"G7:31", "G8:32", "R6:22*", "R16:21", "S46:33"}));
     EXPECT_FALSE(views.IsUsed(ClassifySatellite(GnssSystem::Gps, 6))) << "G6 is not R6";
+}
+
+TEST(SatelliteViews, RefreshShowsAValueThatChangedOnlyItsSign)
+{
+    // 0 and -0 compare equal, yet the list shows what the views hold.
+    SatelliteViews views;
+    GnssSatelliteList list;
+    ASSERT_TRUE(views.AddGsv(Gsv(Talker::GP, 1, 1, {{1, 10, 10, 0}, {2, 20, 20, 30}})));
+    views.Refresh(list);
+    SatelliteViews::GsvMessage negative = Gsv(Talker::GP, 1, 1, {{1, 10, 10, 0}, {2, 20, 20, 30}});
+    negative.blocks[0].dSnr = -0.0;
+    ASSERT_TRUE(views.AddGsv(negative));
+    views.Refresh(list);
+    ASSERT_EQ(list.nCount, 2);
+    EXPECT_TRUE(std::signbit(list.entries[0].dSnr));
 }
 
 TEST(SatelliteViews, RefreshKeepsTheListAsMergeWouldWriteIt)
