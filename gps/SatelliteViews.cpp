@@ -9,11 +9,6 @@
 
 namespace {
 
-bool Tracked(SatelliteId id)
-{
-    return id.number > 0 && id.number < SatelliteViews::kMaxNumber;
-}
-
 // Values are compared as stored, so that a change from 0 to -0 counts too: a block that is not
 // changed is then the very block the list was last written from, and is left as it is.
 bool SameBits(double a, double b)
@@ -260,17 +255,6 @@ void SatelliteViews::BeginUsedEpoch()
 {
     for (auto& words : m_used)
         std::fill(std::begin(words), std::end(words), 0);
-}
-
-void SatelliteViews::AddUsed(SatelliteId id)
-{
-    if (Tracked(id))
-        m_used[static_cast<int>(id.system)][id.number / 64] |= std::uint64_t{1} << (id.number % 64);
-}
-
-bool SatelliteViews::IsUsed(SatelliteId id) const
-{
-    return Tracked(id) && (m_used[static_cast<int>(id.system)][id.number / 64] >> (id.number % 64) & 1) != 0;
 }
 
 void SatelliteViews::Merge(GnssSatelliteList& list) const

@@ -62,8 +62,15 @@ public:
     // Starts the used satellites of a new epoch: the union is emptied.
     void BeginUsedEpoch();
     // Adds a satellite to the epoch's union; no satellite (number 0) is ignored.
-    void AddUsed(SatelliteId id);
-    bool IsUsed(SatelliteId id) const;
+    void AddUsed(SatelliteId id)
+    {
+        if (Tracked(id))
+            m_used[static_cast<int>(id.system)][id.number / 64] |= std::uint64_t{1} << (id.number % 64);
+    }
+    bool IsUsed(SatelliteId id) const
+    {
+        return Tracked(id) && (m_used[static_cast<int>(id.system)][id.number / 64] >> (id.number % 64) & 1) != 0;
+    }
 
     // The merged list: every satellite of every view once, sorted by system and number, with its
     // signals by id (the stronger when two series report the same one), its strongest signal as
@@ -72,6 +79,9 @@ public:
     void Merge(GnssSatelliteList& list) const;
 
 private:
+    // Whether the numbers kept track of include the satellite's.
+    static bool Tracked(SatelliteId id) { return id.number > 0 && id.number < kMaxNumber; }
+
     struct Series {
         bool bActive = false;
         Talker talker = Talker::GP;
