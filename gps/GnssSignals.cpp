@@ -29,11 +29,6 @@ const BandTable& BandsOf(GnssSystem system)
 
 } // namespace
 
-int PrimarySignal(GnssSystem system)
-{
-    return system == GnssSystem::Galileo ? 7 : 1;
-}
-
 std::string_view BandName(GnssSystem system, int signalId)
 {
     if (signalId == 0)

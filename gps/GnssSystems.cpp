@@ -45,11 +45,6 @@ char SystemLetter(GnssSystem system)
     return '?';
 }
 
-GnssSystem TalkerSystem(Talker talker)
-{
-    return kTalkers[static_cast<int>(talker)].system;
-}
-
 GnssSystem GsaSystem(int systemId)
 {
     switch (systemId) {

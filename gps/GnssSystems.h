@@ -54,6 +54,14 @@ inline constexpr TalkerEntry kTalkers[] = {
     {'P', 'Q', Talker::PQ, GnssSystem::BeiDou},  {'Q', 'Z', Talker::QZ, GnssSystem::Qzss},
 };
 inline constexpr int kTalkerCount = static_cast<int>(std::size(kTalkers));
+static_assert(
+    [] {
+        for (int i = 0; i < kTalkerCount; ++i)
+            if (static_cast<int>(kTalkers[i].talker) != i)
+                return false;
+        return true;
+    }(),
+    "a talker's place in kTalkers is its value");
 
 // kTalkers by their letters, for a lookup in constant time: index 26 * first + second (letters
 // A to Z), the talker's place in kTalkers plus one, 0 where none.
@@ -73,12 +81,15 @@ inline bool TalkerOf(char16_t first, char16_t second, Talker& talker)
     const std::uint8_t place = kTalkerByLetters[26 * a + b];
     if (place == 0)
         return false;
-    talker = kTalkers[place - 1].talker;
+    talker = static_cast<Talker>(place - 1);
     return true;
 }
 
 // The system a talker's satellite numbers belong to in the first place; Unknown for GN.
-GnssSystem TalkerSystem(Talker talker);
+inline GnssSystem TalkerSystem(Talker talker)
+{
+    return kTalkers[static_cast<int>(talker)].system;
+}
 
 // The system an NMEA 4.10 GSA system id names (1 GPS, 2 GLONASS, 3 Galileo, 4 BeiDou, 5 QZSS,
 // 6 NavIC); Unknown for any other id.

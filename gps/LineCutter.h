@@ -26,13 +26,14 @@ public:
     // valid only during the call.
     template <class OnLine> void Feed(std::string_view chunk, OnLine&& onLine)
     {
-        while (TakeLine(chunk))
-            onLine(std::u16string_view(m_line));
+        // Most often nothing is pending and a whole line starts the chunk: that case is tried first.
+        while ((m_pending.empty() && TakeWholeLine(chunk)) || TakeLine(chunk))
+            onLine(std::u16string_view(m_line.data(), m_lineLength));
     }
 
 private:
     // Consumes bytes from the front of chunk up to the next completed line; true when one
-    // was completed (it is then in m_line).
+    // was completed (it is then at the start of m_line).
     bool TakeLine(std::string_view& chunk);
     // The common case, with nothing pending: a whole line and its CR LF at the front of chunk,
     // without zero bytes, converted straight from the chunk. False leaves chunk as it was.
@@ -42,5 +43,6 @@ private:
     std::size_t m_maxPending;
     bool m_lineFeedEndsLine = false;
     std::string m_pending;
-    std::u16string m_line;
+    std::u16string m_line;        // reused: its size only grows
+    std::size_t m_lineLength = 0; // the completed line's units at its start
 };

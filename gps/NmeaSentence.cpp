@@ -23,11 +23,6 @@ std::u16string_view TakeLastField(std::u16string_view& head)
 
 } // namespace
 
-std::u16string_view SentenceBody(std::u16string_view line)
-{
-    return line.substr(0, line.size() - 3);
-}
-
 std::u16string_view NextField(std::u16string_view& rest)
 {
     const std::size_t comma = rest.find(u',');

@@ -70,7 +70,10 @@ inline SentenceId IdentifySentence(std::u16string_view line)
 }
 
 // A line HasValidChecksum accepted, without its "*hh" checksum suffix.
-std::u16string_view SentenceBody(std::u16string_view line);
+inline std::u16string_view SentenceBody(std::u16string_view line)
+{
+    return line.substr(0, line.size() - 3);
+}
 
 // The first comma-separated field of `rest`; `rest` moves past it and its comma. After the last
 // field `rest` is a view without data, so `rest.data() != nullptr` tells that a field is left.

@@ -9,9 +9,11 @@
 
 namespace {
 
-bool Tracked(SatelliteId id)
+// Values are compared as stored, so that a change from 0 to -0 counts too: a block that is not
+// changed is then the very block the list was last written from, and is left as it is.
+bool SameBits(double a, double b)
 {
-    return id.number > 0 && id.number < SatelliteViews::kMaxNumber;
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // The list index of a satellite the full list had no room for.
@@ -36,6 +38,35 @@ void AddSignal(GnssSatellite& satellite, int signal, double snr)
     satellite.signalEntries[at] = {signal, snr};
     ++satellite.nSignals;
 }
+
+// Which of a satellite's blocks, taken in merge order, make its entry: the one with the strongest
+// signal (the first of equals), and for the position the first block that has one, unless a later
+// block with a position is the strongest when it comes.
+struct BlockChoice {
+    const SatelliteViews::Block* strongest;
+    const SatelliteViews::Block* placed;
+
+    void Start(const SatelliteViews::Block& b)
+    {
+        strongest = &b;
+        placed = b.bHasPosition ? &b : nullptr;
+    }
+    void Take(const SatelliteViews::Block& b)
+    {
+        if (b.dSnr > strongest->dSnr)
+            strongest = &b;
+        if (b.bHasPosition && (!placed || strongest == &b))
+            placed = &b;
+    }
+    // The entry's position and strength.
+    void Fill(GnssSatellite& e) const
+    {
+        e.dElevation = placed ? placed->dElevation : strongest->dElevation;
+        e.dAzimuth = placed ? placed->dAzimuth : strongest->dAzimuth;
+        e.dSnr = strongest->dSnr;
+        e.bHasPosition = placed != nullptr;
+    }
+};
 
 } // namespace
 
@@ -113,57 +144,90 @@ bool SatelliteViews::AddGsv(const GsvMessage& message)
     }
     const std::size_t index = static_cast<std::size_t>(&s - m_series.data());
     const Due due = Complete(s);
+    const bool usedChanged = std::memcmp(m_used, m_usedListed, sizeof m_used) != 0;
     if (due == Due::Values && (m_due == Due::Nothing || (m_due == Due::Values && m_changedSeries == index))) {
+        m_changedBlocks = (m_due == Due::Values ? m_changedBlocks : 0) | s.changedBlocks;
         m_due = Due::Values;
         m_changedSeries = index;
     } else if (due != Due::Nothing) {
         m_due = Due::All;
     }
-    return due != Due::Nothing;
+    return due != Due::Nothing || usedChanged;
 }
 
 void SatelliteViews::Refresh(GnssSatelliteList& list)
 {
-    if (!(m_due == Due::Values && m_bIndexed && UpdateValues(m_series[m_changedSeries], list))) {
-        MergeInto(list, m_listIndex, m_sources);
-        std::memcpy(m_usedListed, m_used, sizeof m_used);
+    const bool inPlace = m_bIndexed && (m_due == Due::Nothing ||
+                                        (m_due == Due::Values && UpdateValues(m_series[m_changedSeries], list)));
+    if (!inPlace) {
+        MergeInto(list, m_listIndex, m_sources, m_linked);
         m_bIndexed = true;
+    } else if (std::memcmp(m_used, m_usedListed, sizeof m_used) != 0) {
+        for (GnssSatellite& e : std::span(list.entries, static_cast<std::size_t>(list.nCount)))
+            e.bUsed = IsUsed({e.system, e.nNumber}) ? 1 : 0;
     }
+    std::memcpy(m_usedListed, m_used, sizeof m_used);
     m_due = Due::Nothing;
 }
 
 bool SatelliteViews::UpdateValues(const Series& series, GnssSatelliteList& list) const
 {
-    for (const Block& b : std::span(series.view, static_cast<std::size_t>(series.viewCount)))
-        if (Tracked(b.id) && m_sources[static_cast<int>(b.id.system)][b.id.number] != 1)
-            return false;
-    for (const Block& b : std::span(series.view, static_cast<std::size_t>(series.viewCount))) {
+    // The other satellites' blocks are as they were when their entries were last written.
+    for (std::uint64_t bits = m_changedBlocks; bits != 0; bits &= bits - 1) {
+        const Block& b = series.view[std::countr_zero(bits)];
         if (!Tracked(b.id))
             continue;
-        GnssSatellite& e = list.entries[m_listIndex[static_cast<int>(b.id.system)][b.id.number]];
-        e.dElevation = b.dElevation;
-        e.dAzimuth = b.dAzimuth;
-        e.dSnr = b.dSnr;
-        e.bHasPosition = b.bHasPosition;
-        e.signalEntries[0] = {b.signal, b.dSnr};
+        const int sources = m_sources[static_cast<int>(b.id.system)][b.id.number];
+        if (sources == 0 || sources > kMaxLinked)
+            return false;
+    }
+    // Since the last merge every series kept its satellites in their places: only values changed.
+    auto blockAt = [&](BlockPlace place) -> const Block& { return m_series[place.series].view[place.block]; };
+    for (std::uint64_t bits = m_changedBlocks; bits != 0; bits &= bits - 1) {
+        const Block& b = series.view[std::countr_zero(bits)];
+        if (!Tracked(b.id))
+            continue;
+        const int system = static_cast<int>(b.id.system);
+        const std::span places(m_linked[system][b.id.number], m_sources[system][b.id.number]);
+        BlockChoice choice;
+        choice.Start(blockAt(places[0]));
+        for (BlockPlace place : places.subspan(1))
+            choice.Take(blockAt(place));
+        GnssSatellite& e = list.entries[m_listIndex[system][b.id.number]];
+        choice.Fill(e);
+        // As in a merge: a satellite of one block has that block's signal.
+        if (places.size() == 1) {
+            e.nSignals = 1;
+            e.signalEntries[0] = {b.signal, b.dSnr};
+            continue;
+        }
+        e.nSignals = 0;
+        for (BlockPlace place : places)
+            AddSignal(e, blockAt(place).signal, blockAt(place).dSnr);
     }
     return true;
 }
 
 SatelliteViews::Due SatelliteViews::Complete(Series& series)
 {
+    static_assert(kMaxPerSeries <= 64, "one bit for each block of a series");
     bool sameSatellites = series.viewCount == series.pendingCount;
-    bool sameValues = sameSatellites;
+    series.changedBlocks = 0;
     for (int i = 0; i < series.pendingCount && sameSatellites; ++i) {
         const Block& a = series.view[i];
         const Block& b = series.pending[i];
         sameSatellites = a.id == b.id;
-        sameValues = sameValues && a.dElevation == b.dElevation && a.dAzimuth == b.dAzimuth && a.dSnr == b.dSnr &&
-                     a.bHasPosition == b.bHasPosition && a.signal == b.signal;
+        if (!(SameBits(a.dElevation, b.dElevation) && SameBits(a.dAzimuth, b.dAzimuth) && SameBits(a.dSnr, b.dSnr) &&
+              a.bHasPosition == b.bHasPosition && a.signal == b.signal))
+            series.changedBlocks |= std::uint64_t{1} << i;
     }
-    const bool usedChanged = std::memcmp(m_used, m_usedListed, sizeof m_used) != 0;
-    Due due = !sameSatellites || usedChanged ? Due::All : sameValues ? Due::Nothing : Due::Values;
-    std::copy_n(series.pending, series.pendingCount, series.view);
+    Due due = !sameSatellites ? Due::All : series.changedBlocks == 0 ? Due::Nothing : Due::Values;
+    if (sameSatellites) {
+        for (std::uint64_t bits = series.changedBlocks; bits != 0; bits &= bits - 1)
+            series.view[std::countr_zero(bits)] = series.pending[std::countr_zero(bits)];
+    } else {
+        std::copy_n(series.pending, series.pendingCount, series.view);
+    }
     series.viewCount = series.pendingCount;
     series.nextNumber = 0;
 
@@ -193,61 +257,48 @@ void SatelliteViews::BeginUsedEpoch()
         std::fill(std::begin(words), std::end(words), 0);
 }
 
-void SatelliteViews::AddUsed(SatelliteId id)
-{
-    if (Tracked(id))
-        m_used[static_cast<int>(id.system)][id.number / 64] |= std::uint64_t{1} << (id.number % 64);
-}
-
-bool SatelliteViews::IsUsed(SatelliteId id) const
-{
-    return Tracked(id) && (m_used[static_cast<int>(id.system)][id.number / 64] >> (id.number % 64) & 1) != 0;
-}
-
 void SatelliteViews::Merge(GnssSatelliteList& list) const
 {
-    MergeInto(list, nullptr, nullptr);
+    MergeInto(list, nullptr, nullptr, nullptr);
 }
 
 void SatelliteViews::MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber],
-                               std::uint8_t (*sources)[kMaxNumber]) const
+                               std::uint8_t (*sources)[kMaxNumber], BlockPlace (*linked)[kMaxNumber][kMaxLinked]) const
 {
     std::uint8_t ownIndex[kGnssSystemCount][kMaxNumber];
     if (!index)
         index = ownIndex;
-    // One bit per system and number marks a satellite seen; beside it the block with its strongest
-    // signal and a block with a position (valid where the bit is set). The list is then written
-    // in number order by walking the bits.
+    // One bit per system and number marks a satellite seen; beside it the choice among its blocks
+    // (valid where the bit is set). The list is then written in number order by walking the bits.
     constexpr int kWords = kMaxNumber / 64;
     std::uint64_t present[kGnssSystemCount][kWords] = {};
     std::uint64_t shared[kGnssSystemCount][kWords] = {}; // seen in more than one block
     bool anyShared = false;
-    const Block* strongest[kGnssSystemCount][kMaxNumber];
-    const Block* placed[kGnssSystemCount][kMaxNumber];
-    for (const Series& s : m_series) {
-        for (const Block& b : std::span(s.view, static_cast<std::size_t>(s.viewCount))) {
+    BlockChoice choice[kGnssSystemCount][kMaxNumber];
+    for (std::size_t si = 0; si < m_series.size(); ++si) {
+        const Series& s = m_series[si];
+        for (int bi = 0; bi < s.viewCount; ++bi) {
+            const Block& b = s.view[bi];
             if (!Tracked(b.id))
                 continue;
             const int system = static_cast<int>(b.id.system), number = b.id.number;
             std::uint64_t& word = present[system][number / 64];
             const std::uint64_t bit = std::uint64_t{1} << (number % 64);
-            if (!(word & bit)) {
+            const bool first = !(word & bit);
+            if (sources) {
+                const int seen = first ? 0 : sources[system][number];
+                if (seen < kMaxLinked)
+                    linked[system][number][seen] = {static_cast<std::uint16_t>(si), static_cast<std::uint16_t>(bi)};
+                sources[system][number] = static_cast<std::uint8_t>(seen + 1);
+            }
+            if (first) {
                 word |= bit;
-                strongest[system][number] = &b;
-                placed[system][number] = b.bHasPosition ? &b : nullptr;
-                if (sources)
-                    sources[system][number] = 1;
+                choice[system][number].Start(b);
                 continue;
             }
-            if (sources)
-                ++sources[system][number];
             shared[system][number / 64] |= bit;
             anyShared = true;
-            // The same satellite on another signal.
-            if (b.dSnr > strongest[system][number]->dSnr)
-                strongest[system][number] = &b;
-            if (b.bHasPosition && (!placed[system][number] || strongest[system][number] == &b))
-                placed[system][number] = &b;
+            choice[system][number].Take(b); // the same satellite on another signal
         }
     }
 
@@ -262,17 +313,14 @@ void SatelliteViews::MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kM
                         sources[system][number] = 0; // not listed: never updated in place
                     continue;
                 }
-                const Block& best = *strongest[system][number];
-                const Block* where = placed[system][number];
+                const BlockChoice& chosen = choice[system][number];
+                const Block& best = *chosen.strongest;
                 index[system][number] = static_cast<std::uint8_t>(list.nCount);
                 GnssSatellite& e = list.entries[list.nCount++];
                 e.system = best.id.system;
                 e.nNumber = number;
-                e.dElevation = where ? where->dElevation : best.dElevation;
-                e.dAzimuth = where ? where->dAzimuth : best.dAzimuth;
-                e.dSnr = best.dSnr;
+                chosen.Fill(e);
                 e.bUsed = (m_used[system][w] >> (number % 64) & 1) != 0 ? 1 : 0;
-                e.bHasPosition = where != nullptr;
                 // A satellite of one block has that block's signal; the others get theirs below.
                 const bool several = (shared[system][w] >> (number % 64) & 1) != 0;
                 e.nSignals = several ? 0 : 1;

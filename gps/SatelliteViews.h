@@ -55,14 +55,22 @@ public:
     // series' view changed, another series dropped out, or the used satellites changed.
     bool AddGsv(const GsvMessage& message);
     // Brings a list that only this object writes up to date after AddGsv said so: when just one
-    // series' signals and positions changed, in place; otherwise by Merge.
+    // series' signals and positions changed, or only the used satellites, in place; otherwise by
+    // Merge.
     void Refresh(GnssSatelliteList& list);
 
     // Starts the used satellites of a new epoch: the union is emptied.
     void BeginUsedEpoch();
     // Adds a satellite to the epoch's union; no satellite (number 0) is ignored.
-    void AddUsed(SatelliteId id);
-    bool IsUsed(SatelliteId id) const;
+    void AddUsed(SatelliteId id)
+    {
+        if (Tracked(id))
+            m_used[static_cast<int>(id.system)][id.number / 64] |= std::uint64_t{1} << (id.number % 64);
+    }
+    bool IsUsed(SatelliteId id) const
+    {
+        return Tracked(id) && (m_used[static_cast<int>(id.system)][id.number / 64] >> (id.number % 64) & 1) != 0;
+    }
 
     // The merged list: every satellite of every view once, sorted by system and number, with its
     // signals by id (the stronger when two series report the same one), its strongest signal as
@@ -71,6 +79,9 @@ public:
     void Merge(GnssSatelliteList& list) const;
 
 private:
+    // Whether the numbers kept track of include the satellite's.
+    static bool Tracked(SatelliteId id) { return id.number > 0 && id.number < kMaxNumber; }
+
     struct Series {
         bool bActive = false;
         Talker talker = Talker::GP;
@@ -83,6 +94,7 @@ private:
         int nextNumber = 0;          // the message it needs next; 0 when none is gathered
         std::uint32_t lastRound = 0; // the round of its last completion
         bool bCompletedThisRound = false;
+        std::uint64_t changedBlocks = 0; // one bit for each block of the view its last completion changed
     };
 
     enum class Due { Nothing, Values, All };
@@ -93,13 +105,23 @@ private:
     // waits for exactly this message (the signal id changed within the series); null when none.
     Series* SeriesContinuedBy(const GsvMessage& message);
     // What the list needs after the series completed: nothing when its view is the one it had,
-    // values when only its signals or positions changed, all when satellites came, went, dropped
-    // out or changed their used flags.
+    // values when only its signals or positions changed, all when satellites came, went or dropped
+    // out. A change of the used satellites is told apart from it (m_usedListed).
     Due Complete(Series& series);
-    // Merge; with index and sources, also each listed satellite's place and how many views hold it.
-    void MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber],
-                   std::uint8_t (*sources)[kMaxNumber]) const;
-    // The one series' new values into its satellites' entries; false when one of them is not its own.
+    // Where a block is: its series' place in m_series and its place in that series' view.
+    struct BlockPlace {
+        std::uint16_t series; // series are told apart by talker and signal: far fewer than 65536
+        std::uint16_t block;
+    };
+    static constexpr int kMaxLinked = 4; // blocks a satellite's entry is refreshed from in place
+
+    // Merge; with index, sources and linked, also each listed satellite's place in the list, how
+    // many blocks hold it and where the first kMaxLinked of them are.
+    void MergeInto(GnssSatelliteList& list, std::uint8_t (*index)[kMaxNumber], std::uint8_t (*sources)[kMaxNumber],
+                   BlockPlace (*linked)[kMaxNumber][kMaxLinked]) const;
+    // The one series' new values into the entries of its satellites whose blocks changed, each
+    // chosen again from its blocks where the last merge found them; false when one of them is not
+    // listed or in too many blocks.
     bool UpdateValues(const Series& series, GnssSatelliteList& list) const;
 
     // Grows only when every series is live; a dropped series' place is taken again.
@@ -109,8 +131,10 @@ private:
     std::uint64_t m_used[kGnssSystemCount][kMaxNumber / 64] = {};
     std::uint64_t m_usedListed[kGnssSystemCount][kMaxNumber / 64] = {}; // the union the list shows
     Due m_due = Due::Nothing;                                           // what the list needs since the last Refresh
-    std::size_t m_changedSeries = 0; // with Due::Values, the series whose values changed
-    bool m_bIndexed = false;         // the tables below describe the list last refreshed
+    std::size_t m_changedSeries = 0;   // with Due::Values, the series whose values changed
+    std::uint64_t m_changedBlocks = 0; // with Due::Values, its blocks that changed
+    bool m_bIndexed = false;           // the tables below describe the list last refreshed
     std::uint8_t m_listIndex[kGnssSystemCount][kMaxNumber] = {};
     std::uint8_t m_sources[kGnssSystemCount][kMaxNumber] = {};
+    BlockPlace m_linked[kGnssSystemCount][kMaxNumber][kMaxLinked] = {};
 };

@@ -6,6 +6,10 @@
 #include <cuchar>
 #include <cwchar>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -21,9 +25,9 @@ bool IsAscii(unsigned char c)
 constexpr std::size_t kWord = sizeof(std::uint64_t);
 constexpr std::uint64_t kTopBits = 0x8080808080808080u;
 
-// Eight ASCII bytes written as eight UTF-16 units, in one vector conversion (one unpack on x86-64).
-// Written as a conversion rather than a per-byte loop: whether and how the compiler vectorises
-// such a loop differs between optimisation levels, and at -O3 it took several times the instructions.
+// Eight ASCII bytes written as eight UTF-16 units in one vector conversion (an unpack on x86-64).
+// Written as a conversion rather than a per-byte loop: whether and how the compiler vectorises such
+// a loop differs between optimisation levels, and at -O3 it took several times the instructions.
 void WidenAsciiWord(const char* src, char16_t* dst)
 {
     using Bytes = unsigned char __attribute__((vector_size(kWord)));
@@ -32,6 +36,54 @@ void WidenAsciiWord(const char* src, char16_t* dst)
     std::memcpy(&bytes, src, kWord);
     const Units units = __builtin_convertvector(bytes, Units);
     std::memcpy(dst, &units, sizeof units);
+}
+
+bool IsAsciiWord(const char* src)
+{
+    std::uint64_t word;
+    std::memcpy(&word, src, kWord);
+    return (word & kTopBits) == 0;
+}
+
+// Sixteen bytes, tested and widened together.
+constexpr std::size_t kBlock = 2 * kWord;
+
+// When the sixteen bytes at src are ASCII, writes them as sixteen units at dst and returns true;
+// otherwise writes nothing.
+bool WidenAsciiBlock(const char* src, char16_t* dst)
+{
+#if defined(__SSE2__)
+    // One load, the top bits gathered in one mask, and the bytes interleaved with zero bytes.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    if (_mm_movemask_epi8(bytes) != 0)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + kWord), _mm_unpackhi_epi8(bytes, zero));
+#else
+    if (!IsAsciiWord(src) || !IsAsciiWord(src + kWord))
+        return false;
+    WidenAsciiWord(src, dst);
+    WidenAsciiWord(src + kWord, dst + kWord);
+#endif
+    return true;
+}
+
+// Widens the ASCII bytes at the start of a text of at least kBlock bytes, a block at a time, into
+// one unit per byte at dst; returns how many bytes it took (a whole number of blocks, or all of
+// them). Up to the first non-ASCII byte every byte gives one unit, so a last block that overlaps
+// the blocks before it writes their units again, unchanged: a text that is ASCII throughout, as
+// received sentences are, takes no byte-by-byte loop.
+std::size_t WidenAsciiStart(std::string_view bytes, char16_t* dst)
+{
+    const char* src = bytes.data();
+    std::size_t i = 0;
+    while (i + kBlock <= bytes.size() && WidenAsciiBlock(src + i, dst + i))
+        i += kBlock;
+    const std::size_t last = bytes.size() - kBlock;
+    if (i < bytes.size() && i + kBlock > bytes.size() && WidenAsciiBlock(src + last, dst + last))
+        return bytes.size();
+    return i;
 }
 
 void AppendCodePoint(char32_t cp, std::u16string& out)
@@ -47,22 +99,23 @@ void AppendCodePoint(char32_t cp, std::u16string& out)
 
 } // namespace
 
-void AppendLocalToWide(std::string_view bytes, std::u16string& out)
+std::size_t WriteLocalToWide(std::string_view bytes, std::u16string& out, std::size_t at)
 {
     // No byte gives more than one UTF-16 unit except a character decoded as a surrogate pair,
     // which takes more bytes than units: room for one unit a byte is made up front (grown
-    // should a locale ever need more) and what was not used is given back at the end.
-    std::size_t n = out.size();
-    out.resize(n + bytes.size());
+    // should a locale ever need more).
+    std::size_t n = at;
+    if (out.size() < n + bytes.size())
+        out.resize(n + bytes.size());
     std::size_t i = 0;
+    if (bytes.size() >= kBlock) {
+        i = WidenAsciiStart(bytes, out.data() + n);
+        n += i;
+    }
     while (i < bytes.size()) {
         // ASCII bytes a word at a time.
-        for (std::uint64_t word; i + kWord <= bytes.size(); i += kWord, n += kWord) {
-            std::memcpy(&word, bytes.data() + i, kWord);
-            if (word & kTopBits)
-                break;
+        for (; i + kWord <= bytes.size() && IsAsciiWord(bytes.data() + i); i += kWord, n += kWord)
             WidenAsciiWord(bytes.data() + i, out.data() + n);
-        }
         for (; i < bytes.size() && IsAscii(static_cast<unsigned char>(bytes[i])); ++i)
             out[n++] = static_cast<unsigned char>(bytes[i]);
         if (i == bytes.size())
@@ -84,7 +137,12 @@ void AppendLocalToWide(std::string_view bytes, std::u16string& out)
             out[n++] = low;
         i += used;
     }
-    out.resize(n);
+    return n;
+}
+
+void AppendLocalToWide(std::string_view bytes, std::u16string& out)
+{
+    out.resize(WriteLocalToWide(bytes, out, out.size()));
 }
 
 std::u16string LocalToWide(std::string_view bytes)

@@ -59,6 +59,10 @@ const std::vector<CutCase>& Cases()
         {"LF CR is no line end", "a\n\rb\r\n", {u"a\n\rb"}},
         {"zero bytes are skipped", "\0$GP\0GGA\r\n\0\0B\r\0\n"s, {u"$GPGGA", u"B"}},
         {"sentences after a zero byte survive", "A\r\n\0B\r\nC\r\n"s, {u"A", u"B", u"C"}},
+        {"zero byte far into a long sentence",
+         "$GPGSV,3,1,12,01,06,157,10,03,62,1\0"
+         "04,21*74\r\n$GPGGA,1*00\r\n"s,
+         {u"$GPGSV,3,1,12,01,06,157,10,03,62,104,21*74", u"$GPGGA,1*00"}},
         {"long sentence",
          "$GPGSV,3,1,12,01,06,157,10,03,62,104,21,05,20,208,26,07,56,057,25*74\r\n",
          {u"$GPGSV,3,1,12,01,06,157,10,03,62,104,21,05,20,208,26,07,56,057,25*74"}},

@@ -446,6 +446,32 @@ TEST(SplitFields, FieldsBeyondTheKeptPositions)
     EXPECT_EQ(f[count + 10], u"");
 }
 
+TEST(SplitFields, EveryLengthAndPlacementOfSeparators)
+{
+    // Texts of 0 to 80 characters with separators sparse, dense and on every character (crossing
+    // the kept positions within eight characters), against a character-by-character split.
+    for (const int every : {1, 2, 3, 5, 7}) {
+        for (std::size_t length = 0; length <= 80; ++length) {
+            std::u16string text;
+            for (std::size_t i = 0; i < length; ++i)
+                text += (i * 7 + length) % every == 0 ? u',' : static_cast<char16_t>(u'a' + i % 26);
+            std::vector<std::u16string> expected(1);
+            for (char16_t c : text) {
+                if (c == u',')
+                    expected.emplace_back();
+                else
+                    expected.back() += c;
+            }
+            NmeaFields f;
+            SplitFields(text, u',', f);
+            ASSERT_EQ(f.size(), expected.size()) << Narrow(text);
+            for (std::size_t i = 0; i < f.size(); ++i)
+                EXPECT_EQ(f[i], expected[i]) << Narrow(text) << " field " << i;
+            EXPECT_EQ(f.Last(), expected.back()) << Narrow(text);
+        }
+    }
+}
+
 struct DegreesCase {
     double nmea;
     double degrees;

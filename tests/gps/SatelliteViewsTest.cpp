@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "gps/GnssSignals.h"
 #include "gps/GnssSystems.h"
 #include "gps/SatelliteList.h"
 #include "gps/SatelliteViews.h"
@@ -127,6 +129,7 @@ SatelliteViews::GsvMessage Gsv(Talker talker, int count, int number, std::vector
         block.dElevation = b[1] < 0 ? 0 : b[1];
         block.dAzimuth = b[2] < 0 ? 0 : b[2];
         block.dSnr = b[3];
+        block.signal = signal != SatelliteViews::kNoSignal ? signal : PrimarySignal(block.id.system);
     }
     return m;
 }
@@ -246,10 +249,26 @@ TEST(SatelliteViews, UsedIsTheUnionOfTheEpochsGsaSentences)
     EXPECT_FALSE(views.IsUsed(ClassifySatellite(GnssSystem::Gps, 6))) << "G6 is not R6";
 }
 
+TEST(SatelliteViews, RefreshShowsAValueThatChangedOnlyItsSign)
+{
+    // 0 and -0 compare equal, yet the list shows what the views hold.
+    SatelliteViews views;
+    GnssSatelliteList list;
+    ASSERT_TRUE(views.AddGsv(Gsv(Talker::GP, 1, 1, {{1, 10, 10, 0}, {2, 20, 20, 30}})));
+    views.Refresh(list);
+    SatelliteViews::GsvMessage negative = Gsv(Talker::GP, 1, 1, {{1, 10, 10, 0}, {2, 20, 20, 30}});
+    negative.blocks[0].dSnr = -0.0;
+    ASSERT_TRUE(views.AddGsv(negative));
+    views.Refresh(list);
+    ASSERT_EQ(list.nCount, 2);
+    EXPECT_TRUE(std::signbit(list.entries[0].dSnr));
+}
+
 TEST(SatelliteViews, RefreshKeepsTheListAsMergeWouldWriteIt)
 {
-    // Signals that move, a satellite on two signals, a series that grows and shrinks, used
-    // satellites that change: after every message the refreshed list is the merged one.
+    // Signals that move, satellites on two signals (one of them with a position on one signal
+    // only), a series that grows and shrinks, used satellites that change: after every message the
+    // refreshed list, signals included, is the merged one.
     SatelliteViews views;
     GnssSatelliteList refreshed;
     std::string trace;
@@ -264,7 +283,7 @@ TEST(SatelliteViews, RefreshKeepsTheListAsMergeWouldWriteIt)
             gps.push_back({4, 40, 40, 25});
         const std::vector<SatelliteViews::GsvMessage> messages = {
             Gsv(Talker::GP, 1, 1, gps, 1),
-            Gsv(Talker::GP, 1, 1, {{3, 30, 30, 28}, {5, 50, 50, 40 - epoch % 4}}, 8),
+            Gsv(Talker::GP, 1, 1, {{3, 30 + epoch % 3, 30, 28}, {5, 50, 50, 40 - epoch % 4}}, 8),
             Gsv(Talker::GL, 1, 1, {{65, 5, 5, snr - 5}}),
         };
         for (const SatelliteViews::GsvMessage& m : messages) {
@@ -276,10 +295,8 @@ TEST(SatelliteViews, RefreshKeepsTheListAsMergeWouldWriteIt)
             for (int i = 0; i < merged.nCount; ++i) {
                 const GnssSatellite& a = refreshed.entries[i];
                 const GnssSatellite& b = merged.entries[i];
-                EXPECT_TRUE(a.system == b.system && a.nNumber == b.nNumber && a.dElevation == b.dElevation &&
-                            a.dAzimuth == b.dAzimuth && a.dSnr == b.dSnr && a.bUsed == b.bUsed &&
-                            a.bHasPosition == b.bHasPosition)
-                    << "epoch " << epoch << " entry " << i << " " << Label(a);
+                EXPECT_TRUE(a == b) << "epoch " << epoch << " entry " << i << " " << Label(a) << " with " << a.nSignals
+                                    << " signals, merged " << b.nSignals;
             }
         }
     }

@@ -61,6 +61,30 @@ TEST_F(CodePage, NonAsciiBytesGoThroughTheLocale)
         EXPECT_EQ(Appended(c.bytes), u">" + c.text) << c.name;
 }
 
+TEST_F(CodePage, NonAsciiCharacterAtEveryPlaceOfALongerText)
+{
+    // Lengths around the sixteen-byte steps, with the character in the first, a middle or the last step.
+    const std::string ascii = "$GPGSV,3,1,10,03,41,050,46,07,60,317,49*71";
+    for (std::size_t length = 15; length <= 36; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            const std::string bytes = ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at, length - at);
+            const std::u16string text = std::u16string(ascii.begin(), ascii.begin() + at) + u"\u00E9" +
+                                        std::u16string(ascii.begin() + at, ascii.begin() + length);
+            EXPECT_EQ(Appended(bytes), u">" + text) << bytes;
+        }
+    }
+}
+
+TEST_F(CodePage, WritingIntoAReusedBufferKeepsWhatFollowsAndGrowsOnlyWhenShort)
+{
+    std::u16string buffer = u"0123456789";
+    EXPECT_EQ(platform::WriteLocalToWide("ab\xC3\xA9", buffer, 2), 5u);
+    EXPECT_EQ(buffer, u"01ab\u00E956789") << "one unit for the two bytes, the rest as it was";
+    const std::string longer = "$GPGSV,3,1,10,03,41,050,46*71";
+    EXPECT_EQ(platform::WriteLocalToWide(longer, buffer, 8), 8 + longer.size());
+    EXPECT_EQ(buffer.substr(0, 8 + longer.size()), u"01ab\u00E9567" + std::u16string(longer.begin(), longer.end()));
+}
+
 TEST_F(CodePage, LongNonAsciiTextKeepsEveryCharacter)
 {
     std::string bytes;
