@@ -150,15 +150,13 @@ bool BenchReceiver::OpenAndStart()
         return false;
     const std::int64_t openedAt = NowMs();
     m_network = m_com.IsNetworkSource();
-    {
-        if (!m_everOpened) {
-            // The connection is the first step: a receiver that gets no reset is timed from it.
-            const BenchStep step{0, std::nullopt, openedAt, false};
-            m_recording = OpenStepRecording(StepFileName(0, std::nullopt), step);
-            m_track.BeginStep(step);
-        }
-        m_readerRestarted = true;
+    if (!m_everOpened) {
+        // The connection is the first step: a receiver that gets no reset is timed from it.
+        const BenchStep step{0, std::nullopt, openedAt, false};
+        m_recording = OpenStepRecording(StepFileName(0, std::nullopt), step);
+        m_track.BeginStep(step);
     }
+    m_readerRestarted = true;
     m_everOpened = true;
     m_reader = std::make_unique<CGPSReadThread>(&m_queue, &m_com, kBufferSize, &m_started, &m_finished);
     m_reader->m_pObserver = this;

@@ -6,6 +6,7 @@
 
 #include "tools/StopSignals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -65,11 +66,13 @@ bool PrepareFolder(const std::string& out, std::string& error)
     return true;
 }
 
-// Waits until `done` holds, the time is up or a stop was asked for.
-template <class Done> void WaitFor(Done&& done, Clock::duration limit)
+// Waits until every receiver passes the test, the time is up or a stop was asked for.
+template <class Test>
+void WaitForAll(const std::vector<std::unique_ptr<BenchReceiver>>& receivers, Test&& test, Clock::duration limit)
 {
     const auto until = Clock::now() + limit;
-    while (!done() && !StopRequested() && Clock::now() < until)
+    while (!std::all_of(receivers.begin(), receivers.end(), [&](const auto& r) { return test(*r); }) &&
+           !StopRequested() && Clock::now() < until)
         std::this_thread::sleep_for(kWaitStep);
 }
 
@@ -136,14 +139,8 @@ private:
         }
         for (auto& receiver : m_receivers)
             receiver->Start();
-        WaitFor(
-            [&] {
-                for (const auto& receiver : m_receivers)
-                    if (!receiver->FirstOpenTried())
-                        return false;
-                return true;
-            },
-            kOpenWait);
+        WaitForAll(
+            m_receivers, [](const BenchReceiver& r) { return r.FirstOpenTried(); }, kOpenWait);
         for (const auto& receiver : m_receivers) {
             if (!receiver->IsOpen())
                 std::cerr << "satlook-bench: " << receiver->Source() << ": "
@@ -162,16 +159,9 @@ private:
                 asked = true;
             }
         }
-        if (asked) {
-            WaitFor(
-                [&] {
-                    for (const auto& receiver : m_receivers)
-                        if (!receiver->FamilyKnown())
-                            return false;
-                    return true;
-                },
-                kRecognitionWait);
-        }
+        if (asked)
+            WaitForAll(
+                m_receivers, [](const BenchReceiver& r) { return r.FamilyKnown(); }, kRecognitionWait);
         for (auto& receiver : m_receivers) {
             const ResetMode mode = receiver->DecideReset();
             std::cerr << "satlook-bench: " << receiver->Source() << ": ";

@@ -236,13 +236,7 @@ std::string ResultsJson(const CampaignSettings& campaign, const std::vector<Rece
     AppendJsonNumber(out, static_cast<double>(campaign.timeoutMs) / 1000.0);
     out += R"(,"all_systems":)" + std::string(campaign.allSystems ? "true" : "false");
     out += R"(,"reference":)";
-    if (campaign.reference) {
-        out += '{';
-        AppendGeoPointJson(out, *campaign.reference);
-        out += '}';
-    } else {
-        out += "null";
-    }
+    AppendGeoPointJson(out, campaign.reference);
     out += R"(,"started":)";
     if (campaign.started.empty())
         out += "null";

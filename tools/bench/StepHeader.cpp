@@ -16,17 +16,22 @@ std::string_view ResetModeName(ResetMode mode)
     return "none";
 }
 
-void AppendGeoPointJson(std::string& out, const GeoPoint& point)
+void AppendGeoPointJson(std::string& out, const std::optional<GeoPoint>& point)
 {
-    out += R"("lat":)";
-    AppendJsonNumber(out, point.latitude);
+    if (!point) {
+        out += "null";
+        return;
+    }
+    out += R"({"lat":)";
+    AppendJsonNumber(out, point->latitude);
     out += R"(,"lon":)";
-    AppendJsonNumber(out, point.longitude);
+    AppendJsonNumber(out, point->longitude);
     out += R"(,"alt":)";
-    if (point.altitude)
-        AppendJsonNumber(out, *point.altitude);
+    if (point->altitude)
+        AppendJsonNumber(out, *point->altitude);
     else
         out += "null";
+    out += '}';
 }
 
 std::string StepHeaderJson(const StepHeader& h)
@@ -46,13 +51,7 @@ std::string StepHeaderJson(const StepHeader& h)
     json += R"(,"hold_ms":)" + std::to_string(h.holdMs);
     json += R"(,"timeout_ms":)" + std::to_string(h.timeoutMs);
     json += R"(,"reference":)";
-    if (h.reference) {
-        json += '{';
-        AppendGeoPointJson(json, *h.reference);
-        json += '}';
-    } else {
-        json += "null";
-    }
+    AppendGeoPointJson(json, h.reference);
     return json + "}";
 }
 

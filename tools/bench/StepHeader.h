@@ -35,5 +35,5 @@ std::string StepHeaderJson(const StepHeader& header);
 // Nothing, with the error set, for a line that is no header.
 std::optional<StepHeader> ParseStepHeader(std::string_view line, std::string& error);
 
-// "lat":..,"lon":..,"alt":.. of a place, the altitude null when unknown.
-void AppendGeoPointJson(std::string& out, const GeoPoint& point);
+// {"lat":..,"lon":..,"alt":..} of a place, the altitude null when unknown; null without a place.
+void AppendGeoPointJson(std::string& out, const std::optional<GeoPoint>& point);
