@@ -10,24 +10,22 @@
 #include <string_view>
 
 #include "CaptureFolder.h"
-#include "gps/AllSystemsDecoder.h"
 #include "gps/LineCutter.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/LinePipeline.h"
 
 namespace {
 
 constexpr std::size_t kReadSize = 1024;
 
-[[gnu::noinline]] std::size_t DecodeCorpus(std::string_view bytes, GpsData& data, AllSystemsDecoder* allSystems)
+// The reader's own way with a line: parsed once, then decoded into the record.
+[[gnu::noinline]] std::size_t DecodeCorpus(std::string_view bytes, GpsData& data, LinePipeline& pipeline,
+                                           bool allSystems)
 {
     LineCutter cutter;
     std::size_t lines = 0;
     for (std::size_t i = 0; i < bytes.size(); i += kReadSize)
         cutter.Feed(bytes.substr(i, kReadSize), [&](std::u16string_view line) {
-            if (allSystems)
-                allSystems->Decode(line, data, nullptr);
-            else
-                DecodeSentence(line, data, nullptr);
+            pipeline.Decode(ParsedLine(line), data, nullptr, {allSystems, false});
             ++lines;
         });
     return lines;
@@ -46,7 +44,7 @@ int main(int argc, char** argv)
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     GpsData data{};
     const bool allSystems = argc > 2 && std::string_view(argv[2]) == "--all-systems";
-    static AllSystemsDecoder decoder;
-    std::printf("%zu\n", DecodeCorpus(bytes, data, allSystems ? &decoder : nullptr));
+    static LinePipeline pipeline;
+    std::printf("%zu\n", DecodeCorpus(bytes, data, pipeline, allSystems));
     return 0;
 }

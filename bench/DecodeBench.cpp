@@ -115,7 +115,7 @@ void BM_CutAndDecodeCorpusAllSystems(benchmark::State& state)
     auto run = [&] {
         for (std::size_t i = 0; i < bytes.size(); i += kReadSize)
             cutter.Feed(std::string_view(bytes).substr(i, kReadSize), [&](std::u16string_view line) {
-                benchmark::DoNotOptimize(decoder.Decode(line, data, nullptr));
+                benchmark::DoNotOptimize(decoder.Decode(ParsedLine(line), data, nullptr));
             });
     };
     run();

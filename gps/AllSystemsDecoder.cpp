@@ -27,33 +27,43 @@ void ShowTableAsList(GpsData& data)
 
 } // namespace
 
-int AllSystemsDecoder::Decode(std::u16string_view line, GpsData& data, const DemoSentences* demo)
+int AllSystemsDecoder::Decode(const ParsedLine& line, GpsData& data, const DemoSentences* demo)
 {
-    const SentenceId id = IdentifySentence(line);
+    m_bChanged = false;
+    const SentenceId& id = line.Id();
     if (id.type == SentenceType::None)
         return kCodeNone;
     if (demo) {
         static constexpr std::u16string_view kGpsIds[] = {u"", u"$GPGGA,", u"$GPGSA,", u"$GPGSV,", u"$GPRMC,"};
         const int code = DecodeSentence(kGpsIds[static_cast<int>(id.type)], data, demo);
-        if (code == kCodeGsv)
+        if (code == kCodeGsv) {
             ShowTableAsList(data);
+            m_bChanged = true;
+        }
         return code;
     }
-    if (!HasValidChecksum(line))
-        return kCodeNone;
-    const std::u16string_view body = SentenceBody(line);
     int code = kCodeNone;
     switch (id.type) {
-    case SentenceType::Gga: code = StoreGga(body, data); break;
+    case SentenceType::Gga:
+        if (const GgaSentence* gga = line.Gga()) {
+            StoreGga(*gga, data);
+            code = kCodeGga;
+        }
+        break;
     case SentenceType::Gsa:
-        if (GsaSentence gsa; ParseGsa(body, gsa))
-            code = StoreGsa(id.talker, gsa, data);
+        if (const GsaSentence* gsa = line.Gsa())
+            code = StoreGsa(id.talker, *gsa, data);
         break;
     case SentenceType::Gsv:
-        if (GsvSentence gsv; ParseGsv(body, gsv))
-            code = StoreGsv(id.talker, gsv, data);
+        if (const GsvSentence* gsv = line.Gsv())
+            code = StoreGsv(id.talker, *gsv, data);
         break;
-    case SentenceType::Rmc: code = StoreRmc(body, data); break;
+    case SentenceType::Rmc:
+        if (const RmcSentence* rmc = line.Rmc()) {
+            StoreRmc(*rmc, data);
+            code = kCodeRmc;
+        }
+        break;
     case SentenceType::None: break;
     }
     if (code != kCodeNone)
@@ -102,7 +112,9 @@ int AllSystemsDecoder::StoreGsv(Talker talker, const GsvSentence& gsv, GpsData& 
         block.signal = gsv.signalId >= 0 ? gsv.signalId : PrimarySignal(block.id.system);
         ++message.blockCount;
     }
-    if (m_views.AddGsv(message))
+    if (m_views.AddGsv(message)) {
         m_views.Refresh(data.gnssSatellites);
+        m_bChanged = true;
+    }
     return kCodeGsv;
 }

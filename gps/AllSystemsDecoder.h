@@ -5,6 +5,7 @@
 #include "gps/GpsData.h"
 #include "gps/NmeaDecoder.h"
 #include "gps/NmeaSentence.h"
+#include "gps/ParsedLine.h"
 #include "gps/SatelliteViews.h"
 
 // Decoding in the all-systems mode: GGA, GSA, GSV and RMC of every talker of the talker table
@@ -22,7 +23,9 @@ public:
     // Returns 1 to 4 as DecodeSentence does, 0 when nothing was stored. With demo given, the
     // demonstration sentences are stored as in the default decoding, and their satellite table
     // is shown as the list.
-    int Decode(std::u16string_view line, GpsData& data, const DemoSentences* demo);
+    int Decode(const ParsedLine& line, GpsData& data, const DemoSentences* demo);
+    // Whether the last Decode brought data.gnssSatellites up to date.
+    bool SatellitesChanged() const { return m_bChanged; }
 
 private:
     int StoreGsa(Talker talker, const GsaSentence& gsa, GpsData& data);
@@ -30,4 +33,5 @@ private:
 
     SatelliteViews m_views;
     bool m_bAfterGsa = false; // the last decoded sentence was a GSA
+    bool m_bChanged = false;
 };

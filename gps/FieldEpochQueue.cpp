@@ -9,9 +9,9 @@ FieldEpoch FieldEpochQueue::Epoch::View() const
     return view;
 }
 
-void FieldEpochQueue::OnLine(std::u16string_view line, int, const GpsData&, std::uint32_t tick)
+void FieldEpochQueue::OnLine(const ReceivedLine& line, std::uint32_t tick)
 {
-    if (const auto closed = m_source.Line(line, tick).closed)
+    if (const auto closed = m_source.Line(line, tick))
         Queue(*closed);
 }
 

@@ -26,7 +26,7 @@ public:
     };
 
     void OnBytes(std::string_view, std::uint32_t) override {}
-    void OnLine(std::u16string_view line, int code, const GpsData& data, std::uint32_t tick) override;
+    void OnLine(const ReceivedLine& line, std::uint32_t tick) override;
     // After the reader stopped: the epoch still open is queued too.
     void Flush();
 

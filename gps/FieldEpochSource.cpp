@@ -1,15 +1,15 @@
 #include "gps/FieldEpochSource.h"
 
-FieldEpochSource::Taken FieldEpochSource::Line(std::u16string_view line, std::uint32_t tickMs)
+std::optional<FieldEpoch> FieldEpochSource::Line(const ReceivedLine& line, std::uint32_t tickMs)
 {
-    Taken taken;
     // The epoch a line closes is read off the sky as the lines before it left it.
-    taken.closed = m_epochs.Take(line, tickMs, m_skyRecord.gnssSatellites);
-    taken.skyCode = m_sky.Decode(line, m_skyRecord, nullptr);
-    return taken;
+    std::optional<FieldEpoch> closed = m_epochs.Take(line.sentence, tickMs, m_sky);
+    if (line.skyChanged)
+        m_sky = line.sky;
+    return closed;
 }
 
 std::optional<FieldEpoch> FieldEpochSource::Flush()
 {
-    return m_epochs.Flush(m_skyRecord.gnssSatellites);
+    return m_epochs.Flush(m_sky);
 }

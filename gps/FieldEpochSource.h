@@ -2,27 +2,22 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
-#include "gps/AllSystemsDecoder.h"
 #include "gps/FieldEpochs.h"
-#include "gps/GpsData.h"
+#include "gps/LinePipeline.h"
 
-// A receiver's lines cut into the epochs the field statistics take, with the satellites in view of
-// every talker from a sky model of its own, whatever the reader's decoding mode.
+// A receiver's lines, as the reader left them, cut into the epochs the field statistics take, read
+// with the satellites in view of every talker that the reader keeps.
 class FieldEpochSource {
 public:
-    struct Taken {
-        std::optional<FieldEpoch> closed; // the epoch this line closed; valid until the next call
-        int skyCode = kCodeNone;          // what the sky model stored of the line (kCodeGsv, ...)
-    };
-    Taken Line(std::u16string_view line, std::uint32_t tickMs);
+    // The epoch this line closed, if any; valid until the next call.
+    std::optional<FieldEpoch> Line(const ReceivedLine& line, std::uint32_t tickMs);
     // Closes the open epoch, if any.
     std::optional<FieldEpoch> Flush();
-    const GnssSatelliteList& Sky() const { return m_skyRecord.gnssSatellites; }
+    // The satellites in view as the lines so far left them.
+    const GnssSatelliteList& Sky() const { return m_sky; }
 
 private:
-    AllSystemsDecoder m_sky;
-    GpsData m_skyRecord{};
+    GnssSatelliteList m_sky; // a copy, taken when a line changes them
     FieldEpochBuilder m_epochs;
 };

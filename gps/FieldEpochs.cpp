@@ -38,24 +38,19 @@ bool FieldEpochBuilder::OpensEpoch(std::u16string_view time, bool gga) const
     return time != std::u16string_view(m_open->time, m_open->timeSize);
 }
 
-std::optional<FieldEpoch> FieldEpochBuilder::Take(std::u16string_view line, std::uint32_t tickMs,
+std::optional<FieldEpoch> FieldEpochBuilder::Take(const ParsedLine& line, std::uint32_t tickMs,
                                                   const GnssSatelliteList& sky)
 {
-    const SentenceId id = IdentifySentence(line);
-    if (id.type == SentenceType::None || id.type == SentenceType::Gsv || !HasValidChecksum(line))
+    const GgaSentence* gga = line.Gga();
+    const RmcSentence* rmc = gga ? nullptr : line.Rmc();
+    const GsaSentence* gsa = gga || rmc ? nullptr : line.Gsa();
+    if (!gga && !rmc && !gsa)
         return std::nullopt;
-    const std::u16string_view body = SentenceBody(line);
-    GgaSentence gga;
-    RmcSentence rmc;
-    GsaSentence gsa;
-    const bool isGga = id.type == SentenceType::Gga, isRmc = id.type == SentenceType::Rmc;
-    if ((isGga && !ParseGga(body, gga)) || (isRmc && !ParseRmc(body, rmc)) ||
-        (id.type == SentenceType::Gsa && !ParseGsa(body, gsa)))
-        return std::nullopt;
+    const bool isGga = gga != nullptr, isRmc = rmc != nullptr;
 
     std::optional<FieldEpoch> closed;
     if (isGga || isRmc) {
-        const std::u16string_view time = (isGga ? gga.time : rmc.time).substr(0, std::size(Open{}.time));
+        const std::u16string_view time = (isGga ? gga->time : rmc->time).substr(0, std::size(Open{}.time));
         if (OpensEpoch(time, isGga)) {
             if (m_open)
                 closed = Close(sky);
@@ -69,21 +64,21 @@ std::optional<FieldEpoch> FieldEpochBuilder::Take(std::u16string_view line, std:
     Open& e = *m_open;
     if (isGga) {
         e.hasGga = true;
-        if (TextToInt(gga.quality) > 0) {
-            e.ggaPosition = Position(gga.latitude, gga.latHemisphere, gga.longitude, gga.lonHemisphere);
+        if (TextToInt(gga->quality) > 0) {
+            e.ggaPosition = Position(gga->latitude, gga->latHemisphere, gga->longitude, gga->lonHemisphere);
             if (e.ggaPosition)
-                e.ggaPosition->altitude = Number(gga.altitude);
+                e.ggaPosition->altitude = Number(gga->altitude);
         }
-        e.hdop = Number(gga.hdop);
-        if (const auto used = Number(gga.satellitesUsed))
+        e.hdop = Number(gga->hdop);
+        if (const auto used = Number(gga->satellitesUsed))
             e.used = static_cast<int>(*used);
     } else if (isRmc) {
         e.hasRmc = true;
-        if (rmc.status == u"A")
-            e.rmcPosition = Position(rmc.latitude, rmc.latHemisphere, rmc.longitude, rmc.lonHemisphere);
+        if (rmc->status == u"A")
+            e.rmcPosition = Position(rmc->latitude, rmc->latHemisphere, rmc->longitude, rmc->lonHemisphere);
     } else {
-        e.gsaMode = std::max(e.gsaMode, static_cast<int>(TextToInt(gsa.fixMode)));
-        e.pdop = Number(gsa.pdop);
+        e.gsaMode = std::max(e.gsaMode, static_cast<int>(TextToInt(gsa->fixMode)));
+        e.pdop = Number(gsa->pdop);
     }
     return closed;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "gps/FieldStatistics.h"
+#include "gps/ParsedLine.h"
 #include "gps/SatelliteList.h"
 
 // Cuts a receiver's sentences into the epochs the field statistics take.
@@ -18,12 +19,11 @@
 // - position: its GGA's with a quality above 0 (with the altitude), else its RMC's with status "A";
 // - HDOP and satellites used from its GGA, PDOP from its last GSA; satellites used without a GGA
 //   and the used satellites' C/N0 from the satellites in view.
-// Lines are taken with their checksum suffix; those without a valid checksum and those of other
-// talkers or types are left out.
+// Lines without a valid checksum and those of other types are left out.
 class FieldEpochBuilder {
 public:
     // The epoch this line closed, if any. Its usedSignals stay valid until the next call.
-    std::optional<FieldEpoch> Take(std::u16string_view line, std::uint32_t tickMs, const GnssSatelliteList& sky);
+    std::optional<FieldEpoch> Take(const ParsedLine& line, std::uint32_t tickMs, const GnssSatelliteList& sky);
     // Closes the open epoch, if any.
     std::optional<FieldEpoch> Flush(const GnssSatelliteList& sky);
 

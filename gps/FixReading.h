@@ -1,7 +1,8 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
+
+class ParsedLine;
 
 // What one sentence says about the fix, for timing a first fix: a GGA with a quality above 0 or an
 // RMC with status "A" has one. A GGA with a fix also tells how many satellites it used.
@@ -10,5 +11,5 @@ struct FixReading {
     int used = 0;
 };
 
-// The reading of a GGA or RMC whose checksum the caller has checked; nothing for other sentences.
-std::optional<FixReading> ReadFix(std::u16string_view line);
+// The reading of a GGA or RMC with a valid checksum; nothing for other lines.
+std::optional<FixReading> ReadFix(const ParsedLine& line);

@@ -167,18 +167,18 @@ void CGPSReadThread::HandleLine(PollState& state, std::u16string_view line, std:
             demo.gsv[i] = m_strDemoGSV[i];
         demo.rmc = m_strDemoRMC;
     }
+    const ParsedLine parsed(line);
     int code;
     {
         std::lock_guard lock(m_csData);
         const DemoSentences* demoArg = m_bDemo ? &demo : nullptr;
-        code = m_bAllSystems ? state.allSystems.Decode(line, m_gpsData, demoArg)
-                             : DecodeSentence(line, m_gpsData, demoArg);
+        code = state.pipeline.Decode(parsed, m_gpsData, demoArg, {m_bAllSystems, m_pObserver != nullptr});
     }
     if (code >= kCodeGga && code <= kCodeRmc)
         state.batchCodes[code - kCodeGga] = true;
     // Only this thread writes the record, so reading it here needs no lock.
     if (m_pObserver)
-        m_pObserver->OnLine(line, code, m_gpsData, now);
+        m_pObserver->OnLine(state.pipeline.Received(parsed, code, m_gpsData), now);
 }
 
 void CGPSReadThread::Post(std::uint32_t message, std::uintptr_t wParam)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gps/AllSystemsDecoder.h"
 #include "gps/GpsData.h"
 #include "gps/LineCutter.h"
+#include "gps/LinePipeline.h"
 #include "gps/NmeaDecoder.h"
 
 #include <atomic>
@@ -62,7 +62,7 @@ public:
         std::uint32_t batchTime = 0;
         int emptyPolls = 0;
         bool batchCodes[kCodeRmc - kCodeGga + 1] = {}; // codes seen since the last batch, GGA first
-        AllSystemsDecoder allSystems;                  // the series and used satellites seen so far, in that mode
+        LinePipeline pipeline;                         // the series and used satellites seen so far
     };
     // A copy of what the reader keeps for its readers, taken under its lock: the record, the raw log
     // and the decoding mode. Pages and tools read these copies, never the members themselves.

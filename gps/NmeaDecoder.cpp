@@ -10,6 +10,7 @@
 #endif
 
 #include "gps/NmeaSentence.h"
+#include "gps/ParsedLine.h"
 #include "gps/TextToNumber.h"
 
 namespace {
@@ -32,20 +33,13 @@ std::u16string_view PickDemoGsv(const DemoSentences& demo)
 
 } // namespace
 
-int StoreGga(std::u16string_view body, GpsData& data)
+void StoreGga(const GgaSentence& gga, GpsData& data)
 {
-    GgaSentence gga;
-    if (!ParseGga(body, gga))
-        return kCodeNone;
     data.dAltitude = TextToDouble(gga.altitude);
-    return kCodeGga;
 }
 
-int StoreRmc(std::u16string_view body, GpsData& data)
+void StoreRmc(const RmcSentence& rmc, GpsData& data)
 {
-    RmcSentence rmc;
-    if (!ParseRmc(body, rmc))
-        return kCodeNone;
     data.strLatHemisphere.assign(rmc.latHemisphere);
     data.strLonHemisphere.assign(rmc.lonHemisphere);
     data.dLatitude = NmeaToDegrees(TextToDouble(rmc.latitude));
@@ -54,34 +48,26 @@ int StoreRmc(std::u16string_view body, GpsData& data)
     data.dCourse = TextToDouble(rmc.course);
     data.nDate = TextToInt(rmc.date);
     data.nTime = TextToInt(rmc.time);
-    return kCodeRmc;
 }
 
 namespace {
 
 // The twelve used-satellite slots take the GSA's first twelve fields.
-int StoreGsa(std::u16string_view body, GpsData& data)
+void StoreGsa(const GsaSentence& gsa, GpsData& data)
 {
-    GsaSentence gsa;
-    if (!ParseGsa(body, gsa))
-        return kCodeNone;
     data.nFixMode = TextToInt(gsa.fixMode);
     for (int i = 0; i < 12; ++i)
         data.nUsedPrn[i] = i < gsa.firstUsedCount ? TextToInt(gsa.firstUsed[i]) : 0;
     data.dPdop = TextToDouble(gsa.pdop);
-    return kCodeGsa;
 }
 
 // Message n (1 to 3) fills the table's group n, four entries; its blocks mark the satellites
 // the last GSA used.
-int StoreGsv(std::u16string_view body, GpsData& data)
+void StoreGsv(const GsvSentence& gsv, GpsData& data)
 {
-    GsvSentence gsv;
-    if (!ParseGsv(body, gsv))
-        return kCodeNone;
     const std::int32_t n = TextToInt(gsv.messageNumber);
     if (n < 1 || n > 3)
-        return kCodeGsv;
+        return;
     SatelliteInfo* group = data.satellites + 4 * (n - 1);
     // The last message of its series also clears the groups after it: satellites that left the
     // view when the series shrank must not stay in the table.
@@ -102,38 +88,72 @@ int StoreGsv(std::u16string_view body, GpsData& data)
             }
         }
     }
-    return kCodeGsv;
 }
 
-struct SentenceRule {
-    std::u16string_view DemoSentences::*demo; // null for GSV, which picks one of three
-    int (*store)(std::u16string_view body, GpsData& data);
-};
+// A checked line of the GPS talker into the record: its code, 0 with too few fields.
+int StoreChecked(const ParsedLine& line, GpsData& data)
+{
+    switch (line.Id().type) {
+    case SentenceType::Gga:
+        if (const GgaSentence* gga = line.Gga()) {
+            StoreGga(*gga, data);
+            return kCodeGga;
+        }
+        break;
+    case SentenceType::Gsa:
+        if (const GsaSentence* gsa = line.Gsa()) {
+            StoreGsa(*gsa, data);
+            return kCodeGsa;
+        }
+        break;
+    case SentenceType::Gsv:
+        if (const GsvSentence* gsv = line.Gsv()) {
+            StoreGsv(*gsv, data);
+            return kCodeGsv;
+        }
+        break;
+    case SentenceType::Rmc:
+        if (const RmcSentence* rmc = line.Rmc()) {
+            StoreRmc(*rmc, data);
+            return kCodeRmc;
+        }
+        break;
+    case SentenceType::None: break;
+    }
+    return kCodeNone;
+}
 
-// By SentenceType, GGA first.
-constexpr SentenceRule kSentenceRules[] = {
-    {&DemoSentences::gga, StoreGga},
-    {&DemoSentences::gsa, StoreGsa},
-    {nullptr, StoreGsv},
-    {&DemoSentences::rmc, StoreRmc},
+// By SentenceType, GGA first; null for GSV, which picks one of three.
+constexpr std::u16string_view DemoSentences::*kDemoSentences[] = {
+    &DemoSentences::gga,
+    &DemoSentences::gsa,
+    nullptr,
+    &DemoSentences::rmc,
 };
 
 } // namespace
 
-int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences* demo)
+int DecodeSentence(const ParsedLine& line, GpsData& data, const DemoSentences* demo)
 {
     // Most lines come from other talkers: the talker is looked at first.
-    if (line.size() < 7 || line[0] != u'$' || !IsTalker(line, Talker::GP))
+    const SentenceId& id = line.Id();
+    if (id.type == SentenceType::None || id.talker != Talker::GP)
         return kCodeNone;
-    const SentenceType type = TypeOf(line);
-    if (type == SentenceType::None)
+    if (demo) {
+        const auto member = kDemoSentences[static_cast<int>(id.type) - 1];
+        const ParsedLine demoLine(member ? demo->*member : PickDemoGsv(*demo));
+        if (demoLine.Id().type != id.type || demoLine.Id().talker != Talker::GP || !demoLine.ChecksumValid())
+            return kCodeNone;
+        return StoreChecked(demoLine, data);
+    }
+    if (!line.ChecksumValid())
         return kCodeNone;
-    const SentenceRule& rule = kSentenceRules[static_cast<int>(type) - 1];
-    if (demo)
-        line = rule.demo ? demo->*rule.demo : PickDemoGsv(*demo);
-    if (!IsValidSentence(line))
-        return kCodeNone;
-    return rule.store(SentenceBody(line), data);
+    return StoreChecked(line, data);
+}
+
+int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences* demo)
+{
+    return DecodeSentence(ParsedLine(line), data, demo);
 }
 
 bool IsValidSentence(std::u16string_view line)

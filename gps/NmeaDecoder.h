@@ -25,9 +25,13 @@ struct DemoSentences {
     int (*random)() = nullptr; // 0..32767; nullptr means the C library's rand()
 };
 
+class ParsedLine;
+
 // Decodes one line into data. With demo given, a recognised line is replaced by the
 // demonstration sentence of the same type before it is checked and stored.
 // Returns 1 (GGA stored), 2 (GSA), 3 (GSV) or 4 (RMC), 0 when nothing was stored.
+int DecodeSentence(const ParsedLine& line, GpsData& data, const DemoSentences* demo);
+// The same for a line nothing else reads.
 int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences* demo);
 
 // True when the line is "$GP...*hh" with hh the upper-case hex XOR of the characters
@@ -82,10 +86,9 @@ private:
 // n separators give n+1 fields; empty fields stay in place and nothing is trimmed.
 void SplitFields(std::u16string_view text, char16_t separator, NmeaFields& fields);
 
-// What a checked GGA and RMC store, whatever their talker (`body` without the checksum suffix):
-// code 1 or 4, 0 with too few fields.
-int StoreGga(std::u16string_view body, GpsData& data);
-int StoreRmc(std::u16string_view body, GpsData& data);
+// What a GGA and an RMC store, whatever their talker.
+void StoreGga(const GgaSentence& gga, GpsData& data);
+void StoreRmc(const RmcSentence& rmc, GpsData& data);
 
 // ddmm.mmmm (or dddmm.mmmm) to decimal degrees: whole degrees plus minutes times the
 // double nearest 1/60.

@@ -39,7 +39,7 @@ struct Fixture {
     {
         for (const std::u16string& body : bodies) {
             const std::u16string line = WithChecksum(body);
-            EXPECT_NE(decoder.Decode(line, data, nullptr), kCodeNone) << std::string(line.begin(), line.end());
+            EXPECT_NE(decoder.Decode(ParsedLine(line), data, nullptr), kCodeNone) << std::string(line.begin(), line.end());
         }
     }
 };
@@ -71,12 +71,12 @@ TEST(AllSystemsDecoder, EveryTalkerOfTheTableAndNoOther)
     for (const TalkerCase& c : cases) {
         AllSystemsDecoder decoder;
         GpsData data;
-        EXPECT_EQ(decoder.Decode(WithChecksum(c.body), data, nullptr), c.code)
+        EXPECT_EQ(decoder.Decode(ParsedLine(WithChecksum(c.body)), data, nullptr), c.code)
             << std::string(c.body.begin(), c.body.end());
     }
     AllSystemsDecoder decoder;
     GpsData data;
-    EXPECT_EQ(decoder.Decode(u"$GNRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A*00", data, nullptr),
+    EXPECT_EQ(decoder.Decode(ParsedLine(u"$GNRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A*00"), data, nullptr),
               kCodeNone)
         << "wrong checksum";
 }
@@ -193,12 +193,12 @@ TEST(AllSystemsDecoder, DemonstrationSentencesFromAnyTalker)
     demo.random = [] { return 0; };
     AllSystemsDecoder decoder;
     GpsData data;
-    EXPECT_EQ(decoder.Decode(u"$GNRMC,anything*00", data, &demo), kCodeRmc);
+    EXPECT_EQ(decoder.Decode(ParsedLine(u"$GNRMC,anything*00"), data, &demo), kCodeRmc);
     EXPECT_EQ(data.nDate, 90307);
-    EXPECT_EQ(decoder.Decode(u"$GNGSA,", data, &demo), kCodeGsa);
-    EXPECT_EQ(decoder.Decode(u"$GLGSV,", data, &demo), kCodeGsv);
+    EXPECT_EQ(decoder.Decode(ParsedLine(u"$GNGSA,"), data, &demo), kCodeGsa);
+    EXPECT_EQ(decoder.Decode(ParsedLine(u"$GLGSV,"), data, &demo), kCodeGsv);
     EXPECT_EQ(Listed(data), (Texts{"G1:10*", "G3:21*", "G5:26*", "G7:25*"})) << "the first demonstration GSV";
-    EXPECT_EQ(decoder.Decode(u"$GXGSV,", data, &demo), kCodeNone);
+    EXPECT_EQ(decoder.Decode(ParsedLine(u"$GXGSV,"), data, &demo), kCodeNone);
 }
 
 // Each satellite's signals as "label:id/snr,id/snr".

@@ -372,7 +372,7 @@ TEST(FieldEpochBuilder, CutsAndReadsEpochs)
         std::vector<FieldEpoch> epochs;
         std::uint32_t tick = 0;
         for (const std::u16string& s : c.sentences)
-            if (auto e = builder.Take(WithChecksum(s), tick += 100, sky))
+            if (auto e = builder.Take(ParsedLine(WithChecksum(s)), tick += 100, sky))
                 epochs.push_back(*e);
         if (auto e = builder.Flush(sky))
             epochs.push_back(*e);
@@ -394,12 +394,13 @@ TEST(FieldEpochBuilder, CutsAndReadsEpochs)
     FieldEpochBuilder builder;
     std::u16string broken = WithChecksum(gga);
     broken.back() = broken.back() == u'0' ? u'1' : u'0';
-    EXPECT_FALSE(builder.Take(broken, 0, sky));
+    EXPECT_FALSE(builder.Take(ParsedLine(broken), 0, sky));
     EXPECT_FALSE(builder.Flush(sky));
 }
 
 } // namespace
 
+#include "ReceivedLines.h"
 #include "gps/FieldEpochQueue.h"
 
 namespace {
@@ -407,7 +408,7 @@ namespace {
 TEST(FieldEpochQueue, KeepsTheLatestEpochsForAPageToTake)
 {
     FieldEpochQueue queue;
-    const GpsData unused{};
+    ReceivedLines lines;
     // A GGA with a fix, a GSA using G1 and G2 and their GSV, every second of the day.
     const auto sentences = [](int second) {
         char time[16];
@@ -420,7 +421,7 @@ TEST(FieldEpochQueue, KeepsTheLatestEpochsForAPageToTake)
     const int seconds = static_cast<int>(FieldEpochQueue::kCapacity) + 100;
     for (int s = 0; s < seconds; ++s)
         for (const std::u16string& line : sentences(s))
-            queue.OnLine(line, 0, unused, static_cast<std::uint32_t>(s) * 1000);
+            lines.Line(line, [&](const ReceivedLine& l) { queue.OnLine(l, static_cast<std::uint32_t>(s) * 1000); });
     queue.Flush();
 
     const auto taken = queue.Take();

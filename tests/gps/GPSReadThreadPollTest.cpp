@@ -202,11 +202,11 @@ public:
         bytesSeen += bytes;
         ++polls;
     }
-    void OnLine(std::u16string_view line, int code, const GpsData& data, std::uint32_t tick) override
+    void OnLine(const ReceivedLine& line, std::uint32_t tick) override
     {
         EXPECT_TRUE(LockIsFree());
-        EXPECT_EQ(&data, &m_reader.m_gpsData);
-        lines.push_back({std::u16string(line), code, data.nDate, tick});
+        EXPECT_EQ(&line.record, &m_reader.m_gpsData);
+        lines.push_back({std::u16string(line.sentence.Text()), line.code, line.record.nDate, tick});
     }
 
     struct Seen {

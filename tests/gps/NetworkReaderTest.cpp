@@ -25,9 +25,9 @@ using Clock = std::chrono::steady_clock;
 class RmcClock : public CGPSReadObserver {
 public:
     void OnBytes(std::string_view, std::uint32_t) override {}
-    void OnLine(std::u16string_view, int code, const GpsData&, std::uint32_t) override
+    void OnLine(const ReceivedLine& line, std::uint32_t) override
     {
-        if (code == kCodeRmc && !decoded)
+        if (line.code == kCodeRmc && !decoded)
             decodedAt = Clock::now(), decoded = true;
     }
     std::atomic<bool> decoded{false};

@@ -298,7 +298,7 @@ TEST(ReceiverCaptures, AllSystemsModeShowsEveryFixAndEverySatellite)
         AllSystemsDecoder decoder;
         GpsData data;
         for (const std::string& line : lines)
-            decoder.Decode(Wide(line), data, nullptr);
+            decoder.Decode(ParsedLine(Wide(line)), data, nullptr);
         const Expectations e = ReadCapture(lines, true);
         const std::string name = capture.stem();
         ExpectLastValues(data, e, name);

@@ -1,5 +1,6 @@
 // One receiver's campaign figures, fed line by line at the campaign times the test chooses.
 #include "NmeaLines.h"
+#include "ReceivedLines.h"
 
 #include "tools/bench/ReceiverTrack.h"
 
@@ -59,9 +60,10 @@ TEST(BenchTrack, TimeToFirstFixOfAStep)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ReceiverTrack track(std::nullopt, 2000, 10000);
+        ReceivedLines lines;
         track.BeginStep(c.step);
         for (const TimedLine& l : c.lines)
-            track.Line(l.line, l.ms);
+            lines.Line(l.line, [&](const ReceivedLine& line) { track.Line(line, l.ms); });
         track.Finish();
         EXPECT_EQ(track.Steps().back().TtffMs(), c.ttff);
     }
@@ -70,13 +72,14 @@ TEST(BenchTrack, TimeToFirstFixOfAStep)
 TEST(BenchTrack, HoldsGatherFiguresPerStartKindAndNothingBetween)
 {
     ReceiverTrack track(std::nullopt, 3000, 10000);
+    ReceivedLines lines;
     track.BeginStep({0, std::nullopt, 0, false});
     int second = 0;
     std::int64_t ms = 0;
     // Fixes from the connection on (not held), then a cold start at 5 s: two seconds without a fix,
     // then fixes once a second for eight seconds, of which the hold takes three.
     auto epoch = [&](bool fix) {
-        track.Line(Gga(second++, fix), ms);
+        lines.Line(Gga(second++, fix), [&](const ReceivedLine& line) { track.Line(line, ms); });
         ms += 1000;
     };
     for (int i = 0; i < 5; ++i)
@@ -114,10 +117,12 @@ TEST(BenchTrack, HoldsGatherFiguresPerStartKindAndNothingBetween)
 TEST(BenchTrack, PlotsStayBoundedAndEven)
 {
     ReceiverTrack track(std::nullopt, 1000000000, 10000);
+    ReceivedLines lines;
     track.BeginStep({1, StartKind::Cold, 0, false});
     const std::size_t epochs = 3 * ReceiverTrack::kMaxDeviationPoints + 17;
     for (std::size_t i = 0; i < epochs; ++i)
-        track.Line(Gga(static_cast<int>(i % 2), true), static_cast<std::int64_t>(i) * 100);
+        lines.Line(Gga(static_cast<int>(i % 2), true),
+                   [&](const ReceivedLine& line) { track.Line(line, static_cast<std::int64_t>(i) * 100); });
     track.Finish();
     EXPECT_LT(track.HoldFixes().size(), ReceiverTrack::kMaxDeviationPoints);
     EXPECT_GE(track.HoldFixes().size(), ReceiverTrack::kMaxDeviationPoints / 2);

@@ -1,5 +1,6 @@
 // The monitor's field figures, fed line by line with the ticks the test chooses.
 #include "NmeaLines.h"
+#include "ReceivedLines.h"
 
 #include "JsonValue.h"
 
@@ -35,15 +36,17 @@ struct FixLine {
 std::vector<FixLine> Play(FieldReport& report, const std::vector<Step>& steps)
 {
     std::vector<FixLine> fixes;
-    GpsData record{};
+    ReceivedLines lines;
     for (const Step& step : steps) {
         switch (step.kind) {
         case Step::Open: report.PortOpened(step.tick); break;
         case Step::Close: report.PortClosed(step.tick); break;
         case Step::ColdStart: report.ColdStartSent(step.tick); break;
         case Step::Line:
-            if (const auto fix = report.Line(step.line, DecodeSentence(step.line, record, nullptr), step.tick))
-                fixes.push_back({fix->ttffMs, fix->after});
+            lines.Line(step.line, [&](const ReceivedLine& line) {
+                if (const auto fix = report.Line(line, step.tick))
+                    fixes.push_back({fix->ttffMs, fix->after});
+            });
         }
     }
     return fixes;

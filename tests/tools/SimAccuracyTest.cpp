@@ -36,8 +36,9 @@ TEST(SimAccuracy, CepAndDrmsOfNoiseWithAKnownSpread)
             const auto tick = static_cast<std::uint32_t>(i * 100);
             for (const std::string& line : sim::EpochSentences(sky, start + std::chrono::milliseconds(tick), i, false))
                 cutter.Feed(line, [&](std::u16string_view l) {
-                    decoder.Decode(l, data, nullptr);
-                    if (const auto epoch = builder.Take(l, tick, data.gnssSatellites))
+                    const ParsedLine parsed(l);
+                    decoder.Decode(parsed, data, nullptr);
+                    if (const auto epoch = builder.Take(parsed, tick, data.gnssSatellites))
                         statistics.AddEpoch(*epoch);
                 });
             sky.Step();

@@ -3,8 +3,7 @@
 #include "StepRecording.h"
 
 #include "gps/LineCutter.h"
-#include "gps/NmeaDecoder.h"
-#include "gps/NmeaSentence.h"
+#include "gps/LinePipeline.h"
 #include "gps/TextToNumber.h"
 
 #include <algorithm>
@@ -109,21 +108,13 @@ std::vector<std::string> RecordingPaths(const std::vector<std::string>& paths, s
 }
 
 // Seconds of the day a GGA or RMC with a valid checksum gives, if any.
-std::optional<double> SentenceTime(std::u16string_view line)
+std::optional<double> SentenceTime(const ParsedLine& line)
 {
-    if (line.empty() || line[0] != u'$' || !HasValidChecksum(line))
-        return std::nullopt;
-    const SentenceId id = IdentifySentence(line);
     std::u16string_view time;
-    if (id.type == SentenceType::Gga) {
-        GgaSentence gga;
-        ParseGga(SentenceBody(line), gga);
-        time = gga.time;
-    } else if (id.type == SentenceType::Rmc) {
-        RmcSentence rmc;
-        ParseRmc(SentenceBody(line), rmc);
-        time = rmc.time;
-    }
+    if (const GgaSentence* gga = line.GgaFields())
+        time = gga->time;
+    else if (const RmcSentence* rmc = line.RmcFields())
+        time = rmc->time;
     if (time.size() < 6)
         return std::nullopt;
     const int hours = TextToInt(time.substr(0, 2));
@@ -131,6 +122,30 @@ std::optional<double> SentenceTime(std::u16string_view line)
     const double seconds = TextToDouble(time.substr(4));
     return hours * 3600.0 + minutes * 60.0 + seconds;
 }
+
+// A recording's bytes through the reader's own cutting and decoding: each line reaches the track as
+// the reader would have handed it on.
+class Replay {
+public:
+    explicit Replay(bool network)
+    {
+        if (network)
+            m_cutter.EndLinesAtLineFeed();
+    }
+    template <class OnLine> void Feed(std::string_view bytes, OnLine&& onLine)
+    {
+        m_cutter.Feed(bytes, [&](std::u16string_view text) {
+            const ParsedLine line(text);
+            const int code = m_pipeline.Decode(line, m_record, nullptr, {true, true});
+            onLine(m_pipeline.Received(line, code, m_record));
+        });
+    }
+
+private:
+    LineCutter m_cutter;
+    LinePipeline m_pipeline;
+    GpsData m_record{};
+};
 
 } // namespace
 
@@ -181,13 +196,7 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
             *m_tracks.emplace_back(std::make_unique<ReceiverTrack>(m_campaign.reference, last.holdMs, last.timeoutMs));
         receiver.track = &track;
         FamilyRecogniser recogniser;
-        auto newCutter = [&] {
-            LineCutter cutter;
-            if (last.network)
-                cutter.EndLinesAtLineFeed();
-            return cutter;
-        };
-        LineCutter cutter = newCutter();
+        auto replay = std::make_unique<Replay>(last.network);
         for (const StepFile& file : stepFiles) {
             const BenchStep& step = file.header.step;
             if (step.start) {
@@ -202,7 +211,7 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
             std::uint64_t offset = 0;
             for (const TimesEntry& entry : file.times) {
                 if (entry.reopened) {
-                    cutter = newCutter();
+                    replay = std::make_unique<Replay>(last.network);
                     continue;
                 }
                 if (!begun) {
@@ -217,7 +226,7 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
                 const std::string_view chunk(file.bytes.data() + offset, entry.end - offset);
                 offset = entry.end;
                 recogniser.Feed(chunk);
-                cutter.Feed(chunk, [&](std::u16string_view line) { track.Line(line, entry.ms); });
+                replay->Feed(chunk, [&](const ReceivedLine& line) { track.Line(line, entry.ms); });
             }
         }
         track.Finish();
@@ -259,9 +268,9 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
         std::optional<double> firstTime;
         double dayOffset = 0, lastTime = 0;
         std::int64_t ms = 0;
-        LineCutter cutter;
-        cutter.Feed(bytes, [&](std::u16string_view line) {
-            if (const auto time = SentenceTime(line)) {
+        Replay replay(false);
+        replay.Feed(bytes, [&](const ReceivedLine& line) {
+            if (const auto time = SentenceTime(line.sentence)) {
                 if (!firstTime)
                     firstTime = lastTime = *time;
                 if (*time + dayOffset < lastTime - 43200)

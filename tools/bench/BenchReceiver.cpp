@@ -356,7 +356,7 @@ void BenchReceiver::OnBytes(std::string_view bytes, std::uint32_t tick)
     m_recogniser.Feed(bytes);
 }
 
-void BenchReceiver::OnLine(std::u16string_view line, int, const GpsData&, std::uint32_t tick)
+void BenchReceiver::OnLine(const ReceivedLine& line, std::uint32_t tick)
 {
     std::lock_guard lock(m_dataMutex);
     m_track.Line(line, TickMs(tick));

@@ -90,7 +90,7 @@ public:
 
 private:
     void OnBytes(std::string_view bytes, std::uint32_t tick) override;
-    void OnLine(std::u16string_view line, int code, const GpsData& data, std::uint32_t tick) override;
+    void OnLine(const ReceivedLine& line, std::uint32_t tick) override;
 
     std::int64_t NowMs() const;
     std::int64_t TickMs(std::uint32_t tick) const;

@@ -47,7 +47,7 @@ ReceiverTrack::ReceiverTrack(std::optional<GeoPoint> reference, std::int64_t hol
 void ReceiverTrack::BeginStep(const BenchStep& step)
 {
     m_steps.push_back({step});
-    m_waitForLoss = step.resetSent;
+    m_firstFix.Begin(step.atMs, step.resetSent);
 }
 
 bool ReceiverTrack::StepDone(std::int64_t nowMs) const
@@ -60,28 +60,24 @@ bool ReceiverTrack::StepDone(std::int64_t nowMs) const
     return nowMs - current.step.atMs > m_timeoutMs;
 }
 
-void ReceiverTrack::Line(std::u16string_view line, std::int64_t ms)
+void ReceiverTrack::Line(const ReceivedLine& line, std::int64_t ms)
 {
     m_lastMs = ms;
-    const FieldEpochSource::Taken taken = m_epochs.Line(line, EpochTick(ms));
-    if (taken.closed)
-        Epoch(*taken.closed);
+    if (const auto closed = m_epochs.Line(line, EpochTick(ms)))
+        Epoch(*closed);
     if (m_steps.empty())
         return;
     BenchStepOutcome& current = m_steps.back();
     current.receivedLines = true;
-    if (current.firstFixMs || line.empty() || line[0] != u'$' || !HasValidChecksum(line))
+    const std::u16string_view text = line.sentence.Text();
+    if (current.firstFixMs || text.empty() || text[0] != u'$' || !line.sentence.ChecksumValid())
         return;
-    const std::optional<FixReading> reading = ReadFix(line);
-    if (!reading)
+    const std::optional<FixReading> reading = ReadFix(line.sentence);
+    // A fix after the timeout does not count.
+    if (!reading || (reading->fix && ms - current.step.atMs > m_timeoutMs))
         return;
-    if (!reading->fix) {
-        m_waitForLoss = false;
-        return;
-    }
-    if (m_waitForLoss || ms - current.step.atMs > m_timeoutMs)
-        return;
-    current.firstFixMs = std::max(ms, current.step.atMs);
+    if (m_firstFix.Observe(reading->fix))
+        current.firstFixMs = std::max(ms, current.step.atMs);
 }
 
 void ReceiverTrack::Finish()

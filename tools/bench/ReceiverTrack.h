@@ -2,6 +2,7 @@
 
 #include "gps/FieldEpochSource.h"
 #include "gps/FieldStatistics.h"
+#include "gps/FirstFixTracker.h"
 #include "gps/ReceiverFamilies.h"
 
 #include <array>
@@ -52,7 +53,8 @@ public:
                   bool connectionHolds = false);
 
     void BeginStep(const BenchStep& step);
-    void Line(std::u16string_view line, std::int64_t ms);
+    // One line as the reader (or a replay through the same pipeline) left it.
+    void Line(const ReceivedLine& line, std::int64_t ms);
     // The lines ended: the open epoch counts and the hold still running ends.
     void Finish();
 
@@ -103,7 +105,7 @@ private:
     const std::int64_t m_timeoutMs;
     const bool m_connectionHolds;
     std::vector<BenchStepOutcome> m_steps;
-    bool m_waitForLoss = false;
+    FirstFixTracker m_firstFix; // the current step's
     std::int64_t m_lastMs = 0;
     FieldEpochSource m_epochs;
     HoldStatistics m_all;

@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "gps/AllSystemsDecoder.h"
 #include "gps/DemoSentences.h"
 #include "gps/LineCutter.h"
+#include "gps/LinePipeline.h"
 #include "gps/NmeaDecoder.h"
 #include "tools/CommandLine.h"
 #include "tools/RecordJson.h"
@@ -111,8 +111,7 @@ public:
     {
         ++m_lines;
         const DemoSentences* demo = m_options.demo ? &m_demo : nullptr;
-        const int code =
-            m_options.allSystems ? m_allSystems.Decode(line, m_record, demo) : DecodeSentence(line, m_record, demo);
+        const int code = m_pipeline.Decode(ParsedLine(line), m_record, demo, {m_options.allSystems, false});
         ++m_codes[code];
         if (m_options.quiet)
             return;
@@ -140,7 +139,7 @@ public:
 private:
     const Options& m_options;
     const DemoSentences m_demo;
-    AllSystemsDecoder m_allSystems;
+    LinePipeline m_pipeline;
     GpsData m_record;
     std::size_t m_lines = 0;
     std::size_t m_codes[5] = {};

@@ -12,8 +12,8 @@
 
 namespace {
 
-// The mean of the four strongest of these signals; none with fewer than four.
-std::optional<double> StrongestFourMean(std::vector<double>& snr)
+// The mean of the four strongest of these signals in view; none with fewer than four.
+std::optional<double> StrongestFourInViewMean(std::vector<double>& snr)
 {
     if (snr.size() < 4)
         return std::nullopt;
@@ -42,9 +42,8 @@ void FieldReport::PortOpened(std::uint32_t tick)
     if (m_runStart)
         return;
     m_runStart = tick;
-    m_waitSince = tick;
+    m_firstFix.Begin(tick, false);
     m_waitAfter = After::Start;
-    m_waitForLoss = false;
 }
 
 void FieldReport::PortClosed(std::uint32_t tick)
@@ -64,44 +63,37 @@ void FieldReport::ReaderStopped()
 void FieldReport::ColdStartSent(std::uint32_t tick)
 {
     std::lock_guard lock(m_mutex);
-    m_waitSince = tick;
+    m_firstFix.Begin(tick, true);
     m_waitAfter = After::ColdStart;
-    m_waitForLoss = true;
 }
 
-std::optional<FieldReport::Fix> FieldReport::Line(std::u16string_view line, int code, std::uint32_t tick)
+std::optional<FieldReport::Fix> FieldReport::Line(const ReceivedLine& line, std::uint32_t tick)
 {
     std::lock_guard lock(m_mutex);
-    const FieldEpochSource::Taken taken = m_epochs.Line(line, tick);
-    if (taken.closed)
-        m_statistics.AddEpoch(*taken.closed);
+    if (const auto closed = m_epochs.Line(line, tick))
+        m_statistics.AddEpoch(*closed);
     ++m_lines;
-    if (code != kCodeNone)
+    if (line.code != kCodeNone)
         ++m_decoded;
-    if (taken.skyCode == kCodeRmc)
+    const ParsedLine& sentence = line.sentence;
+    if (sentence.Rmc())
         SignalEpoch();
-    if (line.empty() || line[0] != u'$')
+    const std::u16string_view text = sentence.Text();
+    if (text.empty() || text[0] != u'$')
         return std::nullopt;
-    if (!HasValidChecksum(line)) {
+    if (!sentence.ChecksumValid()) {
         ++m_checksumFailures;
         return std::nullopt;
     }
-    const auto reading = ReadFix(line);
+    const auto reading = ReadFix(sentence);
     if (!reading)
         return std::nullopt;
     FixState(reading->fix, tick);
     m_mostUsed = std::max(m_mostUsed, reading->used);
-    if (!m_waitSince)
+    const auto since = m_firstFix.WaitingSince();
+    if (!since || !m_firstFix.Observe(reading->fix))
         return std::nullopt;
-    if (!reading->fix) {
-        m_waitForLoss = false;
-        return std::nullopt;
-    }
-    if (m_waitForLoss)
-        return std::nullopt;
-    const Fix fix{Since(*m_waitSince, tick), m_waitAfter};
-    m_waitSince.reset();
-    return fix;
+    return Fix{Since(static_cast<std::uint32_t>(*since), tick), m_waitAfter};
 }
 
 void FieldReport::SignalEpoch()
@@ -115,7 +107,7 @@ void FieldReport::SignalEpoch()
         }
     }
     auto add = [](SignalFigure& figure, std::vector<double>& snr) {
-        if (const auto mean = StrongestFourMean(snr)) {
+        if (const auto mean = StrongestFourInViewMean(snr)) {
             figure.sum += *mean;
             ++figure.epochs;
         }

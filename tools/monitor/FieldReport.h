@@ -2,6 +2,7 @@
 
 #include "gps/FieldEpochSource.h"
 #include "gps/FieldStatistics.h"
+#include "gps/FirstFixTracker.h"
 #include "gps/GnssSystems.h"
 #include "gps/GpsData.h"
 
@@ -14,7 +15,7 @@
 // The field figures of one monitor run: the time to first fix after the port opened and after each
 // cold start, and the summary of the run. Lines come from the reader thread with their arrival
 // tick, the port and cold-start events from the monitor's own thread. The signal figures come from
-// a sky model of its own, fed every line in either decoding mode, so that every talker counts.
+// the satellites in view of every talker that the reader keeps in either decoding mode.
 class FieldReport {
 public:
     // With allSystems, the summary adds the signal figure of each satellite system. Accuracy is taken
@@ -36,9 +37,9 @@ public:
     // The cold-start command was written: the wait for a fix starts again from here, once the
     // receiver has reported that it lost its fix.
     void ColdStartSent(std::uint32_t tick);
-    // One received line and the code the reader's decoding returned for it. Returns the time to
-    // first fix when this line is the first to carry a fix since the wait began.
-    std::optional<Fix> Line(std::u16string_view line, int code, std::uint32_t tick);
+    // One received line as the reader left it. Returns the time to first fix when this line is the
+    // first to carry a fix since the wait began.
+    std::optional<Fix> Line(const ReceivedLine& line, std::uint32_t tick);
 
     // The reader stopped: the epoch still open counts.
     void ReaderStopped();
@@ -60,11 +61,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::optional<std::uint32_t> m_runStart;
-    // The wait for a first fix: since when, after what, and whether a sentence without a fix must
-    // come first (after a cold start, sentences sent before the receiver reset may still arrive).
-    std::optional<std::uint32_t> m_waitSince;
+    // The wait for a first fix, and after what it began.
+    FirstFixTracker m_firstFix;
     After m_waitAfter = After::Start;
-    bool m_waitForLoss = false;
     std::optional<std::uint32_t> m_fixSince;
     std::uint64_t m_fixMs = 0;
     std::uint64_t m_lines = 0;

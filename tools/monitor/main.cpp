@@ -144,11 +144,11 @@ private:
     }
 
     // On the reader thread.
-    void OnLine(std::u16string_view line, int code, const GpsData&, std::uint32_t tick) override
+    void OnLine(const ReceivedLine& line, std::uint32_t tick) override
     {
         if (!m_options.report)
             return;
-        if (const auto fix = m_report.Line(line, code, tick))
+        if (const auto fix = m_report.Line(line, tick))
             m_queue.Post(kMsgFix, fix->ttffMs, static_cast<std::intptr_t>(fix->after));
     }
 

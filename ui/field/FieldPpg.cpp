@@ -64,22 +64,22 @@ CFieldPpg::CFieldPpg(const ResourceModule& module)
 
 void CFieldPpg::LinkStarted(std::uint32_t tickMs)
 {
-    m_ttffStart = tickMs;
+    m_firstFix.Begin(tickMs, false);
     m_ttffMs.reset();
-    m_bAwaitNoFix = false;
     m_bChanged = true;
 }
 
 void CFieldPpg::ColdStartSent(std::uint32_t tickMs)
 {
-    LinkStarted(tickMs);
-    m_bAwaitNoFix = true;
+    m_firstFix.Begin(tickMs, true);
+    m_ttffMs.reset();
+    m_bChanged = true;
 }
 
 void CFieldPpg::LinkStopped(std::uint32_t tickMs)
 {
     m_statistics.Interrupt(tickMs);
-    m_ttffStart.reset();
+    m_firstFix.Cancel();
     m_bChanged = true;
 }
 
@@ -87,12 +87,8 @@ void CFieldPpg::AddEpoch(const FieldEpoch& epoch)
 {
     m_statistics.AddEpoch(epoch);
     m_signals.Add(epoch.tickMs, epoch.usedSignals);
-    if (m_ttffStart && !m_ttffMs) {
-        if (epoch.fix == FixKind::None)
-            m_bAwaitNoFix = false;
-        else if (!m_bAwaitNoFix)
-            m_ttffMs = epoch.tickMs - *m_ttffStart;
-    }
+    if (const auto since = m_firstFix.WaitingSince(); since && m_firstFix.Observe(epoch.fix != FixKind::None))
+        m_ttffMs = epoch.tickMs - static_cast<std::uint32_t>(*since);
     m_bChanged = true;
 }
 
@@ -211,7 +207,7 @@ void CFieldPpg::Refresh()
     if (!HasWindow() || !isVisible())
         return;
     // The time to first fix counts on screen while it waits for the fix.
-    const bool counting = m_ttffStart && !m_ttffMs;
+    const bool counting = m_firstFix.WaitingSince().has_value();
     if (!m_bChanged && !counting)
         return;
     // One look at the run's accuracy serves both: it sorts the kept fixes.
@@ -226,9 +222,10 @@ QString CFieldPpg::TtffText() const
 {
     if (m_ttffMs)
         return QString::number(*m_ttffMs / 1000.0, 'f', 1) + QStringLiteral(" s");
-    if (!m_ttffStart)
+    const auto since = m_firstFix.WaitingSince();
+    if (!since)
         return kNone;
-    const std::uint32_t waited = platform::GetTickCount32() - *m_ttffStart;
+    const std::uint32_t waited = platform::GetTickCount32() - static_cast<std::uint32_t>(*since);
     return QString::number(waited / 1000) + QStringLiteral(" s…");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gps/FieldStatistics.h"
+#include "gps/FirstFixTracker.h"
 #include "platform/ui/PropertyPage.h"
 #include "ui/field/SignalHistory.h"
 
@@ -84,9 +85,8 @@ private:
     bool m_bAllSystems = false;
     bool m_bChanged = true; // something new to show since the last refresh
 
-    std::optional<std::uint32_t> m_ttffStart; // the start the time to first fix counts from
+    FirstFixTracker m_firstFix; // from the start or cold start the time to first fix counts from
     std::optional<std::uint32_t> m_ttffMs;
-    bool m_bAwaitNoFix = false; // after a cold start: no fix counts before an epoch without one
 
     QString m_strTtff, m_strCep50, m_strCep95, m_strDrms, m_strVertical, m_strSamples, m_strFixShare;
 
