@@ -22,8 +22,8 @@ std::uint64_t NextRandom(std::uint64_t& state)
     return z ^ (z >> 31);
 }
 
-// The mean of up to the four strongest values; `values` is reordered.
-double StrongestFourMean(std::span<double> values)
+// The mean of up to the four strongest used signals (their C/N0 values); `values` is reordered.
+double StrongestFourUsedMean(std::span<double> values)
 {
     const std::size_t n = std::min<std::size_t>(4, values.size());
     std::partial_sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), values.end(), std::greater<>());
@@ -149,10 +149,10 @@ EpochSignals StrongestSignals(std::span<const SignalReading> usedSignals)
     }
     EpochSignals signals;
     if (allCount >= 4)
-        signals.top4 = StrongestFourMean(std::span(all.data(), allCount));
+        signals.top4 = StrongestFourUsedMean(std::span(all.data(), allCount));
     for (std::size_t system = 0; system < kGnssSystemCount; ++system)
         if (systemCount[system] > 0)
-            signals.top4BySystem[system] = StrongestFourMean(std::span(bySystem[system].data(), systemCount[system]));
+            signals.top4BySystem[system] = StrongestFourUsedMean(std::span(bySystem[system].data(), systemCount[system]));
     return signals;
 }
 

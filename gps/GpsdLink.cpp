@@ -136,24 +136,12 @@ bool GpsdLink::ReadAnswers(const std::function<bool(const std::string&)>& done, 
         const std::size_t got = Receive(buffer, sizeof buffer);
         if (m_hungUp)
             return Fail("the daemon closed the connection", ECONNRESET);
-        // Line by line, so that the bytes after the awaited answer stay unread by this loop.
-        for (std::size_t i = 0; i < got; ++i) {
-            if (finished) {
-                m_early += buffer[i];
-                continue;
-            }
-            if (m_atLineStart)
-                m_inReply = buffer[i] == '{';
-            m_atLineStart = buffer[i] == '\n';
-            if (!m_inReply) {
-                m_early += buffer[i];
-            } else if (buffer[i] == '\n') {
-                finished = done(m_reply);
-                m_reply.clear();
-            } else if (m_reply.size() < kMaxReplyBytes) {
-                m_reply += buffer[i];
-            }
-        }
+        // The bytes after the awaited answer are left for Read, as are the receiver's.
+        std::size_t used = 0;
+        std::size_t kept = 0;
+        finished = SeparateReplies(buffer, got, done, used, kept);
+        m_early.append(buffer, kept);
+        m_early.append(buffer + used, got - used);
     }
     return true;
 }
@@ -182,12 +170,14 @@ bool GpsdLink::Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRe
     return true;
 }
 
-std::size_t GpsdLink::TakeReplies(char* bytes, std::size_t count)
+bool GpsdLink::SeparateReplies(char* bytes, std::size_t count, const std::function<bool(const std::string&)>& reply,
+                               std::size_t& used, std::size_t& kept)
 {
     // NMEA lines begin with '$' or '!', the daemon's JSON objects with '{'; each ends with LF.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = bytes[i];
+    kept = 0;
+    bool stopped = false;
+    for (used = 0; used < count && !stopped;) {
+        const char c = bytes[used++];
         if (m_atLineStart)
             m_inReply = c == '{';
         m_atLineStart = c == '\n';
@@ -197,14 +187,28 @@ std::size_t GpsdLink::TakeReplies(char* bytes, std::size_t count)
             if (m_reply.size() < kMaxReplyBytes)
                 m_reply += c;
         } else {
-            if (JsonClass(m_reply) == "ERROR") {
-                const auto message = JsonStrings(m_reply, "message");
-                std::lock_guard lock(m_noticeMutex);
-                m_notice = "gpsd: " + PrintableText(message.empty() ? m_reply : message.front());
-            }
+            stopped = reply(m_reply);
             m_reply.clear();
         }
     }
+    return stopped;
+}
+
+std::size_t GpsdLink::TakeReplies(char* bytes, std::size_t count)
+{
+    std::size_t used = 0;
+    std::size_t kept = 0;
+    SeparateReplies(
+        bytes, count,
+        [this](const std::string& line) {
+            if (JsonClass(line) == "ERROR") {
+                const auto message = JsonStrings(line, "message");
+                std::lock_guard lock(m_noticeMutex);
+                m_notice = "gpsd: " + PrintableText(message.empty() ? line : message.front());
+            }
+            return false;
+        },
+        used, kept);
     return kept;
 }
 

@@ -26,8 +26,13 @@ public:
     std::string TakeNotice() override;
 
 private:
-    // The daemon's JSON lines that came with the bytes (kept in m_reply across reads) are taken
-    // out; the count of bytes kept. An ERROR is kept as the notice.
+    // The one reading of the daemon's JSON lines among received bytes (a line is kept in m_reply
+    // across reads): each whole line goes to `reply`, the other bytes move to the front of `bytes`
+    // (`kept` of them). True when `reply` accepted a line: `used` bytes were then looked at.
+    bool SeparateReplies(char* bytes, std::size_t count, const std::function<bool(const std::string&)>& reply,
+                         std::size_t& used, std::size_t& kept);
+    // The daemon's JSON lines taken out of the bytes; the count of bytes kept. An ERROR is kept as
+    // the notice.
     std::size_t TakeReplies(char* bytes, std::size_t count);
     // Reads the daemon's answer lines until `done` accepts one, time runs out or the opening is
     // cancelled; NMEA bytes that come after go to m_early. False with Error() set.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "gps/NmeaDecoder.h"
+#include "gps/NmeaSentence.h"
+#include "gps/ParsedLine.h"
 
 namespace {
 
-constexpr std::size_t kMaxLine = 256;
 constexpr std::size_t kMaxFrame = 2048;
 constexpr std::size_t kMaxIdentity = 64;
 
@@ -21,22 +21,22 @@ std::string NmeaCommand(std::string_view body)
     return "$" + std::string(body) + "*" + kHex[x >> 4] + kHex[x & 0xF] + "\r\n";
 }
 
-bool ChecksumIsValid(std::string_view line)
+// The comma-separated field `index` of a checked line.
+std::u16string_view Field(std::u16string_view line, int index)
 {
-    return HasValidChecksum(std::u16string(line.begin(), line.end()));
+    std::u16string_view rest = SentenceBody(line);
+    for (int i = 0; i < index && rest.data(); ++i)
+        NextField(rest);
+    return rest.data() ? NextField(rest) : std::u16string_view{};
 }
 
-// The comma-separated field `index` of a line without its checksum suffix.
-std::string_view Field(std::string_view line, int index)
+// The characters of an ASCII text, one byte each (anything else becomes '?').
+std::string Narrow(std::u16string_view text)
 {
-    line = line.substr(0, line.rfind('*'));
-    for (int i = 0; i < index; ++i) {
-        const std::size_t comma = line.find(',');
-        if (comma == std::string_view::npos)
-            return {};
-        line.remove_prefix(comma + 1);
-    }
-    return line.substr(0, line.find(','));
+    std::string out;
+    for (char16_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
 }
 
 // Printable ASCII only, cut to a sensible length: what a receiver says of itself is shown as is.
@@ -145,7 +145,7 @@ std::string VersionQuery(ReceiverFamily family)
     return {};
 }
 
-void FamilyRecogniser::Feed(std::string_view bytes)
+void FamilyRecogniser::Bytes(std::string_view bytes)
 {
     for (char c : bytes) {
         if (!m_frame.empty()) {
@@ -166,38 +166,29 @@ void FamilyRecogniser::Feed(std::string_view bytes)
                 continue;
             }
         }
-        if (c == '\xB5') {
+        if (c == '\xB5')
             m_frame = c;
-            continue;
-        }
-        if (c == '\n') {
-            if (!m_line.empty() && m_line.back() == '\r')
-                m_line.pop_back();
-            Line(m_line);
-            m_line.clear();
-        } else if (m_line.size() < kMaxLine) {
-            m_line += c;
-        }
     }
 }
 
-void FamilyRecogniser::Line(std::string_view line)
+void FamilyRecogniser::Line(const ParsedLine& parsed)
 {
-    if (line.size() < 6 || line[0] != '$' || !ChecksumIsValid(line))
+    const std::u16string_view line = parsed.Text();
+    if (line.size() < 6 || line[0] != u'$' || !parsed.ChecksumValid())
         return;
-    if (line.starts_with("$PMTK705,")) // the answer to PMTK605: the firmware release first
-        Recognise(ReceiverFamily::Mtk, Field(line, 1));
-    else if (line.starts_with("$PMTK011,")) // the start-up text
-        Recognise(ReceiverFamily::Mtk, m_identity.empty() ? Field(line, 1) : std::string_view{});
-    else if (line.starts_with("$PMTK"))
+    if (line.starts_with(u"$PMTK705,")) // the answer to PMTK605: the firmware release first
+        Recognise(ReceiverFamily::Mtk, Narrow(Field(line, 1)));
+    else if (line.starts_with(u"$PMTK011,")) // the start-up text
+        Recognise(ReceiverFamily::Mtk, m_identity.empty() ? Narrow(Field(line, 1)) : std::string{});
+    else if (line.starts_with(u"$PMTK"))
         Recognise(ReceiverFamily::Mtk, {});
-    else if (line.starts_with("$PSRFTXT,"))
-        Recognise(ReceiverFamily::Sirf, Field(line, 1));
-    else if (line.starts_with("$PSRF"))
+    else if (line.starts_with(u"$PSRFTXT,"))
+        Recognise(ReceiverFamily::Sirf, Narrow(Field(line, 1)));
+    else if (line.starts_with(u"$PSRF"))
         Recognise(ReceiverFamily::Sirf, {});
-    else if (line.substr(3, 4) == "TXT,") {
+    else if (line.substr(3, 4) == u"TXT,") {
         // $GPTXT,01,01,02,text: the fourth field names the maker.
-        const std::string_view text = Field(line, 4);
+        const std::string text = Narrow(Field(line, 4));
         if (ContainsNoCase(text, "u-blox"))
             Recognise(ReceiverFamily::Ubx, text);
     }

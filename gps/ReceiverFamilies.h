@@ -34,24 +34,26 @@ std::string VersionQuery(ReceiverFamily family);
 // checksum over class to payload.
 std::string UbxFrame(unsigned char messageClass, unsigned char messageId, std::string_view payload);
 
+class ParsedLine;
+
 // Tells a receiver's family and identity from what it sends: its proprietary sentences ("$PSRF",
 // "$PMTK"), its text messages ("$GxTXT" naming the maker) and the answers to version queries
-// (PMTK705, UBX-MON-VER). Bytes are fed as they arrive; lines and frames may span reads.
+// (PMTK705, UBX-MON-VER). It takes the lines the reader cut and the bytes as they arrived, for the
+// binary answers among them; frames may span reads.
 class FamilyRecogniser {
 public:
-    void Feed(std::string_view bytes);
+    void Bytes(std::string_view bytes);
+    void Line(const ParsedLine& line);
 
     std::optional<ReceiverFamily> Family() const { return m_family; }
     // What the receiver said of itself (a version or maker text), empty when nothing yet.
     const std::string& Identity() const { return m_identity; }
 
 private:
-    void Line(std::string_view line);
     void Frame(std::string_view frame);
     void Recognise(ReceiverFamily family, std::string_view identity);
 
     std::optional<ReceiverFamily> m_family;
     std::string m_identity;
-    std::string m_line;  // text since the last line end, bounded
     std::string m_frame; // a UBX frame being gathered
 };

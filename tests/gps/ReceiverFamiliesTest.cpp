@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "FamilyFeed.h"
 #include "gps/ColdStart.h"
 #include "gps/ReceiverFamilies.h"
 
@@ -99,15 +100,17 @@ TEST(FamilyRecogniser, TellsTheFamilyAndIdentityFromWhatTheReceiverSends)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FamilyRecogniser r;
+        FamilyFeed feed(r);
         for (const std::string& read : c.reads)
-            r.Feed(read);
+            feed.Feed(read);
         EXPECT_EQ(r.Family(), c.family);
         EXPECT_EQ(r.Identity(), c.identity);
     }
     // A frame fed one byte at a time.
     FamilyRecogniser bytewise;
+    FamilyFeed bytewiseFeed(bytewise);
     for (char b : monVer)
-        bytewise.Feed(std::string_view(&b, 1));
+        bytewiseFeed.Feed(std::string_view(&b, 1));
     EXPECT_EQ(bytewise.Family(), ReceiverFamily::Ubx);
 }
 

@@ -1,5 +1,6 @@
 // The simulator as a consumer meets it: a real pseudo-terminal read at a chosen line speed.
 #include "CaptureFolder.h"
+#include "FamilyFeed.h"
 #include "Nmea.h"
 #include "SimProcess.h"
 
@@ -389,9 +390,10 @@ TEST(SimDevice, FamilyAnswersItsQueryAndRestartsOnItsResetOnly)
     // The version query is answered with a UBX-MON-VER frame the recogniser reads.
     port.write(VersionQuery(ReceiverFamily::Ubx));
     FamilyRecogniser recogniser;
+    FamilyFeed feed(recogniser);
     const auto deadline = std::chrono::steady_clock::now() + 3s;
     while (recogniser.Identity().find("simulated") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        recogniser.Feed(port.readFor(100ms));
+        feed.Feed(port.readFor(100ms));
     EXPECT_EQ(recogniser.Family(), ReceiverFamily::Ubx);
     EXPECT_NE(recogniser.Identity().find("simulated"), std::string::npos) << recogniser.Identity();
 

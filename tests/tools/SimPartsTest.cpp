@@ -1,6 +1,7 @@
 // The simulator's pieces on their own: checksums, commands, capture epochs, pacing, damage, options,
 // and the receiver model with the sentences it sends.
 #include "CaptureFolder.h"
+#include "FamilyFeed.h"
 #include "CommandListener.h"
 #include "EpochSentences.h"
 #include "FamilyCommands.h"
@@ -616,11 +617,11 @@ TEST(SimFamily, WhatItSendsIsRecognisedAsItsFamily)
     for (ReceiverFamily f : {ReceiverFamily::Sirf, ReceiverFamily::Mtk, ReceiverFamily::Ubx}) {
         const sim::FamilyCommands family(f);
         FamilyRecogniser atStart, byAnswer;
-        atStart.Feed(family.StartupOutput());
+        FamilyFeed(atStart).Feed(family.StartupOutput());
         EXPECT_EQ(atStart.Family(), f) << FamilyName(f);
         EXPECT_FALSE(atStart.Identity().empty());
         if (!VersionQuery(f).empty()) {
-            byAnswer.Feed(family.VersionAnswer());
+            FamilyFeed(byAnswer).Feed(family.VersionAnswer());
             EXPECT_EQ(byAnswer.Family(), f) << FamilyName(f);
             EXPECT_FALSE(byAnswer.Identity().empty());
         }

@@ -225,8 +225,11 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
                 }
                 const std::string_view chunk(file.bytes.data() + offset, entry.end - offset);
                 offset = entry.end;
-                recogniser.Feed(chunk);
-                replay->Feed(chunk, [&](const ReceivedLine& line) { track.Line(line, entry.ms); });
+                recogniser.Bytes(chunk);
+                replay->Feed(chunk, [&](const ReceivedLine& line) {
+                    recogniser.Line(line.sentence);
+                    track.Line(line, entry.ms);
+                });
             }
         }
         track.Finish();
@@ -263,7 +266,7 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
         receiver.track = &track;
         track.BeginStep({0, std::nullopt, 0, false});
         FamilyRecogniser recogniser;
-        recogniser.Feed(bytes);
+        recogniser.Bytes(bytes);
         // Times from the receiver's clock: from its first time on, across midnight.
         std::optional<double> firstTime;
         double dayOffset = 0, lastTime = 0;
@@ -278,6 +281,7 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
                 lastTime = *time + dayOffset;
                 ms = static_cast<std::int64_t>((lastTime - *firstTime) * 1000.0 + 0.5);
             }
+            recogniser.Line(line.sentence);
             track.Line(line, ms);
         });
         track.Finish();

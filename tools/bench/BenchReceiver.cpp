@@ -353,12 +353,13 @@ void BenchReceiver::OnBytes(std::string_view bytes, std::uint32_t tick)
         m_recording->Bytes(bytes, ms);
     }
     m_readerRestarted = false;
-    m_recogniser.Feed(bytes);
+    m_recogniser.Bytes(bytes);
 }
 
 void BenchReceiver::OnLine(const ReceivedLine& line, std::uint32_t tick)
 {
     std::lock_guard lock(m_dataMutex);
+    m_recogniser.Line(line.sentence);
     m_track.Line(line, TickMs(tick));
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-// The mean of the four strongest of these signals in view; none with fewer than four.
+// The mean of the four strongest signals in view, used or not; none with fewer than four.
 std::optional<double> StrongestFourInViewMean(std::vector<double>& snr)
 {
     if (snr.size() < 4)
