@@ -67,7 +67,8 @@ namespace {
 // line before it was done with.
 class EverySubscriber : public CGPSReadObserver {
 public:
-    explicit EverySubscriber(const std::string& recordingPath) : m_report(false)
+    explicit EverySubscriber(const std::string& recordingPath)
+        : m_report(false), m_parses(g_parses), m_checksums(g_checksums)
     {
         EXPECT_TRUE(m_recording.Open(recordingPath)) << m_recording.Error();
         m_report.PortOpened(0);
@@ -101,7 +102,7 @@ private:
     FieldEpochQueue m_epochs;
     FieldReport m_report;
     ReceiverTrack m_track{std::nullopt, 1000, 10000};
-    int m_parses = 0, m_checksums = 0;
+    int m_parses, m_checksums; // the counts when the line before was done with
 };
 
 TEST(OneParse, EveryLineIsParsedOnceWhateverWatchesIt)
@@ -119,7 +120,7 @@ TEST(OneParse, EveryLineIsParsedOnceWhateverWatchesIt)
                                      std::string("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K"),
                                      "$GNRMC," + t + ",A,4807.0380,N,01131.0000,E,0.5,12.0,150624,,",
                                      "$GPRMC," + t + ",A,4807.0380,N,01131.0000,E,0.5,12.0,150624,,"})
-            bytes += Line(s);
+            bytes += Line(WithChecksum(s));
         bytes += "$GPGGA,broken*00\r\nnoise\r\n";
     }
     const std::string recording =
