@@ -34,7 +34,15 @@ public:
 
     // The record's code for the line: 1 to 4 as DecodeSentence returns them, 0 for nothing. A
     // receiver's lines all come in the same mode.
-    int Decode(const ParsedLine& line, GpsData& record, const DemoSentences* demo, Mode mode);
+    int Decode(const ParsedLine& line, GpsData& record, const DemoSentences* demo, Mode mode)
+    {
+        // The record's satellites in view of every talker are the received ones only in the
+        // all-systems mode without demonstration sentences.
+        m_bOwnSky = mode.keepSky && (!mode.allSystems || demo);
+        if (m_bOwnSky)
+            m_sky.Decode(line, m_skyRecord, nullptr);
+        return mode.allSystems ? m_record.Decode(line, record, demo) : DecodeSentence(line, record, demo);
+    }
     // The line as the last Decode left it, for its watchers.
     ReceivedLine Received(const ParsedLine& line, int code, const GpsData& record) const;
 

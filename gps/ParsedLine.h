@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 #include "gps/NmeaSentence.h"
@@ -38,10 +39,27 @@ private:
         if (m_id.type != type)
             return false;
         if (m_parsed == State::NotYet)
-            Parse();
+            m_parsed = ParseAs<type>();
         return m_parsed == State::Yes || (evenShort && m_parsed == State::Short);
     }
-    void Parse() const;
+    // Short: the checksum is valid but there are too few fields. A GSA or GSV then may have left
+    // its view unset: only GGA and RMC show theirs.
+    template <SentenceType type> State ParseAs() const
+    {
+        if (!ChecksumValid())
+            return State::No;
+        const std::u16string_view body = SentenceBody(m_text);
+        bool parsed;
+        if constexpr (type == SentenceType::Gga)
+            parsed = ParseGga(body, *new (&m_views.gga) GgaSentence);
+        else if constexpr (type == SentenceType::Gsa)
+            parsed = ParseGsa(body, *new (&m_views.gsa) GsaSentence);
+        else if constexpr (type == SentenceType::Gsv)
+            parsed = ParseGsv(body, *new (&m_views.gsv) GsvSentence);
+        else
+            parsed = ParseRmc(body, *new (&m_views.rmc) RmcSentence);
+        return parsed ? State::Yes : State::Short;
+    }
 
     // Only the view of the line's type is ever made.
     union Views {
