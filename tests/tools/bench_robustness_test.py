@@ -177,6 +177,14 @@ class Robustness(unittest.TestCase):
                     self.assertEqual(f.read(), "the old report")
                 self.assertEqual(sorted(os.listdir(self.dir)), ["report.html"])
 
+        # Results of analyze that do not fit: nothing half written.
+        recordings = self.recordings(HEADER)
+        analyzed = self.path("analyzed")
+        run = self.run_bench("analyze", "--out", analyzed, recordings, limit=300)
+        self.assertEqual(run.returncode, 3, run.stderr)
+        self.assertIn("results.json: cannot write it", run.stderr)
+        self.assertEqual(os.listdir(analyzed), [".satlook-bench.lock"])
+
         # A campaign whose results do not fit: it says what was lost and leaves no empty file.
         out = self.path("full")
         os.makedirs(out)
