@@ -168,14 +168,18 @@ class Robustness(unittest.TestCase):
         report = self.path("report.html")
         with open(report, "w") as f:
             f.write("the old report")
-        for limit in (0, 4096):
-            with self.subTest(report_limit=limit):
-                run = self.run_bench("report", FIXTURE, "-o", report, limit=limit)
+        small = self.path("small.json")
+        with open(small, "w") as f:
+            f.write('{"campaign":{},"receivers":[]}')
+        # A small report (a few KB) and a large one, each past the limit.
+        for results, limit in ((small, 1000), (FIXTURE, 0), (FIXTURE, 4096)):
+            with self.subTest(results=results, limit=limit):
+                run = self.run_bench("report", results, "-o", report, limit=limit)
                 self.assertEqual(run.returncode, 3, run.stderr)
                 self.assertIn("report.html: cannot write it", run.stderr)
                 with open(report) as f:
                     self.assertEqual(f.read(), "the old report")
-                self.assertEqual(sorted(os.listdir(self.dir)), ["report.html"])
+                self.assertEqual(sorted(os.listdir(self.dir)), ["report.html", "small.json"])
 
         # Results of analyze that do not fit: nothing half written.
         recordings = self.recordings(HEADER)
