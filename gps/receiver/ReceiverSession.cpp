@@ -207,7 +207,11 @@ bool ReceiverSession::Open(bool reopening)
     reader->m_bAllSystems = m_settings.allSystems;
     if (m_settings.demo)
         reader->UseDemoSentences(BuiltInDemoSentences());
-    PostEvent(MakeEvent(EventKind::Opened));
+    Event opened = MakeEvent(EventKind::Opened);
+    opened.tick = platform::GetTickCount32();
+    m_openedTick = opened.tick;
+    ++m_openings;
+    PostEvent(std::move(opened));
     if (reopening)
         PostEvent(MakeEvent(EventKind::Restarted));
     {

@@ -98,6 +98,10 @@ public:
     bool IsOpen() const { return m_open; }
     // Whether the port last opened is a network source.
     bool IsNetwork() const { return m_network; }
+    // How many times the port was opened, and the tick count of the last opening; set before the
+    // reader starts, so an observer's OnBytes may ask.
+    unsigned Openings() const { return m_openings; }
+    std::uint32_t OpenedTick() const { return m_openedTick; }
 
 private:
     struct Command {
@@ -122,6 +126,8 @@ private:
     platform::AutoResetEvent m_finished{true};
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_network{false};
+    std::atomic<unsigned> m_openings{0};
+    std::atomic<std::uint32_t> m_openedTick{0};
 
     std::string m_openFailure; // why the last Open failed, and what the user can do about it
     std::string m_openHint;
