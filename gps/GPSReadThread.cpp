@@ -69,8 +69,8 @@ bool CGPSReadThread::ReadPoll(char* buffer, std::size_t pollBytes, std::uint32_t
 {
     total = 0;
     while (total < pollBytes) {
-        const auto request = static_cast<std::uint32_t>(
-            network ? pollBytes - total : std::min<std::size_t>(readSize, pollBytes - total));
+        const auto request = static_cast<std::uint32_t>(network ? pollBytes - total
+                                                                : std::min<std::size_t>(readSize, pollBytes - total));
         std::uint32_t n = 0;
         const bool ok = m_pCom->Read(buffer + total, request, &n);
         total += n;

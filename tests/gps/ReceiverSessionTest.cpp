@@ -78,11 +78,12 @@ const MessageRecorder::Message kRmcNotice{WM_GPS_NOTIFY, 4};
 TEST(ReceiverSession, SourceThatCannotBeOpenedIsTriedAgainWithGrowingDelays)
 {
     const std::string refused = "tcp://127.0.0.1:" + std::to_string([] {
-        std::uint16_t port = 0;
-        const int fd = ListenOnLoopback(1, port); // taken, then freed: nothing listens there
-        ::close(fd);
-        return port;
-    }());
+                                    std::uint16_t port = 0;
+                                    const int fd =
+                                        ListenOnLoopback(1, port); // taken, then freed: nothing listens there
+                                    ::close(fd);
+                                    return port;
+                                }());
     MessageRecorder client;
     ReceiverSession session(SettingsFor(refused), &client);
     Events events(session);

@@ -197,7 +197,8 @@ TEST_F(MonitorTest, ReceiverGoneIsNamedAndTakenBackWhenItReturns)
         return err.contains(text);
     };
     EXPECT_TRUE(waitForErr("satlook-monitor: " + link.toUtf8() + ": Input/output error\n")) << err.toStdString();
-    EXPECT_TRUE(waitForErr("satlook-monitor: " + link.toUtf8() + ": No such file or directory; connecting again in 1 s\n"))
+    EXPECT_TRUE(
+        waitForErr("satlook-monitor: " + link.toUtf8() + ": No such file or directory; connecting again in 1 s\n"))
         << err.toStdString();
     PtyPair back;
     ASSERT_TRUE(back.Ok());

@@ -142,9 +142,7 @@ void BenchReceiver::Handle(const ReceiverSession::Event& event)
         m_readFailed = true;
         AddProblemLocked("cannot read: " + event.text + ": opening it again", NowMs());
         break;
-    case Kind::Notice:
-        AddProblemLocked(event.text, NowMs());
-        break;
+    case Kind::Notice: AddProblemLocked(event.text, NowMs()); break;
     case Kind::CommandSent:
     case Kind::CommandFailed: {
         const bool sent = event.kind == Kind::CommandSent;
@@ -161,8 +159,7 @@ void BenchReceiver::Handle(const ReceiverSession::Event& event)
         break;
     }
     case Kind::Restarted:
-    case Kind::Closed:
-        break;
+    case Kind::Closed: break;
     }
 }
 

@@ -44,8 +44,7 @@ public:
                                                           std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max()),
           m_report(options.allSystems, options.reference), m_session(SessionSettings(), &m_queue)
-    {
-    }
+    {}
 
     int Run()
     {
@@ -159,12 +158,8 @@ private:
             std::cerr << "satlook-monitor: " << event.text << "; connecting again in "
                       << std::chrono::duration_cast<std::chrono::seconds>(*event.retryIn).count() << " s\n";
             break;
-        case Kind::ReadFailed:
-            std::cerr << "satlook-monitor: " << event.text << '\n';
-            break;
-        case Kind::Restarted:
-            PrintLine(R"({"msg":"restart"})");
-            break;
+        case Kind::ReadFailed: std::cerr << "satlook-monitor: " << event.text << '\n'; break;
+        case Kind::Restarted: PrintLine(R"({"msg":"restart"})"); break;
         case Kind::Closed:
             m_report.ReaderStopped();
             m_report.PortClosed(event.tick);
@@ -181,9 +176,7 @@ private:
             else
                 std::cerr << event.text << '\n';
             break;
-        case Kind::Notice:
-            std::cerr << "satlook-monitor: " << event.text << '\n';
-            break;
+        case Kind::Notice: std::cerr << "satlook-monitor: " << event.text << '\n'; break;
         }
         return true;
     }
@@ -246,7 +239,7 @@ private:
     FieldReport m_report;
     Recording m_recording;
     OutputLines m_out{STDOUT_FILENO};
-    bool m_opened = false; // the port opened at least once
+    bool m_opened = false;     // the port opened at least once
     ReceiverSession m_session; // last: its threads end before the rest goes
 };
 
