@@ -85,6 +85,8 @@ public:
     // After Stop.
     const ReceiverTrack& Track() const { return m_track; }
     std::vector<BenchProblem> Problems() const;
+    // Why recordings could not be opened or lost bytes, one line each; empty when none did.
+    std::vector<std::string> LostRecordings() const;
 
 private:
     void OnBytes(std::string_view bytes, std::uint32_t tick) override;
@@ -134,5 +136,6 @@ private:
     bool m_receivedBytes = false;
     std::optional<BenchStep> m_currentStep; // the step begun last on the main thread
     std::vector<BenchProblem> m_problems;
+    std::vector<std::string> m_lostRecordings;
     bool m_stopped = false;
 };

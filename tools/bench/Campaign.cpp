@@ -2,7 +2,11 @@
 
 #include "BenchReceiver.h"
 #include "ReportCommand.h"
+#include "ResultsFolder.h"
 #include "ResultsJson.h"
+
+#include "gps/PrintableText.h"
+#include "tools/ResultFile.h"
 
 #include "tools/StopSignals.h"
 
@@ -28,6 +32,12 @@ constexpr auto kWaitStep = std::chrono::milliseconds(100);
 constexpr auto kOpenWait = std::chrono::seconds(15);
 constexpr auto kRecognitionWait = std::chrono::seconds(3);
 
+// Text from a receiver or a file name as standard error may show it.
+std::string Shown(const std::string& text)
+{
+    return PrintableText(text, 1000);
+}
+
 std::string UtcNow(const char* format)
 {
     const std::time_t now = std::time(nullptr);
@@ -51,21 +61,6 @@ std::string FolderName(std::size_t index, const std::string& source)
     return name;
 }
 
-bool PrepareFolder(const std::string& out, std::string& error)
-{
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    if (ec) {
-        error = "cannot create " + out + ": " + ec.message();
-        return false;
-    }
-    if (fs::exists(fs::path(out) / "results.json", ec)) {
-        error = out + " holds a campaign's results already; choose another --out";
-        return false;
-    }
-    return true;
-}
-
 // Waits until every receiver passes the test, the time is up or a stop was asked for.
 template <class Test>
 void WaitForAll(const std::vector<std::unique_ptr<BenchReceiver>>& receivers, Test&& test, Clock::duration limit)
@@ -86,8 +81,8 @@ public:
     int Run()
     {
         std::string error;
-        if (!PrepareFolder(m_out, error)) {
-            std::cerr << "satlook-bench: " << error << '\n';
+        if (!m_folder.Claim(m_out, error)) {
+            std::cerr << "satlook-bench: " << Shown(error) << '\n';
             return 1;
         }
         m_settings.starts = m_options.starts;
@@ -98,7 +93,7 @@ public:
         m_settings.reference = m_options.reference;
         m_settings.started = UtcNow("%Y-%m-%dT%H:%M:%SZ");
         if (!OpenReceivers(error)) {
-            std::cerr << "satlook-bench: " << error << '\n';
+            std::cerr << "satlook-bench: " << Shown(error) << '\n';
             return 1;
         }
         Recognise();
@@ -143,8 +138,8 @@ private:
             m_receivers, [](const BenchReceiver& r) { return r.FirstOpenTried(); }, kOpenWait);
         for (const auto& receiver : m_receivers) {
             if (!receiver->IsOpen())
-                std::cerr << "satlook-bench: " << receiver->Source() << ": "
-                          << (receiver->Problems().empty() ? "not open yet" : receiver->Problems().back().text)
+                std::cerr << "satlook-bench: " << Shown(receiver->Source()) << ": "
+                          << (receiver->Problems().empty() ? "not open yet" : Shown(receiver->Problems().back().text))
                           << "; the others go on\n";
         }
         return true;
@@ -164,7 +159,7 @@ private:
                 m_receivers, [](const BenchReceiver& r) { return r.FamilyKnown(); }, kRecognitionWait);
         for (auto& receiver : m_receivers) {
             const ResetMode mode = receiver->DecideReset();
-            std::cerr << "satlook-bench: " << receiver->Source() << ": ";
+            std::cerr << "satlook-bench: " << Shown(receiver->Source()) << ": ";
             if (mode == ResetMode::None && receiver->FamilyKnown())
                 std::cerr << "no reset, as named; times count from the connection\n";
             else if (mode == ResetMode::None)
@@ -173,7 +168,7 @@ private:
             else
                 std::cerr << FamilyName(*receiver->Family()) << " receiver ("
                           << (mode == ResetMode::Named ? "named" : "recognised")
-                          << (receiver->Identity().empty() ? "" : ": " + receiver->Identity()) << ")\n";
+                          << (receiver->Identity().empty() ? "" : ": " + Shown(receiver->Identity())) << ")\n";
         }
     }
 
@@ -216,26 +211,47 @@ private:
         const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
         std::string line = step + " " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
         for (const auto& receiver : m_receivers)
-            line += " | " + receiver->Source() + ": " + receiver->StepState();
+            line += " | " + Shown(receiver->Source()) + ": " + receiver->StepState();
         std::cerr << (m_tty ? "\r\x1b[K" : "") << line << (done || !m_tty ? "\n" : "") << std::flush;
     }
 
+    // The exit status: 0 when every receiver fixed in every step, 1 when one did not or the
+    // campaign was interrupted, 3 when a result file or recorded bytes were lost.
     int WriteResults()
     {
         std::vector<ReceiverResult> results;
         bool allFixed = !m_settings.interrupted;
+        bool lost = false;
         for (const auto& receiver : m_receivers) {
             results.push_back({receiver->Source(), receiver->Family(), receiver->Identity(), receiver->Reset(),
                                receiver->Problems(), &receiver->Track()});
-            allFixed = allFixed && FixedEveryStep(m_settings, results.back());
+            if (!FixedEveryStep(m_settings, results.back())) {
+                allFixed = false;
+                if (!m_settings.interrupted)
+                    std::cerr << "satlook-bench: " << Shown(receiver->Source())
+                              << ": did not fix in every step; its problems are in the results\n";
+            }
+            for (const std::string& why : receiver->LostRecordings()) {
+                std::cerr << "satlook-bench: " << Shown(receiver->Source()) << ": recording lost: " << Shown(why)
+                          << '\n';
+                lost = true;
+            }
         }
         const std::string resultsPath = (fs::path(m_out) / "results.json").string();
         const std::string reportPath = (fs::path(m_out) / "report.html").string();
-        std::string error;
-        if (!WriteReportFile(ResultsJson(m_settings, results), resultsPath, error) ||
-            !WriteReport({resultsPath}, reportPath, error)) {
-            std::cerr << "satlook-bench: " << error << '\n';
-            return 1;
+        const std::string json = ResultsJson(m_settings, results);
+        std::string error, html;
+        const bool resultsKept = WriteResultFile(resultsPath, json, error);
+        if (!resultsKept)
+            std::cerr << "satlook-bench: " << Shown(error) << '\n';
+        const bool reportKept =
+            RenderReport({{"results.json", json}}, html, error) && WriteResultFile(reportPath, html, error);
+        if (!reportKept)
+            std::cerr << "satlook-bench: " << Shown(error) << '\n';
+        if (!resultsKept || !reportKept || lost) {
+            std::cerr << "satlook-bench: " << (m_settings.interrupted ? "interrupted; " : "")
+                      << "results not kept whole in " << m_out << '\n';
+            return 3;
         }
         std::cerr << "satlook-bench: "
                   << (m_settings.interrupted ? "interrupted; the partial results are in " : "results in ")
@@ -246,6 +262,7 @@ private:
     const BenchOptions& m_options;
     const std::string m_out;
     const bool m_tty;
+    ResultsFolder m_folder;
     CampaignSettings m_settings;
     std::vector<std::unique_ptr<BenchReceiver>> m_receivers;
     Clock::time_point m_lastProgress{};

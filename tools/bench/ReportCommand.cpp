@@ -1,40 +1,21 @@
 #include "tools/bench/ReportCommand.h"
 
+#include "gps/PrintableText.h"
 #include "tools/CommandLine.h"
+#include "tools/InputFile.h"
+#include "tools/ResultFile.h"
+#include "tools/bench/ReportBounds.h"
 #include "tools/bench/ReportHtml.h"
 #include "tools/bench/ReportResults.h"
-
-#include <QSaveFile>
-#include <QString>
+#include "tools/bench/ReportText.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace {
 
 constexpr const char* kUsage = "usage: satlook-bench report RESULTS.json... -o REPORT.html";
-
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& error)
-{
-    std::error_code code;
-    if (!std::filesystem::is_regular_file(path, code)) {
-        error = path + ": " + (std::filesystem::exists(path, code) ? "not a regular file" : "no such file");
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    if (!file || !(content << file.rdbuf())) {
-        error = path + ": cannot read it (" + std::strerror(errno) + ")";
-        return false;
-    }
-    text = std::move(content).str();
-    return true;
-}
 
 // Whether the two paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b)
@@ -55,34 +36,30 @@ bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std
             return false;
         }
     }
+    const std::vector<std::string> notes = BoundForReport(files);
     html = RenderReportHtml(files);
+    // What was left out, right under the title.
+    std::string said;
+    for (const std::string& note : notes)
+        said += "<p class=\"note\">" + HtmlEscaped(note) + "</p>\n";
+    const std::string title = "</h1>\n";
+    if (const std::size_t at = html.find(title); at != std::string::npos)
+        html.insert(at + title.size(), said);
     return true;
 }
 
-bool WriteReportFile(const std::string& html, const std::string& htmlPath, std::string& error)
-{
-    QSaveFile file(QString::fromStdString(htmlPath));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(html.data(), static_cast<qint64>(html.size())) != static_cast<qint64>(html.size()) ||
-        !file.commit()) {
-        error = htmlPath + ": cannot write it (" + file.errorString().toStdString() + ")";
-        return false;
-    }
-    return true;
-}
-
-bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error)
+ReportOutcome WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error)
 {
     std::vector<ReportInput> inputs;
     for (const std::string& path : resultsPaths) {
         if (SameFile(path, htmlPath)) {
             error = htmlPath + ": is one of the results files; the report would overwrite it";
-            return false;
+            return ReportOutcome::BadInput;
         }
         ReportInput input;
         input.label = std::filesystem::path(path).filename().string();
-        if (!ReadWholeFile(path, input.resultsJson, error))
-            return false;
+        if (!ReadSmallFile(path, kMaxResultsBytes, input.resultsJson, error))
+            return ReportOutcome::BadInput;
         inputs.push_back(std::move(input));
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -95,7 +72,9 @@ bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string
                 inputs[i].label = resultsPaths[i];
     }
     std::string html;
-    return RenderReport(inputs, html, error) && WriteReportFile(html, htmlPath, error);
+    if (!RenderReport(inputs, html, error))
+        return ReportOutcome::BadInput;
+    return WriteResultFile(htmlPath, html, error) ? ReportOutcome::Written : ReportOutcome::Unwritten;
 }
 
 int RunReportCommand(const std::vector<std::string>& args)
@@ -136,9 +115,8 @@ int RunReportCommand(const std::vector<std::string>& args)
         std::cerr << "satlook-bench report: " << error << "\n" << kUsage << "\n";
         return 2;
     }
-    if (!WriteReport(results, output, error)) {
-        std::cerr << "satlook-bench report: " << error << "\n";
-        return 1;
-    }
-    return 0;
+    const ReportOutcome outcome = WriteReport(results, output, error);
+    if (outcome != ReportOutcome::Written)
+        std::cerr << "satlook-bench report: " << PrintableText(error, 1000) << "\n";
+    return static_cast<int>(outcome);
 }
