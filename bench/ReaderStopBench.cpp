@@ -1,8 +1,9 @@
 // How long Stop takes to end a running reader thread, requested at a random point of its poll
-// cycle. The reader sleeps 200 ms between polls, so Stop should take about 100 ms on average and
-// never much more than 200 ms.
+// cycle, and to end a receiver session with its reader running. A stop request ends the reader's
+// wait between polls, so neither should wait for the rest of a 200 ms poll period.
 #include "gps/GPSReadThread.h"
 #include "gps/SerialCom.h"
+#include "gps/receiver/ReceiverSession.h"
 #include "platform/core/AutoResetEvent.h"
 #include "platform/core/MessageTarget.h"
 
@@ -51,6 +52,36 @@ void BM_ReaderStop(benchmark::State& state)
     state.counters["worst_ms"] = worst * 1000;
 }
 BENCHMARK(BM_ReaderStop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_SessionStop(benchmark::State& state)
+{
+    PtyPair receiver;
+    if (!receiver.Ok()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    ReceiverSession::Settings settings;
+    settings.port = receiver.SlaveName();
+    Discard client;
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> phaseMs(0, 400);
+    double worst = 0;
+    for (auto _ : state) {
+        ReceiverSession session(settings, &client);
+        session.Start();
+        while (!session.IsOpen())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(phaseMs(random)));
+        const auto begin = std::chrono::steady_clock::now();
+        session.Stop();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+        while (session.TakeEvent()) {}
+    }
+    state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_SessionStop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 

@@ -37,12 +37,49 @@ bool CGPSReadThread::Start()
         return false;
     }
     m_hStarted->Wait();
-    return true;
+    if (m_bLoopRuns)
+        return true;
+    m_thread.join();
+    return false;
 }
 
 void CGPSReadThread::RequestStop()
 {
-    m_bStop = true;
+    {
+        std::lock_guard lock(m_waitMutex);
+        m_bStop = true;
+    }
+    m_waitCv.notify_all();
+}
+
+void CGPSReadThread::WaitPollPeriod()
+{
+    std::unique_lock lock(m_waitMutex);
+    m_waitCv.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs), [this] { return m_bStop.load(); });
+}
+
+std::string CGPSReadThread::ReadFailure() const
+{
+    std::lock_guard lock(m_csData);
+    return m_strReadFailure;
+}
+
+bool CGPSReadThread::ReadPoll(char* buffer, std::size_t pollBytes, std::uint32_t readSize, bool network,
+                              std::size_t& total)
+{
+    total = 0;
+    while (total < pollBytes) {
+        const auto request = static_cast<std::uint32_t>(network ? pollBytes - total
+                                                                : std::min<std::size_t>(readSize, pollBytes - total));
+        std::uint32_t n = 0;
+        const bool ok = m_pCom->Read(buffer + total, request, &n);
+        total += n;
+        if (!ok)
+            return false;
+        if (n == 0 || (!network && n < request))
+            break;
+    }
+    return true;
 }
 
 void CGPSReadThread::Stop()
@@ -67,7 +104,6 @@ void CGPSReadThread::UseDemoSentences(const DemoSentences& demo)
 int CGPSReadThread::Run()
 {
     m_hFinished->Reset();
-    m_hStarted->Set();
 
     const auto readSize = static_cast<std::uint32_t>(std::max(m_nBufferSize, 0));
     // A serial device is read in requests of m_nBufferSize bytes, again while a read fills its
@@ -78,29 +114,33 @@ int CGPSReadThread::Run()
     std::unique_ptr<char[]> buffer;
     if (readSize > 0)
         buffer.reset(new (std::nothrow) char[pollBytes + 1]);
+    m_bLoopRuns = buffer != nullptr;
+    m_hStarted->Set();
     if (buffer) {
         PollState state;
         if (network)
             state.cutter.EndLinesAtLineFeed();
+        bool readFailed = false;
         bool hangUpReported = false;
         while (!m_bStop) {
             std::size_t total = 0;
-            while (total < pollBytes) {
-                const auto request = static_cast<std::uint32_t>(
-                    network ? pollBytes - total : std::min<std::size_t>(readSize, pollBytes - total));
-                std::uint32_t n = 0;
-                m_pCom->Read(buffer.get() + total, request, &n);
-                total += n;
-                if (n == 0 || (!network && n < request))
-                    break;
-            }
+            const bool failedNow = !readFailed && !ReadPoll(buffer.get(), pollBytes, readSize, network, total);
             Poll(state, std::string_view(buffer.get(), total), platform::GetTickCount32());
-            // A closed connection is silence that needs no waiting for.
-            if (m_pCom->HungUp() && !hangUpReported) {
+            // A failed read or a closed connection is silence that needs no waiting for. A source
+            // whose read failed is not read again.
+            if (failedNow) {
+                readFailed = true;
+                {
+                    std::lock_guard lock(m_csData);
+                    m_strReadFailure = m_pCom->ReadError();
+                }
+                Post(WM_GPS_READ_FAILED, 0);
+                Post(WM_GPS_SILENT, 0);
+            } else if (!readFailed && m_pCom->HungUp() && !hangUpReported) {
                 hangUpReported = true;
                 Post(WM_GPS_SILENT, 0);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
+            WaitPollPeriod();
         }
     }
     buffer.reset();

@@ -6,6 +6,7 @@
 #include "gps/NmeaDecoder.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -44,9 +45,10 @@ public:
     // Stops a thread that is still running rather than leaving it to touch a dead object.
     ~CGPSReadThread();
 
-    // Starts the worker and returns once Run has begun. False, without waiting, when no thread
-    // could be created.
+    // Starts the worker and returns once Run has begun. False when no thread could be created or
+    // the loop cannot run (its read buffer could not be had); the thread is gone then.
     bool Start();
+    // Ends the loop at its next check; a poll's wait ends at once.
     void RequestStop();
     // Requests the stop and waits until the loop has ended and the thread is gone.
     void Stop();
@@ -74,6 +76,8 @@ public:
     // What TakeSnapshot copies: the record, the log or both (the mode always).
     enum SnapshotParts : unsigned { kSnapshotRecord = 1, kSnapshotLog = 2, kSnapshotAll = 3 };
     Snapshot TakeSnapshot(unsigned parts = kSnapshotAll);
+    // Why the read that WM_GPS_READ_FAILED reported failed; empty before any failure.
+    std::string ReadFailure() const;
 
     // One poll's work on the bytes its reads brought, at tick count `now`: cut and decode the lines, then
     // either post the batch (more than 1000 ms since the last one) or report silence.
@@ -95,13 +99,21 @@ public:
     platform::AutoResetEvent* m_hStarted;
     platform::AutoResetEvent* m_hFinished;
     std::atomic<bool> m_bStop{false};
-    std::mutex m_csData;
+    mutable std::mutex m_csData;
     // Sees every poll's bytes and every decoded line when set before Start; not owned.
     CGPSReadObserver* m_pObserver = nullptr;
 
 private:
     void HandleLine(PollState& state, std::u16string_view line, std::uint32_t now);
     void Post(std::uint32_t message, std::uintptr_t wParam);
+    // Reads what one poll takes into buffer; false when the source failed.
+    bool ReadPoll(char* buffer, std::size_t pollBytes, std::uint32_t readSize, bool network, std::size_t& total);
+    // Waits one poll period, or less when a stop is requested.
+    void WaitPollPeriod();
 
     std::thread m_thread;
+    std::mutex m_waitMutex;
+    std::condition_variable m_waitCv;
+    std::atomic<bool> m_bLoopRuns{false}; // set by Run before it signals m_hStarted
+    std::string m_strReadFailure;         // under m_csData
 };

@@ -164,10 +164,10 @@ bool GpsdLink::Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRe
         const std::size_t kept = TakeReplies(bytes, got);
         if (kept > 0 || got < maxBytes) {
             *bytesRead = static_cast<std::uint32_t>(kept);
-            return true;
+            return ReadError().empty();
         }
     }
-    return true;
+    return ReadError().empty();
 }
 
 bool GpsdLink::SeparateReplies(char* bytes, std::size_t count, const std::function<bool(const std::string&)>& reply,

@@ -38,10 +38,13 @@ public:
     // Drops DTR and RTS, purges both buffers and releases the device, leaving it free for any
     // user to open (exclusive mode cleared, lock released).
     void Close();
-    // Returns at once with the bytes already received, possibly none.
+    // Returns at once with the bytes already received, possibly none. False when the source failed:
+    // ReadError then says why. For the one thread that reads.
     bool Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead);
     // Writes for at most 1000 ms plus 10 ms per byte; a short count tells that time ran out.
     bool Write(const void* data, std::uint32_t count, std::uint32_t* bytesWritten);
+
+    std::string ReadError() const { return m_pLink ? m_pLink->ReadError() : "the port is not open"; }
 
     // Whether the open port is a network source, whose failed writes have a reason worth telling.
     bool IsNetworkSource() const { return m_pLink && m_pLink->IsNetwork(); }

@@ -104,6 +104,7 @@ bool SerialLink::Open(const std::string& path, std::uint32_t baudRate, std::uint
     SetModemLines(fd, true);
     m_fd = fd;
     m_bFoundExclusive = wasExclusive;
+    m_path = path;
     return true;
 }
 
@@ -114,8 +115,17 @@ bool SerialLink::Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytes
     do {
         n = ::read(m_fd, buffer, maxBytes);
     } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n < 0) {
+        const int err = errno;
+        return err == EAGAIN || err == EWOULDBLOCK || FailRead(PrintableText(m_path) + ": " + std::strerror(err));
+    }
+    // Nothing read: a terminal that was hung up (a USB receiver pulled out, a pseudo-terminal whose
+    // other end closed) reads as nothing too, and only poll tells it; its I/O fails from now on.
+    if (n == 0) {
+        pollfd pfd{m_fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return FailRead(PrintableText(m_path) + ": " + std::strerror(EIO));
+    }
     *bytesRead = static_cast<std::uint32_t>(n);
     return true;
 }

@@ -30,4 +30,5 @@ private:
 
     int m_fd = -1;
     bool m_bFoundExclusive = false; // another opener had made the device exclusive before us
+    std::string m_path;             // named in a failed read's reason
 };

@@ -16,6 +16,7 @@ public:
 
     virtual int Handle() const = 0;
     virtual bool IsNetwork() const = 0;
+    // False, with ReadError() set, when the source failed (a device pulled out, a connection reset).
     virtual bool Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead) = 0;
     // False, with Error() set, when the bytes cannot go; a short count tells that time ran out.
     virtual bool Write(const void* data, std::uint32_t count, std::uint32_t* bytesWritten) = 0;
@@ -27,6 +28,9 @@ public:
 
     const std::string& Error() const { return m_error; }
     int ErrorCode() const { return m_errorCode; }
+    // Why the last Read failed ("/dev/ttyUSB0: Input/output error"); set and read only by the
+    // thread that reads, so it never races a write's failure text.
+    const std::string& ReadError() const { return m_readError; }
 
 protected:
     bool Fail(std::string text, int code)
@@ -36,7 +40,14 @@ protected:
         return false;
     }
 
+    bool FailRead(std::string text)
+    {
+        m_readError = std::move(text);
+        return false;
+    }
+
 private:
+    std::string m_readError;
     std::string m_error;
     int m_errorCode = 0;
 };

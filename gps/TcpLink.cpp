@@ -41,16 +41,20 @@ std::size_t TcpLink::Receive(char* buffer, std::size_t maxBytes)
     } while (got < 0 && errno == EINTR);
     if (got > 0)
         return static_cast<std::size_t>(got);
-    // 0: the far end closed; an error other than "nothing yet" ends the connection too.
-    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+    // 0: the far end closed; an error other than "nothing yet" ends the connection too, with its reason.
+    if (got == 0) {
         m_hungUp = true;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        m_hungUp = true;
+        FailRead(std::strerror(errno));
+    }
     return 0;
 }
 
 bool TcpLink::Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead)
 {
     *bytesRead = static_cast<std::uint32_t>(Receive(static_cast<char*>(buffer), maxBytes));
-    return true;
+    return ReadError().empty();
 }
 
 bool TcpLink::Write(const void* data, std::uint32_t count, std::uint32_t* bytesWritten)

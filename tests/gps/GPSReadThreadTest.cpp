@@ -115,6 +115,26 @@ TEST_F(ReaderThreadTest, StopEndsTheThreadAndSignalsFinished)
     EXPECT_TRUE(reader->m_bStop);
 }
 
+TEST_F(ReaderThreadTest, FailedReadIsNamedAndReportedAsSilenceAtOnce)
+{
+    const Msg failed{WM_GPS_READ_FAILED, 0};
+    ASSERT_TRUE(pty.Send(Line(kDemoRmc)));
+    ASSERT_TRUE(reader->Start());
+    ASSERT_TRUE(recorder.WaitFor(N4));
+    pty.CloseMaster(); // the slave's reads now fail with EIO
+    ASSERT_TRUE(recorder.WaitFor(failed));
+    ASSERT_TRUE(recorder.WaitFor(SILENT));
+    EXPECT_EQ(reader->ReadFailure(), pty.SlavePath() + ": Input/output error");
+    // The silence follows the failure straight away, not 25 polls later, and only once.
+    const auto messages = recorder.Messages();
+    const auto at = std::find(messages.begin(), messages.end(), failed);
+    ASSERT_NE(at + 1, messages.end());
+    EXPECT_EQ(at[1], SILENT);
+    reader->Stop();
+    const auto after = recorder.Messages();
+    EXPECT_EQ(std::count(after.begin(), after.end(), failed), 1);
+}
+
 TEST_F(ReaderThreadTest, StopWithoutStartReturns)
 {
     finished.Reset(); // no run will ever signal it
@@ -122,12 +142,12 @@ TEST_F(ReaderThreadTest, StopWithoutStartReturns)
     EXPECT_TRUE(recorder.Messages().empty());
 }
 
-TEST_F(ReaderThreadTest, RunWithoutABufferStillFinishes)
+TEST_F(ReaderThreadTest, StartWithoutABufferFailsAndFinishes)
 {
     for (int size : {0, -1}) {
         CGPSReadThread noBuffer(&recorder, &com, size, &started, &finished);
         ASSERT_TRUE(pty.Send(Line(kDemoRmc)));
-        ASSERT_TRUE(noBuffer.Start());
+        EXPECT_FALSE(noBuffer.Start());
         noBuffer.Stop();
     }
     EXPECT_TRUE(recorder.Messages().empty());

@@ -173,15 +173,48 @@ TEST_F(MonitorTest, SilentReceiverIsReopened)
     EXPECT_EQ(lines[1]["msg"], "restart");
 }
 
-TEST_F(MonitorTest, ReceiverGoneWhenReopenedEndsTheRun)
+// A receiver pulled out: the failed read is named, the device is tried again with its reason
+// each time, and taken back when it returns (here a link the test points at a new terminal).
+TEST_F(MonitorTest, ReceiverGoneIsNamedAndTakenBackWhenItReturns)
 {
-    Start({QString::fromStdString(pty.SlavePath())});
-    ReadUntil([](const QJsonObject& o) { return o["msg"] == "silent"; });
+    const QString link = config.filePath("gps");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(pty.SlavePath()), link));
+    Start({"--seconds", "20", link});
+    {
+        SendingReceiver first(pty, Line(kDemoRmc));
+        ReadUntil([](const QJsonObject& o) { return IsNotify(o, 4); });
+    }
     pty.CloseMaster();
-    EXPECT_EQ(Finish(), 1);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back()["msg"], "silent");
-    EXPECT_TRUE(monitor.readAllStandardError().startsWith("Can not open port.\n"));
+    ReadUntil([](const QJsonObject& o) { return o["msg"] == "silent"; });
+    QByteArray err;
+    const auto waitForErr = [&](const QByteArray& text) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!err.contains(text) && timer.elapsed() < 20000) {
+            monitor.waitForReadyRead(100);
+            err += monitor.readAllStandardError();
+        }
+        return err.contains(text);
+    };
+    EXPECT_TRUE(waitForErr("satlook-monitor: " + link.toUtf8() + ": Input/output error\n")) << err.toStdString();
+    EXPECT_TRUE(
+        waitForErr("satlook-monitor: " + link.toUtf8() + ": No such file or directory; connecting again in 1 s\n"))
+        << err.toStdString();
+    PtyPair back;
+    ASSERT_TRUE(back.Ok());
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(back.SlavePath()), link));
+    SendingReceiver second(back, Line(kDemoRmc));
+    const std::size_t before = lines.size();
+    ReadUntil([](const QJsonObject& o) { return o["msg"] == "restart"; });
+    ReadUntil([](const QJsonObject& o) { return IsNotify(o, 4); });
+    monitor.terminate();
+    EXPECT_EQ(Finish(), 0);
+    ASSERT_GT(lines.size(), before + 1);
+    EXPECT_TRUE(std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                            [](const QJsonObject& o) { return IsNotify(o, 4); }));
+    EXPECT_TRUE(std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end(),
+                            [](const QJsonObject& o) { return o["msg"] == "restart"; }));
 }
 
 TEST_F(MonitorTest, PortThatCannotBeOpenedEndsWithTheReason)

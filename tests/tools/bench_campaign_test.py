@@ -9,10 +9,14 @@ import json
 import os
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import tty
 import unittest
 
 BENCH = SIM = None
@@ -36,6 +40,47 @@ def wait_until(condition, seconds, what):
 
 def receivers_without_problems(results):
     return [{k: v for k, v in r.items() if k != "problems"} for r in results["receivers"]]
+
+
+class ResettingServer:
+    """A loopback TCP source that passes on what a simulated receiver sends: its first connection
+    is reset after a second, later ones are served until the server stops."""
+
+    def __init__(self, device):
+        self.fd = os.open(device, os.O_RDONLY | os.O_NOCTTY)
+        tty.setraw(self.fd)
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(4)
+        self.listener.settimeout(0.1)
+        self.port = self.listener.getsockname()[1]
+        self.stop = False
+        self.connections = 0
+        self.thread = threading.Thread(target=self.serve)
+        self.thread.start()
+
+    def serve(self):
+        while not self.stop:
+            try:
+                client, _ = self.listener.accept()
+            except socket.timeout:
+                continue
+            self.connections += 1
+            end = time.monotonic() + 1 if self.connections == 1 else None
+            try:
+                while not self.stop and (end is None or time.monotonic() < end):
+                    client.sendall(os.read(self.fd, 4096))
+            except OSError:
+                pass
+            if self.connections == 1:
+                client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            client.close()
+
+    def close(self):
+        self.stop = True
+        self.thread.join()
+        self.listener.close()
+        os.close(self.fd)
 
 
 class Campaign(unittest.TestCase):
@@ -151,6 +196,34 @@ class Campaign(unittest.TestCase):
         deviation = subprocess.run(["convert", png, "-format", "%[fx:standard_deviation]", "info:"],
                                    capture_output=True, text=True, timeout=60)
         self.assertGreater(float(deviation.stdout), 0.01, "the rendered report is blank")
+
+    def test_failed_sources_are_named_and_taken_back(self):
+        # A pseudo-terminal whose far end closes, and comes back at the same link; a TCP source
+        # whose first connection is reset by its peer.
+        link = self.sim("pty", "--family", "mtk", "--ttff", "0", "--hot-ttff", "0.4", "--unplug-after", "4")
+        server = ResettingServer(self.sim("behind-tcp", "--family", "mtk", "--ttff", "0"))
+        self.addCleanup(server.close)
+        tcp = "tcp://127.0.0.1:%d" % server.port
+        out = os.path.join(self.dir, "out")
+        bench = self.bench("--starts", "hot", "--runs", "12", "--hold", "1", "--timeout", "3", "--out", out,
+                           "mtk@" + link, "mtk@" + tcp)
+        self.sims[0].wait(timeout=30)
+        self.sim("pty", "--family", "mtk", "--ttff", "0", "--hot-ttff", "0.4")
+        stdout, stderr = bench.communicate(timeout=300)
+        with open(os.path.join(out, "results.json")) as f:
+            results = json.load(f)
+        by_source = {r["source"]: r for r in results["receivers"]}
+        texts = {source: [p["text"] for p in by_source[source]["problems"]] for source in (link, tcp)}
+        self.assertIn("cannot read: %s: Input/output error: opening it again" % link, texts[link])
+        self.assertIn("cannot read: Connection reset by peer: opening it again", texts[tcp])
+        self.assertEqual(server.connections, 2)
+        # Both were taken back: the receiver behind the link fixed in its last run, and the last
+        # step's recordings of both hold sentences.
+        self.assertIsNotNone(by_source[link]["ttff_ms"]["hot"]["runs"][-1], texts[link])
+        recordings = os.path.join(out, "recordings")
+        for folder in os.listdir(recordings):
+            with open(os.path.join(recordings, folder, "run12-hot.nmea"), "rb") as f:
+                self.assertIn(b"$G", f.read(), folder)
 
     def test_sigint_writes_partial_results(self):
         link = self.sim("one", "--family", "mtk", "--ttff", "1", "--hot-ttff", "0.5")

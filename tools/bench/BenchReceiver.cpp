@@ -1,6 +1,7 @@
 #include "BenchReceiver.h"
 
 #include "gps/GpsMessages.h"
+#include "gps/SerialCom.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Tick.h"
 
@@ -10,12 +11,8 @@ namespace {
 
 constexpr int kBufferSize = 1024;
 constexpr auto kWaitStep = std::chrono::milliseconds(100);
-// A port that goes quiet is closed and opened again after this long, as the Setup page does.
-constexpr std::int64_t kReopenDelayMs = 1500;
-// A port that cannot be opened is tried again after 1 s, then after twice as long each time, up
-// to 30 s.
-constexpr std::int64_t kFirstRetryMs = 1000;
-constexpr std::int64_t kLongestRetryMs = 30000;
+// The tag of version queries; a step's reset carries the step's own.
+constexpr int kQueryTag = 0;
 
 std::string StepFileName(int run, std::optional<StartKind> start)
 {
@@ -45,10 +42,13 @@ BenchReceiver::BenchReceiver(Settings settings)
     else if (m_settings.family)
         m_reset = ResetMode::Named;
     // Whether a reset is sent over the network, the link decides: its writes fail with a reason.
-    m_com.SetCancel([this] {
-        std::lock_guard lock(m_stopMutex);
-        return m_stop;
-    });
+    ReceiverSession::Settings session;
+    session.port = platform::Utf8ToWide(m_settings.source);
+    session.baud = m_settings.baud;
+    session.allSystems = m_settings.allSystems;
+    session.bufferSize = kBufferSize;
+    session.observer = this;
+    m_session = std::make_unique<ReceiverSession>(std::move(session), &m_queue);
 }
 
 BenchReceiver::~BenchReceiver()
@@ -68,31 +68,30 @@ std::int64_t BenchReceiver::TickMs(std::uint32_t tick) const
 
 void BenchReceiver::Start()
 {
-    m_supervisor = std::thread([this] { Supervise(); });
+    m_watcher = std::thread([this] { Watch(); });
+    m_session->Start();
 }
 
 bool BenchReceiver::FirstOpenTried() const
 {
-    std::lock_guard lock(m_portMutex);
+    std::lock_guard lock(m_dataMutex);
     return m_firstOpenTried;
 }
 
 bool BenchReceiver::IsOpen() const
 {
-    std::lock_guard lock(m_portMutex);
-    return m_open;
-}
-
-bool BenchReceiver::WaitMs(std::int64_t ms)
-{
-    std::unique_lock lock(m_stopMutex);
-    return !m_stopCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop; });
+    return m_session->IsOpen();
 }
 
 void BenchReceiver::AddProblem(std::string text)
 {
     std::lock_guard lock(m_dataMutex);
-    m_problems.push_back({static_cast<double>(NowMs()) / 1000.0, std::move(text)});
+    AddProblemLocked(std::move(text), NowMs());
+}
+
+void BenchReceiver::AddProblemLocked(std::string text, std::int64_t atMs)
+{
+    m_problems.push_back({static_cast<double>(atMs) / 1000.0, std::move(text)});
 }
 
 std::vector<BenchProblem> BenchReceiver::Problems() const
@@ -107,114 +106,90 @@ std::vector<std::string> BenchReceiver::LostRecordings() const
     return m_lostRecordings;
 }
 
-void BenchReceiver::Supervise()
+void BenchReceiver::Watch()
 {
-    std::int64_t retryMs = kFirstRetryMs;
-    std::string lastOpenError;
-    while (WaitMs(0)) {
-        if (!OpenAndStart()) {
-            const std::string error = m_com.LastError();
-            if (error != lastOpenError)
-                AddProblem("cannot open: " + error);
-            lastOpenError = error;
-            if (!WaitMs(retryMs))
-                break;
-            retryMs = std::min(retryMs * 2, kLongestRetryMs);
+    for (;;) {
+        const auto message = m_queue.Take(kWaitStep);
+        if (!message) {
+            if (m_stopWatching)
+                return;
             continue;
         }
-        lastOpenError.clear();
-        retryMs = kFirstRetryMs;
-        // Watch the reader until the source goes quiet or the campaign ends.
-        while (WaitMs(0)) {
-            if (const std::string notice = m_com.TakeNotice(); !notice.empty())
-                AddProblem(notice);
-            const auto message = m_queue.Take(kWaitStep);
-            if (message && message->message == WM_GPS_SILENT) {
-                std::lock_guard lock(m_dataMutex);
-                m_problems.push_back({static_cast<double>(NowMs()) / 1000.0,
-                                      m_receivedBytes ? "no data for 5 s: opening it again"
-                                                      : "no data since it was opened: opening it again"});
-                break;
-            }
+        if (message->message == WM_RECEIVER_SESSION) {
+            if (const auto event = m_session->TakeEvent())
+                Handle(*event);
+        } else if (message->message == WM_GPS_SILENT) {
+            std::lock_guard lock(m_dataMutex);
+            if (!std::exchange(m_readFailed, false))
+                AddProblemLocked(m_receivedBytes ? "no data for 5 s: opening it again"
+                                                 : "no data since it was opened: opening it again",
+                                 NowMs());
         }
-        StopReader();
-        if (!WaitMs(kReopenDelayMs))
-            break;
     }
-    StopReader();
 }
 
-bool BenchReceiver::OpenAndStart()
+void BenchReceiver::Handle(const ReceiverSession::Event& event)
 {
-    // The open runs without the port lock (it may wait on the network); nothing else touches the
-    // port while it is not open.
-    const bool opened = m_com.Open(platform::Utf8ToWide(m_settings.source), m_settings.baud, kFraming8N1);
-    std::lock_guard data(m_dataMutex);
-    std::lock_guard port(m_portMutex);
-    m_firstOpenTried = true;
-    if (!opened)
-        return false;
-    const std::int64_t openedAt = NowMs();
-    m_network = m_com.IsNetworkSource();
-    if (!m_everOpened) {
-        // The connection is the first step: a receiver that gets no reset is timed from it.
-        const BenchStep step{0, std::nullopt, openedAt, false};
-        m_recording = OpenStepRecording(StepFileName(0, std::nullopt), step);
-        m_track.BeginStep(step);
+    using Kind = ReceiverSession::EventKind;
+    std::lock_guard lock(m_dataMutex);
+    switch (event.kind) {
+    case Kind::Opened:
+        m_firstOpenTried = true;
+        m_lastOpenError.clear();
+        OpenedLocked(event.tick);
+        break;
+    case Kind::OpenFailed:
+        m_firstOpenTried = true;
+        if (event.text != m_lastOpenError)
+            AddProblemLocked("cannot open: " + event.text, NowMs());
+        m_lastOpenError = event.text;
+        break;
+    case Kind::ReadFailed:
+        m_readFailed = true;
+        AddProblemLocked("cannot read: " + event.text + ": opening it again", NowMs());
+        break;
+    case Kind::Notice: AddProblemLocked(event.text, NowMs()); break;
+    case Kind::CommandSent:
+    case Kind::CommandFailed: {
+        const bool sent = event.kind == Kind::CommandSent;
+        const std::int64_t atMs = TickMs(event.began);
+        if (!sent)
+            AddProblemLocked("the " + event.what + " could not be sent: " + event.text, atMs);
+        if (event.tag != kQueryTag && event.tag == m_stepTag && m_resetInFlight && m_currentStep) {
+            BenchStep step = *m_currentStep;
+            step.atMs = atMs;
+            step.resetSent = sent;
+            m_resetInFlight = false;
+            MakePendingLocked(step);
+        }
+        break;
     }
+    case Kind::Restarted:
+    case Kind::Closed: break;
+    }
+}
+
+void BenchReceiver::OpenedLocked(std::uint32_t tick)
+{
+    const unsigned openings = m_session->Openings();
+    if (openings == m_openingsSeen)
+        return;
+    m_openingsSeen = openings;
     m_readerRestarted = true;
+    if (m_everOpened)
+        return;
     m_everOpened = true;
-    m_reader = std::make_unique<CGPSReadThread>(&m_queue, &m_com, kBufferSize, &m_started, &m_finished);
-    m_reader->m_pObserver = this;
-    m_reader->m_bAllSystems = m_settings.allSystems;
-    if (!m_reader->Start()) {
-        m_reader.reset();
-        m_com.Close();
-        return false;
-    }
-    m_open = true;
-    return true;
-}
-
-void BenchReceiver::StopReader()
-{
-    std::unique_ptr<CGPSReadThread> reader;
-    {
-        std::lock_guard lock(m_portMutex);
-        m_open = false;
-        reader = std::move(m_reader);
-    }
-    if (reader)
-        reader->Stop();
-    m_com.Close();
-    while (m_queue.Take(std::chrono::milliseconds(0))) {}
-}
-
-bool BenchReceiver::SendLocked(const std::string& bytes, std::string_view what, std::int64_t atMs)
-{
-    const auto fail = [&](const std::string& why) {
-        m_problems.push_back(
-            {static_cast<double>(atMs) / 1000.0, "the " + std::string(what) + " could not be sent: " + why});
-        return false;
-    };
-    if (!m_open)
-        return fail("the port is not open");
-    std::uint32_t written = 0;
-    const auto size = static_cast<std::uint32_t>(bytes.size());
-    if (!m_com.Write(bytes.data(), size, &written))
-        return fail(m_com.LastError());
-    if (written < size)
-        return fail("only " + std::to_string(written) + " of its " + std::to_string(size) + " bytes went out in time");
-    return true;
+    // The connection is the first step: a receiver that gets no reset is timed from it.
+    const BenchStep step{0, std::nullopt, TickMs(tick), false};
+    m_recording = OpenStepRecording(StepFileName(0, std::nullopt), step);
+    m_track.BeginStep(step);
 }
 
 void BenchReceiver::AskForVersion()
 {
-    std::lock_guard data(m_dataMutex);
-    std::lock_guard port(m_portMutex);
     for (const ReceiverFamily family : {ReceiverFamily::Sirf, ReceiverFamily::Mtk, ReceiverFamily::Ubx}) {
-        if (const std::string query = VersionQuery(family); !query.empty())
-            SendLocked(query, std::string(FamilyName(family)) + " version query", NowMs());
+        if (std::string query = VersionQuery(family); !query.empty())
+            m_session->SendCommand(std::move(query), std::string(FamilyName(family)) + " version query", kQueryTag);
     }
 }
 
@@ -258,7 +233,7 @@ std::unique_ptr<StepRecording> BenchReceiver::OpenStepRecording(const std::strin
     header.source = m_settings.source;
     header.family = m_settings.family ? m_settings.family : m_recogniser.Family();
     header.reset = m_reset;
-    header.network = m_network;
+    header.network = m_session->IsNetwork();
     header.allSystems = m_settings.allSystems;
     header.step = step;
     header.holdMs = m_settings.holdMs;
@@ -267,7 +242,7 @@ std::unique_ptr<StepRecording> BenchReceiver::OpenStepRecording(const std::strin
     auto recording = std::make_unique<StepRecording>();
     std::string error;
     if (!recording->Open(m_settings.folder + "/" + name, header, error)) {
-        m_problems.push_back({static_cast<double>(NowMs()) / 1000.0, "cannot record: " + error});
+        AddProblemLocked("cannot record: " + error, NowMs());
         m_lostRecordings.push_back("cannot record: " + error);
         return nullptr;
     }
@@ -276,21 +251,27 @@ std::unique_ptr<StepRecording> BenchReceiver::OpenStepRecording(const std::strin
 
 void BenchReceiver::BeginStep(int run, StartKind start)
 {
-    // The data lock is held from the reset until the step is pending, so that every byte read
-    // after the reset goes to the new step.
+    // The reset goes out on the session's thread; the step becomes pending once it went (or
+    // failed), so that the bytes read after the reset go to the new step. No lock is held while
+    // it is written.
     std::lock_guard data(m_dataMutex);
-    BenchStep step{run, start, NowMs(), false};
-    {
-        std::lock_guard port(m_portMutex);
-        step.atMs = NowMs();
-        const std::optional<ReceiverFamily> family = m_settings.family ? m_settings.family : m_recogniser.Family();
-        if (m_reset != ResetMode::None && family)
-            step.resetSent = SendLocked(ResetCommand(*family, start),
-                                        std::string(StartKindName(start)) + " start command", step.atMs);
+    const BenchStep step{run, start, NowMs(), false};
+    m_currentStep = step;
+    const std::optional<ReceiverFamily> family = m_settings.family ? m_settings.family : m_recogniser.Family();
+    if (m_reset != ResetMode::None && family) {
+        m_resetInFlight = true;
+        m_session->SendStart(family, start, ++m_stepTag);
+        return;
     }
+    m_resetInFlight = false;
+    MakePendingLocked(step);
+}
+
+void BenchReceiver::MakePendingLocked(const BenchStep& step)
+{
     if (m_nextRecording)
         m_finishedRecordings.push_back(std::move(m_nextRecording));
-    m_nextRecording = OpenStepRecording(StepFileName(run, start), step);
+    m_nextRecording = OpenStepRecording(StepFileName(step.run, step.start), step);
     m_nextStep = step;
     m_currentStep = step;
 }
@@ -313,7 +294,7 @@ void BenchReceiver::CloseFinishedRecordings()
 
 bool BenchReceiver::StepPending() const
 {
-    return m_nextStep.has_value();
+    return m_nextStep.has_value() || m_resetInFlight;
 }
 
 bool BenchReceiver::StepDone() const
@@ -349,6 +330,8 @@ void BenchReceiver::OnBytes(std::string_view bytes, std::uint32_t tick)
 {
     const std::int64_t ms = TickMs(tick);
     std::lock_guard lock(m_dataMutex);
+    // The session opened the port before this reader started; its event may still be on its way.
+    OpenedLocked(m_session->OpenedTick());
     m_receivedBytes = true;
     if (m_nextStep) {
         if (m_recording)
@@ -375,18 +358,15 @@ void BenchReceiver::OnLine(const ReceivedLine& line, std::uint32_t tick)
 
 void BenchReceiver::RequestStop()
 {
-    {
-        std::lock_guard lock(m_stopMutex);
-        m_stop = true;
-    }
-    m_stopCv.notify_all();
+    m_session->RequestStop();
 }
 
 void BenchReceiver::Stop()
 {
-    RequestStop();
-    if (m_supervisor.joinable())
-        m_supervisor.join();
+    m_session->Stop();
+    m_stopWatching = true; // the watcher ends once it has taken every message the session posted
+    if (m_watcher.joinable())
+        m_watcher.join();
     {
         std::lock_guard lock(m_dataMutex);
         if (m_stopped)

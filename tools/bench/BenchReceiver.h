@@ -5,15 +5,12 @@
 #include "StepRecording.h"
 
 #include "gps/GPSReadObserver.h"
-#include "gps/GPSReadThread.h"
 #include "gps/ReceiverFamilies.h"
-#include "gps/SerialCom.h"
-#include "platform/core/AutoResetEvent.h"
+#include "gps/receiver/ReceiverSession.h"
 #include "tools/monitor/MessageQueue.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,9 +25,10 @@ struct BenchProblem {
     std::string text;
 };
 
-// One receiver of a campaign, live: its port and its own reader, opened (and opened again after
-// it goes quiet) by a thread of its own so that a source that hangs holds up no other. Its bytes
-// go to one recording per step, its lines to its track.
+// One receiver of a campaign, live: its receiver session opens the port (and opens it again after
+// it goes quiet or fails) and sends its commands on a thread of its own, so that a source that
+// hangs holds up no other; a thread of the receiver's turns the session's events into problems
+// and steps. Its bytes go to one recording per step, its lines to its track.
 class BenchReceiver : private CGPSReadObserver {
 public:
     using Clock = std::chrono::steady_clock;
@@ -75,7 +73,7 @@ public:
     // For the progress line: "fix 8.1 s", "waiting 3.0 s", "no data", ...
     std::string StepState() const;
 
-    // Asks the supervisor to stop the reader and close the port, without waiting.
+    // Asks the session to stop the reader and close the port, without waiting.
     void RequestStop();
     // Stops the reader and the port, counts what is left and closes the recordings.
     void Stop();
@@ -96,15 +94,15 @@ private:
 
     std::int64_t NowMs() const;
     std::int64_t TickMs(std::uint32_t tick) const;
-    void Supervise();
-    bool OpenAndStart();
-    void StopReader();
-    // Waits until `ms` of campaign time passed or the receiver stops; false when it stops.
-    bool WaitMs(std::int64_t ms);
+    // Takes the session's messages until the receiver stops.
+    void Watch();
+    void Handle(const ReceiverSession::Event& event);
+    // Under m_dataMutex: the connection begins step 0 the first time.
+    void OpenedLocked(std::uint32_t tick);
+    // Under m_dataMutex: the step begun is switched to at the next read.
+    void MakePendingLocked(const BenchStep& step);
     void AddProblem(std::string text);
-    // Writes a command to the receiver; false, with a problem noted, when it did not go out whole.
-    // Under the data lock, then the port lock (the order every thread takes them in).
-    bool SendLocked(const std::string& bytes, std::string_view what, std::int64_t atMs);
+    void AddProblemLocked(std::string text, std::int64_t atMs);
     // Opens the recording of a step; nothing when it cannot (a problem says why).
     std::unique_ptr<StepRecording> OpenStepRecording(const std::string& name, const BenchStep& step);
     // The step begun on the main thread that the reader has not yet switched to.
@@ -114,22 +112,10 @@ private:
     const std::uint32_t m_originTick;
     ResetMode m_reset = ResetMode::None;
 
-    // The port and its reader: the supervisor thread opens and closes them, the main thread writes
-    // commands, under m_portMutex (taken after m_dataMutex when both are needed).
-    mutable std::mutex m_portMutex;
-    CSerialCom m_com;
     MessageQueue m_queue;
-    platform::AutoResetEvent m_started{true};
-    platform::AutoResetEvent m_finished{true};
-    std::unique_ptr<CGPSReadThread> m_reader;
-    bool m_open = false;
-    bool m_firstOpenTried = false;
-    bool m_everOpened = false;
-
-    std::thread m_supervisor;
-    std::mutex m_stopMutex;
-    std::condition_variable m_stopCv;
-    bool m_stop = false;
+    std::unique_ptr<ReceiverSession> m_session;
+    std::thread m_watcher;
+    std::atomic<bool> m_stopWatching{false};
 
     // What the reader thread feeds: under m_dataMutex.
     mutable std::mutex m_dataMutex;
@@ -139,8 +125,14 @@ private:
     std::unique_ptr<StepRecording> m_nextRecording; // the step begun, switched to at the next read
     std::optional<BenchStep> m_nextStep;
     std::vector<std::unique_ptr<StepRecording>> m_finishedRecordings; // closed by the main thread
-    bool m_network = false;                                           // the port last opened is a network source
+    bool m_firstOpenTried = false;
+    bool m_everOpened = false;
+    unsigned m_openingsSeen = 0; // the session's openings the recordings know of
     bool m_readerRestarted = false;
+    std::string m_lastOpenError;  // told once until it changes
+    bool m_readFailed = false;    // the silence that follows a failed read needs no problem of its own
+    int m_stepTag = 0;            // the tag of the step's reset command in flight
+    bool m_resetInFlight = false; // the step's reset is on its way: the step is not pending yet
     bool m_receivedBytes = false;
     std::optional<BenchStep> m_currentStep; // the step begun last on the main thread
     std::vector<BenchProblem> m_problems;

@@ -1,6 +1,6 @@
-// satlook-monitor: opens a port as the Setup page does, runs the reader thread and prints every
-// message it posts as one JSON object per line. A silent receiver is stopped and reopened after
-// 1500 ms, as the Setup page does. On request it also reports the time to first fix and a summary
+// satlook-monitor: runs a receiver session on a port and prints every message its reader posts
+// as one JSON object per line. A silent receiver, or one whose read failed, is stopped and reopened
+// after 1500 ms, as the Setup page does. On request it also reports the time to first fix and a summary
 // of the run, and records the received bytes to a file.
 #include "FieldReport.h"
 #include "MessageQueue.h"
@@ -8,37 +8,28 @@
 #include "OutputLines.h"
 #include "Recording.h"
 
-#include "gps/ColdStart.h"
-#include "gps/DemoSentences.h"
 #include "gps/GPSReadObserver.h"
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
 #include "gps/NmeaDecoder.h"
-#include "gps/SerialCom.h"
-#include "platform/core/AutoResetEvent.h"
+#include "gps/receiver/ReceiverSession.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Tick.h"
 #include "tools/PortPins.h"
 #include "tools/RecordJson.h"
 #include "tools/StopSignals.h"
 
+#include <cctype>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <optional>
-#include <thread>
 
 #include <unistd.h>
 
 namespace {
 
 constexpr int kBufferSize = 1024;
-constexpr auto kRestartDelay = std::chrono::milliseconds(1500);
 constexpr auto kWaitStep = std::chrono::milliseconds(100);
-// A network source that cannot be reached is tried again after 1 s, then after twice as long each
-// time, up to 30 s.
-constexpr auto kFirstRetryDelay = std::chrono::seconds(1);
-constexpr auto kLongestRetryDelay = std::chrono::seconds(30);
 // How long the end of a run waits for standard output to take the last lines.
 constexpr auto kOutputFinishWait = std::chrono::milliseconds(200);
 // The monitor's own message, queued behind the reader's: a first fix (wParam the time to it in
@@ -48,14 +39,12 @@ constexpr std::uint32_t kMsgFix = 0x8000;
 class Monitor : private CGPSReadObserver {
 public:
     explicit Monitor(const MonitorOptions& options)
-        : m_options(options), m_port(platform::Utf8ToWide(options.port)),
+        : m_options(options),
           m_deadline(options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max()),
-          m_report(options.allSystems, options.reference)
-    {
-        m_com.SetCancel([this] { return TimeToEnd(); });
-    }
+          m_report(options.allSystems, options.reference), m_session(SessionSettings(), &m_queue)
+    {}
 
     int Run()
     {
@@ -64,7 +53,9 @@ public:
             return 1;
         }
         int status = Watch();
-        StopAndClose();
+        m_session.Stop();
+        if (!PrintWhatIsLeft())
+            status = 1;
         if (!m_options.record.empty() && !m_recording.Close()) {
             std::cerr << "satlook-monitor: " << m_recording.Error() << '\n';
             status = 1;
@@ -82,17 +73,30 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // The session opens the port, reopens it after silence or a failed read, and tries a port that
+    // went away again with growing delays; a port that cannot be opened at the start ends the run.
+    ReceiverSession::Settings SessionSettings()
+    {
+        ReceiverSession::Settings settings;
+        settings.port = platform::Utf8ToWide(m_options.port);
+        settings.baud = m_options.baud;
+        settings.allSystems = m_options.allSystems;
+        settings.demo = m_options.demo;
+        settings.bufferSize = kBufferSize;
+        settings.firstOpenFailureEnds = true;
+        if (m_options.report || !m_options.record.empty())
+            settings.observer = this;
+        return settings;
+    }
+
     // Prints the messages until the end of the run; 1 when the run ended by a failure.
     int Watch()
     {
-        if (!OpenAndStart())
-            return 1;
+        m_session.Start();
         std::optional<Clock::time_point> coldStartAt;
         if (m_options.coldStartAfter)
             coldStartAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(*m_options.coldStartAfter));
-        if (m_options.coldStart)
-            SendColdStart();
         const auto reportEvery = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(m_options.reportEvery.value_or(0)));
         auto nextReportAt = Clock::now() + reportEvery;
@@ -104,36 +108,77 @@ private:
                 nextReportAt += reportEvery;
             }
             if (coldStartAt && Clock::now() >= *coldStartAt) {
-                SendColdStart();
+                m_session.SendStart(std::nullopt, StartKind::Cold);
                 coldStartAt.reset();
             }
-            if (const std::string notice = m_com.TakeNotice(); !notice.empty())
-                std::cerr << "satlook-monitor: " << notice << '\n';
             const auto message = m_queue.Take(kWaitStep);
-            if (!message)
-                continue;
-            Print(*message);
-            if (message->message == WM_GPS_SILENT && !Restart())
+            if (message && !Handle(*message))
                 return 1;
         }
         return 0;
     }
 
-    // A command that did not go out whole is reported, and the first-fix clock keeps running.
-    void SendColdStart()
+    // Prints what the session posted before it ended; false when it told of a failure that ends the run.
+    bool PrintWhatIsLeft()
     {
-        const auto size = static_cast<std::uint32_t>(ColdStartSentence.size());
-        std::uint32_t written = 0;
-        if (!m_com.Write(ColdStartSentence.data(), size, &written)) {
-            std::cerr << "The cold-start command could not be sent.\n" << m_com.LastError() << '\n';
-            return;
+        bool ok = true;
+        while (const auto message = m_queue.Take(std::chrono::milliseconds(0)))
+            ok = Handle(*message) && ok;
+        return ok;
+    }
+
+    // False when the message ends the run (a port that could not be opened at the start).
+    bool Handle(const MessageQueue::Message& message)
+    {
+        if (message.message != WM_RECEIVER_SESSION) {
+            Print(message);
+            return true;
         }
-        if (written < size) {
-            std::cerr << "The cold-start command could not be sent.\nOnly " << written << " of its " << size
-                      << " bytes went out in time.\n";
-            return;
+        const auto event = m_session.TakeEvent();
+        return !event || Handle(*event);
+    }
+
+    bool Handle(const ReceiverSession::Event& event)
+    {
+        using Kind = ReceiverSession::EventKind;
+        switch (event.kind) {
+        case Kind::Opened:
+            if (!m_opened && m_options.coldStart)
+                m_session.SendStart(std::nullopt, StartKind::Cold);
+            m_opened = true;
+            m_report.PortOpened(event.tick);
+            break;
+        case Kind::OpenFailed:
+            if (!event.retryIn) {
+                std::cerr << "Can not open port.\n" << event.text << '\n';
+                if (!event.hint.empty())
+                    std::cerr << event.hint << '\n';
+                return false;
+            }
+            std::cerr << "satlook-monitor: " << event.text << "; connecting again in "
+                      << std::chrono::duration_cast<std::chrono::seconds>(*event.retryIn).count() << " s\n";
+            break;
+        case Kind::ReadFailed: std::cerr << "satlook-monitor: " << event.text << '\n'; break;
+        case Kind::Restarted: PrintLine(R"({"msg":"restart"})"); break;
+        case Kind::Closed:
+            m_report.ReaderStopped();
+            m_report.PortClosed(event.tick);
+            break;
+        case Kind::CommandSent:
+            // A command that did not go out whole is reported, and the first-fix clock keeps running.
+            m_report.ColdStartSent(event.tick);
+            break;
+        case Kind::CommandFailed:
+            std::cerr << "The cold-start command could not be sent.\n";
+            if (event.shortWrite)
+                std::cerr << static_cast<char>(std::toupper(static_cast<unsigned char>(event.text.front())))
+                          << event.text.substr(1) << ".\n";
+            else
+                std::cerr << event.text << '\n';
+            break;
+        case Kind::Notice: std::cerr << "satlook-monitor: " << event.text << '\n'; break;
         }
-        m_report.ColdStartSent(platform::GetTickCount32());
+        return true;
     }
 
     // On the reader thread.
@@ -166,84 +211,6 @@ private:
 
     bool TimeToEnd() const { return StopRequested() || Clock::now() >= m_deadline; }
 
-    // Opens the port and starts the reader; a failure to open is told on standard error unless
-    // the caller tells it itself.
-    bool OpenAndStart(bool tellFailure = true)
-    {
-        if (!m_com.Open(m_port, m_options.baud, kFraming8N1)) {
-            if (!tellFailure)
-                return false;
-            std::cerr << "Can not open port.\n" << m_com.LastError() << '\n';
-            if (const std::string_view hint = m_com.AccessHint(); !hint.empty())
-                std::cerr << hint << '\n';
-            return false;
-        }
-        m_opened = true;
-        m_network = m_com.IsNetworkSource();
-        m_report.PortOpened(platform::GetTickCount32());
-        m_reader = std::make_unique<CGPSReadThread>(&m_queue, &m_com, kBufferSize, &m_started, &m_finished);
-        if (m_options.report || !m_options.record.empty())
-            m_reader->m_pObserver = this;
-        if (m_options.demo)
-            m_reader->UseDemoSentences(BuiltInDemoSentences());
-        m_reader->m_bAllSystems = m_options.allSystems;
-        if (!m_reader->Start()) {
-            std::cerr << "Can not start the reader thread.\n";
-            m_reader.reset();
-            m_com.Close();
-            return false;
-        }
-        return true;
-    }
-
-    // Stops the reader, prints what it posted before it ended, and closes the port.
-    void StopAndClose()
-    {
-        if (m_reader) {
-            m_reader->Stop();
-            while (const auto message = m_queue.Take(std::chrono::milliseconds(0)))
-                Print(*message);
-            m_report.ReaderStopped();
-            m_reader.reset();
-        }
-        m_report.PortClosed(platform::GetTickCount32());
-        m_com.Close();
-    }
-
-    // Waits until the time given; false when the run is to end first.
-    bool WaitUntil(Clock::time_point at) const
-    {
-        while (Clock::now() < at) {
-            if (TimeToEnd())
-                return false;
-            std::this_thread::sleep_for(std::min<Clock::duration>(kWaitStep, at - Clock::now()));
-        }
-        return !TimeToEnd();
-    }
-
-    // Reopens the port after silence. A serial device that does not open ends the run; a network
-    // source is tried again with growing delays, the reason on standard error each time.
-    bool Restart()
-    {
-        StopAndClose();
-        if (!WaitUntil(Clock::now() + kRestartDelay))
-            return true;
-        Clock::duration delay = kFirstRetryDelay;
-        while (!OpenAndStart(!m_network)) {
-            if (!m_network)
-                return false;
-            if (TimeToEnd())
-                return true;
-            std::cerr << "satlook-monitor: " << m_com.LastError() << "; connecting again in "
-                      << std::chrono::duration_cast<std::chrono::seconds>(delay).count() << " s\n";
-            if (!WaitUntil(Clock::now() + delay))
-                return true;
-            delay = std::min<Clock::duration>(delay * 2, kLongestRetryDelay);
-        }
-        PrintLine(R"({"msg":"restart"})");
-        return true;
-    }
-
     void Print(const MessageQueue::Message& message)
     {
         if (message.message == WM_GPS_SILENT) {
@@ -259,7 +226,7 @@ private:
             return;
         std::string json = R"({"msg":"notify","code":)" + std::to_string(message.wParam);
         if (message.wParam >= kCodeGga && message.wParam <= kCodeRmc) {
-            const CGPSReadThread::Snapshot snapshot = m_reader->TakeSnapshot(CGPSReadThread::kSnapshotRecord);
+            const CGPSReadThread::Snapshot snapshot = m_session.TakeSnapshot(CGPSReadThread::kSnapshotRecord);
             json += R"(,"record":)";
             AppendRecordJson(json, snapshot.record, snapshot.allSystems);
         }
@@ -267,18 +234,13 @@ private:
     }
 
     const MonitorOptions& m_options;
-    const std::u16string m_port;
     const Clock::time_point m_deadline;
     MessageQueue m_queue;
-    CSerialCom m_com;
-    platform::AutoResetEvent m_started{true};
-    platform::AutoResetEvent m_finished{true};
     FieldReport m_report;
     Recording m_recording;
     OutputLines m_out{STDOUT_FILENO};
-    bool m_opened = false;  // the port opened at least once
-    bool m_network = false; // the port last opened was a network source
-    std::unique_ptr<CGPSReadThread> m_reader;
+    bool m_opened = false;     // the port opened at least once
+    ReceiverSession m_session; // last: its threads end before the rest goes
 };
 
 } // namespace

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "gps/GPSReadThread.h"
+#include "gps/ReceiverFamilies.h"
+#include "gps/SerialCom.h"
+#include "platform/core/AutoResetEvent.h"
+#include "platform/core/MessageTarget.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+class CGPSReadObserver;
+
+// Posted by a session to its client (lParam 0, wParam the ReceiverSession::EventKind); the details
+// come from TakeEvent, one event for each message, in posting order.
+inline constexpr std::uint32_t WM_RECEIVER_SESSION = 0x07FB;
+
+// One receiver's life: its port, its reader thread and its decoding mode, opened, watched, opened
+// again after silence or a failed read, and sent commands, all on the session's own thread so
+// that its caller never waits on a device or the network. The client gets the reader's messages
+// (WM_GPS_NOTIFY, WM_GPS_SILENT) and the session's own (WM_RECEIVER_SESSION) on the target it gives.
+//
+// Recovery, the same for every kind of source:
+// - silence, a closed connection or a failed read: the reader is stopped, the port closed and
+//   opened again 1500 ms later (Restarted once it is open);
+// - a port that does not open is tried again after 1 s, then twice as long each time up to 30 s,
+//   each failure an OpenFailed with its reason and the delay; a serial device that went away is
+//   opened again the moment it is back. Only the very first opening may be final instead
+//   (Settings::firstOpenFailureEnds): a source that was never reachable is then reported once
+//   (OpenFailed without a retry) and the session ends.
+class ReceiverSession : private platform::MessageTarget {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Settings {
+        std::u16string port; // "COM1:", a device path or a network source's address
+        std::uint32_t baud = 4800;
+        bool allSystems = false;
+        bool demo = false;
+        int bufferSize = 1024;
+        bool firstOpenFailureEnds = false;
+        CGPSReadObserver* observer = nullptr; // attached to every reader; not owned
+    };
+
+    enum class EventKind {
+        Opened,        // the port is open and its reader about to start
+        OpenFailed,    // text the reason, hint what to do about it, retryIn unless final
+        ReadFailed,    // text the reason; the restart follows
+        Restarted,     // open again after silence or a failure
+        Closed,        // the reader has stopped and the port is closed
+        CommandSent,   // tag and what of the command; began when its write began
+        CommandFailed, // text why, shortWrite when time ran out
+        Notice,        // what the far end reported (a daemon's error)
+    };
+    struct Event {
+        EventKind kind = EventKind::Opened;
+        std::string text;
+        std::string hint;
+        std::optional<std::chrono::milliseconds> retryIn;
+        bool shortWrite = false;
+        int tag = 0;
+        std::string what;
+        std::uint32_t tick = 0;  // when it happened
+        std::uint32_t began = 0; // for a command, when its write began
+    };
+
+    ReceiverSession(Settings settings, platform::MessageTarget* client);
+    ReceiverSession(const ReceiverSession&) = delete;
+    ReceiverSession& operator=(const ReceiverSession&) = delete;
+    ~ReceiverSession() override;
+
+    // Starts the session's thread, which opens the port; returns at once.
+    void Start();
+    // Gives up a wait on the network and ends the session soon; returns at once.
+    void RequestStop();
+    // Ends the session: the reader stopped, the port closed, the thread gone. Every message of the
+    // session has been posted when it returns.
+    void Stop();
+
+    // Queues bytes for the receiver; the session's thread writes them (CommandSent or CommandFailed).
+    void SendCommand(std::string bytes, std::string what, int tag = 0);
+    // Queues a restart of the receiver: the family's command, or the cold-start sentence when the
+    // family is not known.
+    void SendStart(std::optional<ReceiverFamily> family, StartKind kind, int tag = 0);
+
+    // The oldest event not yet taken; not from inside the client's Post.
+    std::optional<Event> TakeEvent();
+    // The record, log and mode of the running reader, else of the last one.
+    CGPSReadThread::Snapshot TakeSnapshot(unsigned parts = CGPSReadThread::kSnapshotAll);
+    bool IsOpen() const { return m_open; }
+    // Whether the port last opened is a network source.
+    bool IsNetwork() const { return m_network; }
+    // How many times the port was opened, and the tick count of the last opening; set before the
+    // reader starts, so an observer's OnBytes may ask.
+    unsigned Openings() const { return m_openings; }
+    std::uint32_t OpenedTick() const { return m_openedTick; }
+
+private:
+    struct Command {
+        std::string bytes;
+        std::string what;
+        int tag;
+    };
+
+    void Post(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void PostEvent(Event event);
+    void Run();
+    bool Open(bool reopening);
+    void CloseReader();
+    void RunCommand(const Command& command);
+
+    const Settings m_settings;
+    platform::MessageTarget* const m_client;
+
+    // Owned by the session's thread; the reader reads the port on its own.
+    CSerialCom m_com;
+    platform::AutoResetEvent m_started{true};
+    platform::AutoResetEvent m_finished{true};
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_network{false};
+    std::atomic<unsigned> m_openings{0};
+    std::atomic<std::uint32_t> m_openedTick{0};
+
+    std::string m_openFailure; // why the last Open failed, and what the user can do about it
+    std::string m_openHint;
+    std::atomic<CGPSReadThread*> m_running{nullptr}; // the reader between its Start and its Stop
+
+    mutable std::mutex m_readerMutex; // guards the pointer and m_lastSnapshot, never held across I/O
+    std::unique_ptr<CGPSReadThread> m_reader;
+    CGPSReadThread::Snapshot m_lastSnapshot;
+
+    std::mutex m_postMutex; // keeps the events in the order of their messages
+    std::deque<Event> m_events;
+
+    std::mutex m_mutex; // what wakes the session's thread
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    bool m_restart = false;
+    std::deque<Command> m_commands;
+
+    std::thread m_thread;
+};
