@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,11 +67,17 @@ double LongestGap(const std::function<void()>& action, int ms)
     return std::max(longest, Ms(Clock::now() - last));
 }
 
-// Fills the terminal's queue towards the master end (nobody reads it) until it takes no more.
+// Fills the terminal's queue towards the master end (nobody reads it) until it takes no more: the
+// kernel moves bytes on to the master's side a moment later, so fill again until none went.
 void FillOutput(int fd)
 {
     const std::string block(256, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {}
+    for (bool wrote = true; wrote;) {
+        wrote = false;
+        while (::write(fd, block.data(), block.size()) > 0)
+            wrote = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void Print(const char* what, std::vector<double> ms)
@@ -117,6 +124,10 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         // The start timer fires 100 ms after the click; the port is open well within the rest.
         openGaps.push_back(LongestGap([&] { startStop->click(); }, 700));
+        if (!coldStart->isEnabled()) {
+            std::fprintf(stderr, "the port did not open\n");
+            return 1;
+        }
         FillOutput(filler);
         coldStartGaps.push_back(LongestGap([&] { coldStart->click(); }, 2000));
         pty.ReceiveFor(std::chrono::milliseconds(50)); // drains the queue
