@@ -254,7 +254,7 @@ TEST_F(ReceiverFaultsTest, MissingOrUnreadableDeviceDirectoryGivesBarePortNames)
             EXPECT_EQ(list->itemText(n - 1), QString("COM%1:").arg(n));
 
         Click(kStartStop);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
         EXPECT_TRUE(receiver.Send(RmcLine(100)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return Time() == ShownTime(100); }, kStartLimitMs));
         CloseSheet();
