@@ -226,7 +226,8 @@ void CGeneralPpg::StartReader()
     const bool demo = m_nDemoMode != 0;
     const auto text = [this, demo](int id) { return demo ? Module().String(id).toStdU16String() : std::u16string(); };
     const std::u16string gga = text(strings::kDemoGga), gsa = text(strings::kDemoGsa), gsv1 = text(strings::kDemoGsv1),
-                         gsv2 = text(strings::kDemoGsv2), gsv3 = text(strings::kDemoGsv3), rmc = text(strings::kDemoRmc);
+                         gsv2 = text(strings::kDemoGsv2), gsv3 = text(strings::kDemoGsv3),
+                         rmc = text(strings::kDemoRmc);
     const bool started = m_link.StartReader([&](CGPSReadThread& reader) {
         reader.m_pObserver = observer;
         reader.m_bAllSystems = allSystems;
@@ -338,11 +339,10 @@ void CGeneralPpg::OnColdStartSent(bool sent, std::intptr_t id)
     if (!port.IsNetworkSource())
         return;
     const std::uint32_t written = m_link.ColdStartWritten();
-    const QString detail = written < ColdStartSentence.size() && port.LastError().empty()
-                               ? QStringLiteral("Only %1 of its %2 bytes went out in time.")
-                                     .arg(written)
-                                     .arg(ColdStartSentence.size())
-                               : QString::fromLocal8Bit(port.LastError());
+    const QString detail =
+        written < ColdStartSentence.size() && port.LastError().empty()
+            ? QStringLiteral("Only %1 of its %2 bytes went out in time.").arg(written).arg(ColdStartSentence.size())
+            : QString::fromLocal8Bit(port.LastError());
     ShowMessageBox(this, QStringLiteral("The cold-start command could not be sent."), MessageIcon::Exclamation,
                    MessageButtons::Ok, detail);
 }

@@ -105,7 +105,7 @@ private:
 
     ReceiverLink m_link;
     int m_nRetryMs = kFirstRetryMs; // the delay before a network source is tried again
-    bool m_bSerialSource = false; // the port started last is a serial device, not a network source
+    bool m_bSerialSource = false;   // the port started last is a serial device, not a network source
     std::optional<platform::ui::CWaitCursor> m_openCursor; // while a serial port opens
     FieldFeed m_fieldFeed;
     LogView m_log;

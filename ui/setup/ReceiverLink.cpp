@@ -32,8 +32,7 @@ private:
 struct ReceiverLink::RunningReader {
     RunningReader(platform::MessageTarget* page, std::intptr_t id, CSerialCom* com)
         : relay(page, id), thread(&relay, com, kReaderBufferSize, &started, &finished)
-    {
-    }
+    {}
     ReaderRelay relay;
     platform::AutoResetEvent started{true};
     platform::AutoResetEvent finished{true};
@@ -66,7 +65,8 @@ std::intptr_t ReceiverLink::Queue(std::uint32_t message, std::function<bool()> w
 
 void ReceiverLink::Open(const std::u16string& portName, std::uint32_t baudRate)
 {
-    m_nOpeningId = Queue(kMsgOpened, [this, portName, baudRate] { return m_com.Open(portName, baudRate, kFraming8N1); });
+    m_nOpeningId =
+        Queue(kMsgOpened, [this, portName, baudRate] { return m_com.Open(portName, baudRate, kFraming8N1); });
 }
 
 bool ReceiverLink::TakeOpened(std::intptr_t id, bool opened)
@@ -133,18 +133,19 @@ void ReceiverLink::Close(std::function<void()> afterReader)
     // Pieces queued before this one give up their network waits; this one and later ones do not.
     m_nGivenUpBelow = m_nLastId + 1;
     m_nCancelBelow = m_nGivenUpBelow;
-    m_nClosingId = Queue(kMsgClosed, [this, reader = std::move(reader), afterReader = std::move(afterReader)]() mutable {
-        const bool hadReader = reader != nullptr;
-        if (reader) {
-            reader->thread.Stop();
-            reader.reset();
-        }
-        if (afterReader)
-            afterReader();
-        if (m_com.m_hCom != CSerialCom::kInvalidHandle)
-            m_com.Close();
-        return hadReader;
-    });
+    m_nClosingId =
+        Queue(kMsgClosed, [this, reader = std::move(reader), afterReader = std::move(afterReader)]() mutable {
+            const bool hadReader = reader != nullptr;
+            if (reader) {
+                reader->thread.Stop();
+                reader.reset();
+            }
+            if (afterReader)
+                afterReader();
+            if (m_com.m_hCom != CSerialCom::kInvalidHandle)
+                m_com.Close();
+            return hadReader;
+        });
 }
 
 void ReceiverLink::TakeClosed(std::intptr_t id)

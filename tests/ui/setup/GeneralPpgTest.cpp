@@ -368,8 +368,8 @@ TEST_F(SetupPageTest, TheFieldPageGetsTheReceiversEpochs)
     // Stop hands on the epoch still open: nothing the reader gathered is lost.
     const std::size_t before = field.Statistics().Fix(platform::GetTickCount32()).epochs;
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return field.Statistics().Fix(platform::GetTickCount32()).epochs > before; }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.Statistics().Fix(platform::GetTickCount32()).epochs > before; },
+                                kStartLimitMs));
     page->m_pFieldPage = nullptr;
     field.DestroyPageWindow();
 }

@@ -232,8 +232,7 @@ TEST_F(NetworkSourcesTest, DaemonStoppedWhileRunningIsRetriedUntilItIsBack)
     ASSERT_TRUE(daemon.Start()) << daemon.Log();
 
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Running() && info->Reader() && !Time().isEmpty() && Log().contains("$GPRMC"); },
-        kStartLimitMs));
+        [&] { return Running() && info->Reader() && !Time().isEmpty() && Log().contains("$GPRMC"); }, kStartLimitMs));
     ExpectRunningLook();
     EXPECT_TRUE(boxes.empty());
 }

@@ -75,8 +75,8 @@ TEST_F(ReceiverFaultsTest, UnpluggedReceiverIsReportedAndYesBringsItBackWhenPlug
     ASSERT_TRUE(pluggedAgain);
 
     // The retry 1.5 s after Yes opens the new receiver and its values arrive.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Running() && info->Reader() && !Time().isEmpty() && !Log().isEmpty(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader() && !Time().isEmpty() && !Log().isEmpty(); },
+                                kStartLimitMs));
     ExpectRunningLook();
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_FALSE(PortIsFree(link));
