@@ -1,6 +1,7 @@
 #include "ui/info/StatusPpg.h"
 
 #include "gps/GPSReadThread.h"
+#include "gps/NmeaDecoder.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Relayout.h"
 #include "platform/ui/ResourceModule.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/TemplateChoice.h"
 #include "ui/ResourceIds.h"
 #include "ui/info/AllSystemsView.h"
+#include "ui/info/InfoTexts.h"
 #include "ui/info/SatelliteView.h"
 
 #include <QPainter>
@@ -280,6 +282,42 @@ void CStatusPpg::DrawSatellites(const GpsData* data)
             std::copy(std::begin(data->satellites), std::end(data->satellites), m_drawnTable);
         m_bShowsDrawnSatellites = true;
     }
+}
+
+void CStatusPpg::ShowRecord(std::uintptr_t code, const GpsData& record)
+{
+    const auto text = [](const std::u16string& value) { return QString::fromStdU16String(value); };
+    switch (code) {
+    case kCodeGga: SetAltitude(text(FormatAltitude(record.dAltitude))); break;
+    case kCodeGsa:
+        SetFix(text(FormatFix(record.nFixMode)));
+        SetPdop(text(FormatPdop(record.dPdop)));
+        break;
+    case kCodeGsv: DrawSatellites(&record); break;
+    case kCodeRmc: {
+        const DateTimeTexts dateTime = FormatDateTime(record.nDate, record.nTime);
+        SetDateTime(text(dateTime.date), text(dateTime.time));
+        SetSpeed(text(FormatSpeed(record.dSpeedKnots)));
+        SetCourse(text(FormatCourse(record.dCourse)));
+        SetLatitude(text(FormatLatitude(record.dLatitude, record.strLatHemisphere)));
+        SetLongitude(text(FormatLongitude(record.dLongitude, record.strLonHemisphere)));
+        break;
+    }
+    default: break;
+    }
+}
+
+void CStatusPpg::ClearRecord()
+{
+    SetDateTime({}, {});
+    SetSpeed({});
+    SetCourse({});
+    SetFix({});
+    SetLatitude({});
+    SetLongitude({});
+    SetAltitude({});
+    SetPdop({});
+    DrawSatellites(nullptr);
 }
 
 void CStatusPpg::SetAllSystems(bool on)

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <type_traits>
 
 class CGPSReadThread;
@@ -28,6 +29,12 @@ public:
     void SetLongitude(QString text);
     void SetAltitude(QString text);
     void SetPdop(QString text);
+
+    // Shows what a reader's notification `code` (GGA, GSA, GSV or RMC) brought, from a copy of
+    // its record: the values that sentence carries as their texts, or the satellites.
+    void ShowRecord(std::uintptr_t code, const GpsData& record);
+    // Empties the nine value fields and both pictures, as for a receiver that starts afresh.
+    void ClearRecord();
 
     // Redraw the sky plot / the signal bars from a table of 12 entries, or empty with null, and
     // show them on the page. The table is read only during the call.
@@ -60,8 +67,10 @@ public:
     QRect SkyRect() const { return m_rcSky; }
     QRect BarsRect() const { return m_rcBars; }
 
-    // The running reader thread, or null; not owned. Read only to redraw after a rotation.
-    CGPSReadThread* m_pGpsThread = nullptr;
+    // The running reader thread, or null; not owned. Read only to redraw after a rotation or a
+    // change of mode.
+    void SetReader(CGPSReadThread* reader) { m_pGpsThread = reader; }
+    CGPSReadThread* Reader() const { return m_pGpsThread; }
 
 protected:
     bool OnInitDialog() override;
@@ -114,6 +123,7 @@ private:
     SatelliteInfo m_drawnTable[std::extent_v<decltype(GpsData::satellites)>];
     GnssSatelliteList m_drawnList;
 
+    CGPSReadThread* m_pGpsThread = nullptr;
     int m_nOrientation; // +1 portrait, -1 landscape, 0 square, as seen last
     bool m_bAllSystems = false;
 };

@@ -1,7 +1,6 @@
 #include "ui/setup/GeneralPpg.h"
 
 #include "gps/ColdStart.h"
-#include "gps/FieldEpochQueue.h"
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
 #include "gps/NetAddress.h"
@@ -17,21 +16,15 @@
 #include "platform/ui/TemplateChoice.h"
 #include "ui/ResourceIds.h"
 #include "ui/field/FieldPpg.h"
-#include "ui/info/InfoTexts.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/PortDirectory.h"
 #include "ui/setup/PortList.h"
-#include "ui/setup/PortTask.h"
 
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSettings>
 
 #include <algorithm>
-#include <iterator>
-#include <mutex>
 #include <utility>
 
 using namespace platform::ui;
@@ -42,7 +35,6 @@ namespace {
 constexpr int kStartDelayMs = 100;
 constexpr int kRestartDelayMs = 1500;
 constexpr int kRefreshPortsMs = 3000;
-constexpr int kReaderBufferSize = 1024;
 
 QString Text(const std::u16string& text)
 {
@@ -69,25 +61,17 @@ std::shared_ptr<platform::PortMap> SystemPortMap()
 } // namespace
 
 CGeneralPpg::CGeneralPpg(const ResourceModule& module, std::shared_ptr<platform::PortMap> portMap)
-    : CPropertyPage(module, kSetupTemplates.portrait), m_portMap(portMap ? std::move(portMap) : SystemPortMap())
+    : CPropertyPage(module, kSetupTemplates.portrait), m_link(this),
+      m_portMap(portMap ? std::move(portMap) : SystemPortMap())
 {
     LoadSettings();
-    m_logRefresh.setSingleShot(true);
-    m_logRefresh.setInterval(kLogRefreshMs);
-    connect(&m_logRefresh, &QTimer::timeout, this, &CGeneralPpg::OnLogRefresh);
-    m_com.SetCancel([this] { return m_bCancelTasks.load(); });
 }
 
 CGeneralPpg::~CGeneralPpg()
 {
     // Normally the window is gone by now and OnDestroy has stopped everything; a page destroyed
-    // with its window still up must not leave a worker behind.
+    // with its window still up must not leave a worker behind. The link waits for its work last.
     m_search.reset();
-    EndPortTasks();
-    if (m_pGpsThread) {
-        m_pGpsThread->Stop();
-        m_pGpsThread.reset();
-    }
 }
 
 void CGeneralPpg::DoDataExchange(DataExchange& dx)
@@ -99,14 +83,13 @@ void CGeneralPpg::DoDataExchange(DataExchange& dx)
     m_btnScan = Button(setup::kScan);
     m_btnStartStop = Button(setup::kStartStop);
     m_btnColdStart = Button(setup::kColdStart);
-    m_editLog = Edit(setup::kLog);
+    m_log.Attach(Edit(setup::kLog));
 }
 
 bool CGeneralPpg::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
-    m_strLogShown.clear();
-    m_strLogPending.clear();
+    m_log.Reset();
     FillPortList(*m_cbPort, *m_portMap, m_strPortName);
     m_strBaudRate = QString::number(m_nBaudRate);
     m_btnStartStop->setText(Module().String(strings::kStartGps));
@@ -127,14 +110,19 @@ void CGeneralPpg::OnCommand(int id)
 
 void CGeneralPpg::OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
+    // Reports still queued from a reader stopped since change nothing.
+    if ((message == WM_GPS_NOTIFY || message == WM_GPS_SILENT) && !m_link.IsReaderMessage(lParam))
+        return;
     if (message == WM_GPS_NOTIFY)
         OnGpsNotify(wParam);
     else if (message == WM_GPS_SILENT)
         OnGpsSilent();
-    else if (message == kMsgSourceOpened)
+    else if (message == ReceiverLink::kMsgOpened)
         OnSourceOpened(wParam != 0, lParam);
-    else if (message == kMsgColdStartSent)
+    else if (message == ReceiverLink::kMsgColdStartSent)
         OnColdStartSent(wParam != 0, lParam);
+    else if (message == ReceiverLink::kMsgClosed)
+        OnPortClosed(wParam != 0, lParam);
 }
 
 bool CGeneralPpg::IsRunning() const
@@ -175,21 +163,6 @@ void CGeneralPpg::OnTimer(int id)
     CPropertyPage::OnTimer(id);
 }
 
-void CGeneralPpg::ClearStatusPage()
-{
-    if (!m_pStatusPage)
-        return;
-    m_pStatusPage->SetDateTime({}, {});
-    m_pStatusPage->SetSpeed({});
-    m_pStatusPage->SetCourse({});
-    m_pStatusPage->SetFix({});
-    m_pStatusPage->SetLatitude({});
-    m_pStatusPage->SetLongitude({});
-    m_pStatusPage->SetAltitude({});
-    m_pStatusPage->SetPdop({});
-    m_pStatusPage->DrawSatellites(nullptr);
-}
-
 void CGeneralPpg::StartGps()
 {
     // The running look first, so the wait cursor and any failure message appear over it.
@@ -199,110 +172,88 @@ void CGeneralPpg::StartGps()
     m_btnStartStop->setText(Module().String(strings::kStopGps));
     m_btnColdStart->setEnabled(true);
     SetLogText({});
-    if (m_pStatusPage)
+    if (m_pStatusPage) {
         m_pStatusPage->SetAllSystems(AllSystems());
+        m_pStatusPage->ClearRecord();
+    }
     if (m_pFieldPage)
         m_pFieldPage->SetAllSystems(AllSystems());
-    ClearStatusPage();
 
     UpdateData(true);
     const QString portName = PortNameOf(m_strPortName);
     m_nBaudRate = LeadingInteger(m_strBaudRate);
-    const auto baud = static_cast<std::uint32_t>(m_nBaudRate);
-    // A network source opens off the window's thread, keeping the running look meanwhile, so that
-    // Stop and Cancel work while it waits; its outcome comes as kMsgSourceOpened.
-    if (IsNetAddress(platform::ResolvePortPath(portName.toStdU16String()))) {
-        m_bCancelTasks = false;
-        m_opening = std::make_unique<PortTask>(this, kMsgSourceOpened, ++m_nTaskId, [this, portName, baud] {
-            return m_com.Open(portName.toStdU16String(), baud, kFraming8N1);
-        });
-        return;
-    }
-    {
-        const CWaitCursor wait;
-        m_com.Open(portName.toStdU16String(), baud, kFraming8N1);
-    }
-
-    if (m_com.m_hCom == CSerialCom::kInvalidHandle) {
-        ShowMessageBox(this, Module().String(strings::kCannotOpenPort), MessageIcon::Exclamation, MessageButtons::Ok,
-                       OpenFailureDetail(m_com));
-        if (ShowMessageBox(this, Module().String(strings::kTryAgain), MessageIcon::Question, MessageButtons::YesNo) ==
-            MessageAnswer::Yes)
-            SetTimer(TIMER_START_GPS, kRestartDelayMs);
-    } else {
-        StartReader();
-        return;
-    }
-    ShowOpenLook();
-}
-
-void CGeneralPpg::StartReader()
-{
-    m_pGpsThread = std::make_unique<CGPSReadThread>(this, &m_com, kReaderBufferSize, &m_hStarted, &m_hFinished);
-    if (m_pStatusPage)
-        m_pStatusPage->m_pGpsThread = m_pGpsThread.get();
-    if (m_pFieldPage) {
-        m_pFieldPage->LinkStarted(platform::GetTickCount32());
-        m_fieldEpochs = std::make_unique<FieldEpochQueue>();
-        m_pGpsThread->m_pObserver = m_fieldEpochs.get();
-    }
-    m_pGpsThread->m_bAllSystems = AllSystems();
-    if (m_nDemoMode != 0) {
-        // The demonstration sentences of the string table.
-        const auto text = [this](int id) { return Module().String(id).toStdU16String(); };
-        const std::u16string gga = text(strings::kDemoGga), gsa = text(strings::kDemoGsa),
-                             gsv1 = text(strings::kDemoGsv1), gsv2 = text(strings::kDemoGsv2),
-                             gsv3 = text(strings::kDemoGsv3), rmc = text(strings::kDemoRmc);
-        m_pGpsThread->UseDemoSentences({gga, gsa, {gsv1, gsv2, gsv3}, rmc});
-    }
-    // A thread that cannot be created leaves the page stopped with the port closed.
-    if (!m_pGpsThread->Start())
-        StopReceiver();
-    ShowOpenLook();
+    // The port opens off the window's thread, once the one before has closed, so that the window
+    // keeps painting and Stop works while it waits; the outcome comes as kMsgOpened. A serial
+    // port shows the wait cursor meanwhile; a network source is tried again when it fails.
+    m_bSerialSource = !IsNetAddress(platform::ResolvePortPath(portName.toStdU16String()));
+    if (m_bSerialSource)
+        m_openCursor.emplace();
+    m_link.Open(portName.toStdU16String(), static_cast<std::uint32_t>(m_nBaudRate));
 }
 
 void CGeneralPpg::OnSourceOpened(bool opened, std::intptr_t id)
 {
-    if (!m_opening || id != m_nTaskId)
+    if (!m_link.TakeOpened(id, opened))
         return; // the outcome of an opening given up since
-    m_opening.reset();
+    m_openCursor.reset();
     if (opened) {
         m_nRetryMs = kFirstRetryMs;
         StartReader();
         return;
     }
+    if (m_bSerialSource) {
+        ShowMessageBox(this, Module().String(strings::kCannotOpenPort), MessageIcon::Exclamation, MessageButtons::Ok,
+                       OpenFailureDetail(m_link.Port()));
+        if (ShowMessageBox(this, Module().String(strings::kTryAgain), MessageIcon::Question, MessageButtons::YesNo) ==
+            MessageAnswer::Yes)
+            SetTimer(TIMER_START_GPS, kRestartDelayMs);
+        ShowOpenLook();
+        return;
+    }
     // No box to answer: the page keeps its running look, tells why in the log and tries again,
     // each time a little later. Stop ends the retrying.
-    SetLogText(Module().String(strings::kCannotOpenPort) + u'\n' + OpenFailureDetail(m_com) + u'\n' +
+    SetLogText(Module().String(strings::kCannotOpenPort) + u'\n' + OpenFailureDetail(m_link.Port()) + u'\n' +
                QStringLiteral("Connecting again in %1 s.").arg(m_nRetryMs / 1000));
     SetTimer(TIMER_START_GPS, m_nRetryMs);
     m_nRetryMs = std::min(m_nRetryMs * 2, kLongestRetryMs);
 }
 
-void CGeneralPpg::EndPortTasks()
+void CGeneralPpg::StartReader()
 {
-    m_bCancelTasks = true;
-    m_opening.reset();
-    m_coldStart.reset();
-    m_bCancelTasks = false;
+    CGPSReadObserver* observer = m_fieldFeed.Started(m_pFieldPage, platform::GetTickCount32());
+    const bool allSystems = AllSystems();
+    // The demonstration sentences of the string table, in demonstration mode.
+    const bool demo = m_nDemoMode != 0;
+    const auto text = [this, demo](int id) { return demo ? Module().String(id).toStdU16String() : std::u16string(); };
+    const std::u16string gga = text(strings::kDemoGga), gsa = text(strings::kDemoGsa), gsv1 = text(strings::kDemoGsv1),
+                         gsv2 = text(strings::kDemoGsv2), gsv3 = text(strings::kDemoGsv3),
+                         rmc = text(strings::kDemoRmc);
+    const bool started = m_link.StartReader([&](CGPSReadThread& reader) {
+        reader.m_pObserver = observer;
+        reader.m_bAllSystems = allSystems;
+        if (demo)
+            reader.UseDemoSentences({gga, gsa, {gsv1, gsv2, gsv3}, rmc});
+    });
+    if (m_pStatusPage)
+        m_pStatusPage->SetReader(m_link.Reader());
+    // A thread that cannot be created leaves the page stopped with the port closing.
+    if (!started)
+        StopReceiver();
+    ShowOpenLook();
 }
 
 bool CGeneralPpg::TakeSourceNotice()
 {
-    // While the reader runs no other thread opens or closes the port, and taking the notice is
-    // safe from any thread.
-    if (!m_pGpsThread)
-        return false;
-    const std::string notice = m_com.TakeNotice();
+    const std::string notice = m_link.TakeNotice();
     if (notice.empty())
         return false;
-    m_strNotice = QString::fromLocal8Bit(notice);
+    m_log.SetNotice(QString::fromLocal8Bit(notice));
     return true;
 }
 
 void CGeneralPpg::ShowOpenLook()
 {
-    const bool open = m_com.m_hCom != CSerialCom::kInvalidHandle;
+    const bool open = m_link.IsOpen();
     m_cbPort->setEnabled(!open);
     m_cbBaud->setEnabled(!open);
     m_btnScan->setEnabled(!open);
@@ -312,35 +263,40 @@ void CGeneralPpg::ShowOpenLook()
 
 void CGeneralPpg::StopReceiver()
 {
-    // An opening given up leaves nothing open: the port is closed below.
-    EndPortTasks();
-    if (m_pGpsThread) {
+    // An opening or a cold start under way is given up; the closing waits for it off this thread.
+    if (CGPSReadThread* reader = m_link.Reader()) {
         TakeSourceNotice(); // the connection, and the notice with it, goes below
-        m_pGpsThread->Stop();
+        reader->RequestStop();
         // The log keeps the last lines received, also when it was hidden while the reader ran.
         TakeReaderLog();
-        if (m_fieldEpochs) {
-            m_fieldEpochs->Flush(); // the worker has ended
-            PassFieldEpochs();
-        }
-        m_pGpsThread.reset();
-        m_fieldEpochs.reset();
         if (m_pStatusPage)
-            m_pStatusPage->m_pGpsThread = nullptr;
-        if (m_pFieldPage)
-            m_pFieldPage->LinkStopped(platform::GetTickCount32());
+            m_pStatusPage->SetReader(nullptr);
+        m_link.Close(m_fieldFeed.Stopping(platform::GetTickCount32()));
+    } else {
+        m_link.Close();
     }
-    if (m_com.m_hCom != CSerialCom::kInvalidHandle)
-        m_com.Close();
+}
+
+void CGeneralPpg::OnPortClosed(bool hadReader, std::intptr_t id)
+{
+    // The stopped reader's last epochs and the stop reach the Field page.
+    if (hadReader)
+        m_fieldFeed.Stopped(m_pFieldPage);
+    m_link.TakeClosed(id);
+    if (m_bSearchAfterClose && !m_link.IsClosing()) {
+        m_bSearchAfterClose = false;
+        BeginSearch();
+    }
 }
 
 void CGeneralPpg::StopGps()
 {
     // Stop also cancels a start still pending, so a receiver that just fell silent stays stopped.
     KillTimer(TIMER_START_GPS);
+    m_openCursor.reset();
     StopReceiver();
     m_nRetryMs = kFirstRetryMs;
-    m_strNotice.clear(); // the log shows it until the next start
+    m_log.ClearNotice(); // the log shows it until the next start
     m_cbPort->setEnabled(true);
     m_cbBaud->setEnabled(true);
     m_btnScan->setEnabled(true);
@@ -350,9 +306,6 @@ void CGeneralPpg::StopGps()
 
 void CGeneralPpg::OnGpsSilent()
 {
-    // A silence report from a thread stopped meanwhile must not restart the receiver.
-    if (!m_pGpsThread)
-        return;
     // The page keeps its running look while the receiver restarts.
     StopReceiver();
     SetTimer(TIMER_START_GPS, kRestartDelayMs);
@@ -360,147 +313,76 @@ void CGeneralPpg::OnGpsSilent()
 
 void CGeneralPpg::OnColdStart()
 {
-    if (m_opening || m_coldStart || m_com.m_hCom == CSerialCom::kInvalidHandle)
+    // The command is written off the window's thread (a serial write may wait up to a second, a
+    // daemon's control socket answers within 2 s), and its outcome comes as a message. Stop gives
+    // a network source's command up at once. A network source takes one command at a time and
+    // none while it connects; a serial port's follows the work under way, as a click did while
+    // that work held the window.
+    if (!m_bSerialSource && (m_link.IsOpening() || m_link.IsColdStartPending()))
         return;
-    // A network source's command may wait on the network (the daemon's control socket answers
-    // within 2 s): it is written off the window's thread, and its outcome comes as a message.
-    // Stop gives it up at once.
-    if (m_com.IsNetworkSource()) {
-        m_coldStart = std::make_unique<PortTask>(this, kMsgColdStartSent, ++m_nTaskId, [this] {
-            const auto size = static_cast<std::uint32_t>(ColdStartSentence.size());
-            return m_com.Write(ColdStartSentence.data(), size, &m_nColdStartWritten) && m_nColdStartWritten == size;
-        });
-        return;
-    }
-    std::uint32_t written = 0;
-    const bool sent =
-        m_com.Write(ColdStartSentence.data(), static_cast<std::uint32_t>(ColdStartSentence.size()), &written);
-    if (sent && written == ColdStartSentence.size() && m_pFieldPage)
-        m_pFieldPage->ColdStartSent(platform::GetTickCount32());
-    // A serial write that fails goes unreported; a network source says why it could not pass the
-    // command on (a daemon without the device, or out of reach of its control socket).
-    if (!sent && m_com.IsNetworkSource())
-        ShowMessageBox(this, QStringLiteral("The cold-start command could not be sent."), MessageIcon::Exclamation,
-                       MessageButtons::Ok, QString::fromLocal8Bit(m_com.LastError()));
+    m_link.ColdStart();
 }
 
 void CGeneralPpg::OnColdStartSent(bool sent, std::intptr_t id)
 {
-    if (!m_coldStart || id != m_nTaskId)
+    if (!m_link.TakeColdStartSent(id))
         return;
-    m_coldStart.reset();
     if (sent) {
         if (m_pFieldPage)
             m_pFieldPage->ColdStartSent(platform::GetTickCount32());
         return;
     }
-    // A write that failed says why; one that ran out of time says how much went.
-    const QString detail = m_nColdStartWritten < ColdStartSentence.size() && m_com.LastError().empty()
-                               ? QStringLiteral("Only %1 of its %2 bytes went out in time.")
-                                     .arg(m_nColdStartWritten)
-                                     .arg(ColdStartSentence.size())
-                               : QString::fromLocal8Bit(m_com.LastError());
+    // A serial write that fails goes unreported; a network source says why it could not pass the
+    // command on (a daemon without the device, or out of reach of its control socket). A write
+    // that failed says why; one that ran out of time says how much went.
+    const CSerialCom& port = m_link.Port();
+    if (!port.IsNetworkSource())
+        return;
+    const std::uint32_t written = m_link.ColdStartWritten();
+    const QString detail =
+        written < ColdStartSentence.size() && port.LastError().empty()
+            ? QStringLiteral("Only %1 of its %2 bytes went out in time.").arg(written).arg(ColdStartSentence.size())
+            : QString::fromLocal8Bit(port.LastError());
     ShowMessageBox(this, QStringLiteral("The cold-start command could not be sent."), MessageIcon::Exclamation,
                    MessageButtons::Ok, detail);
 }
 
-void CGeneralPpg::PassFieldEpochs()
-{
-    for (const FieldEpochQueue::Epoch& epoch : m_fieldEpochs->Take())
-        m_pFieldPage->AddEpoch(epoch.View());
-}
-
 void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
 {
-    if (!m_pGpsThread)
-        return;
     TakeSourceNotice(); // shown with the log
-    if (m_fieldEpochs && code >= kCodeGga && code <= kCodeRmc)
-        PassFieldEpochs();
+    const bool decoded = code >= kCodeGga && code <= kCodeRmc;
+    if (decoded)
+        m_fieldFeed.Pass(m_pFieldPage);
     // Copies taken under the reader's lock; the page shows them after letting go. A received line
     // (code 0), the most frequent notification, needs the log only, and a hidden log not even
     // that: it is read from the reader when the page is shown.
-    const bool decoded = code >= kCodeGga && code <= kCodeRmc;
-    const bool logShown = m_editLog && m_editLog->isVisible();
+    const bool logShown = m_log.IsShown();
     if (!decoded && !logShown)
         return;
-    const CGPSReadThread::Snapshot snapshot = m_pGpsThread->TakeSnapshot(
+    const CGPSReadThread::Snapshot snapshot = m_link.Reader()->TakeSnapshot(
         (decoded ? CGPSReadThread::kSnapshotRecord : 0u) | (logShown ? CGPSReadThread::kSnapshotLog : 0u));
-    const GpsData& data = snapshot.record;
-    const std::u16string& log = snapshot.log;
-    if (m_pStatusPage) {
-        switch (code) {
-        case kCodeGga: m_pStatusPage->SetAltitude(Text(FormatAltitude(data.dAltitude))); break;
-        case kCodeGsa:
-            m_pStatusPage->SetFix(Text(FormatFix(data.nFixMode)));
-            m_pStatusPage->SetPdop(Text(FormatPdop(data.dPdop)));
-            break;
-        case kCodeGsv: m_pStatusPage->DrawSatellites(&data); break;
-        case kCodeRmc: {
-            const DateTimeTexts dateTime = FormatDateTime(data.nDate, data.nTime);
-            m_pStatusPage->SetDateTime(Text(dateTime.date), Text(dateTime.time));
-            m_pStatusPage->SetSpeed(Text(FormatSpeed(data.dSpeedKnots)));
-            m_pStatusPage->SetCourse(Text(FormatCourse(data.dCourse)));
-            m_pStatusPage->SetLatitude(Text(FormatLatitude(data.dLatitude, data.strLatHemisphere)));
-            m_pStatusPage->SetLongitude(Text(FormatLongitude(data.dLongitude, data.strLonHemisphere)));
-            break;
-        }
-        default: break;
-        }
-    }
+    if (decoded && m_pStatusPage)
+        m_pStatusPage->ShowRecord(code, snapshot.record);
     if (logShown)
-        SetLogText(Text(log));
+        SetLogText(Text(snapshot.log));
 }
 
 void CGeneralPpg::SetLogText(const QString& text)
 {
-    // Laying the log out costs far more than receiving a line: a hidden log is left as it is, and
-    // a shown one takes the newest text once per refresh period. Clearing costs nothing.
-    m_strLogPending = text;
-    if (!m_strNotice.isEmpty())
-        m_strLogPending += (text.isEmpty() || text.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + m_strNotice;
-    if (!m_editLog || !m_editLog->isVisible())
-        return;
-    if (text.isEmpty() || !m_logRefresh.isActive()) {
-        ShowPendingLog();
-        m_logRefresh.start();
-    }
-}
-
-void CGeneralPpg::OnLogRefresh()
-{
-    if (!m_editLog || !m_editLog->isVisible() || m_strLogShown == m_strLogPending)
-        return;
-    ShowPendingLog();
-    m_logRefresh.start();
+    m_log.SetText(text);
 }
 
 void CGeneralPpg::showEvent(QShowEvent* event)
 {
     CPropertyPage::showEvent(event);
     TakeReaderLog();
-    ShowPendingLog();
+    m_log.ShowPending();
 }
 
 void CGeneralPpg::TakeReaderLog()
 {
-    if (!m_pGpsThread)
-        return;
-    SetLogText(Text(m_pGpsThread->TakeSnapshot(CGPSReadThread::kSnapshotLog).log));
-}
-
-void CGeneralPpg::ShowPendingLog()
-{
-    // Compared with the text as given: the control keeps line ends in its own form.
-    if (!m_editLog || m_strLogShown == m_strLogPending)
-        return;
-    m_strLogShown = m_strLogPending;
-    m_editLog->setPlainText(m_strLogShown);
-    // Show the end of the log: scrolled to the bottom, caret after the last character.
-    QScrollBar* scrollBar = m_editLog->verticalScrollBar();
-    scrollBar->setValue(scrollBar->maximum());
-    m_editLog->moveCursor(QTextCursor::End);
-    m_editLog->ensureCursorVisible();
+    if (CGPSReadThread* reader = m_link.Reader())
+        SetLogText(Text(reader->TakeSnapshot(CGPSReadThread::kSnapshotLog).log));
 }
 
 void CGeneralPpg::OnSize()
@@ -518,13 +400,14 @@ void CGeneralPpg::OnSize()
 
 void CGeneralPpg::OnDestroy()
 {
-    m_logRefresh.stop();
     KillTimer(TIMER_REFRESH_PORTS);
     KillTimer(TIMER_START_GPS);
     m_search.reset();
     m_searchCursor.reset();
     m_bStartAfterSearch = false;
+    m_bSearchAfterClose = false;
     StopGps();
+    m_log.Attach(nullptr);
 }
 
 void CGeneralPpg::OnOK()
@@ -539,7 +422,7 @@ std::array<QWidget*, 4> CGeneralPpg::SearchLockedControls() const
 
 void CGeneralPpg::OnScan()
 {
-    if (m_search)
+    if (m_search || m_bSearchAfterClose)
         return;
     m_searchCursor.emplace();
     const auto controls = SearchLockedControls();
@@ -547,6 +430,15 @@ void CGeneralPpg::OnScan()
         m_enabledBeforeSearch[i] = controls[i]->isEnabledTo(this);
         controls[i]->setEnabled(false);
     }
+    // A port still closing after Stop is free for the probes once it has closed.
+    if (m_link.IsClosing())
+        m_bSearchAfterClose = true;
+    else
+        BeginSearch();
+}
+
+void CGeneralPpg::BeginSearch()
+{
     // Entries are read from the list on this thread, one at a time, as the search reaches them.
     m_search = std::make_unique<ReceiverSearch>(
         [this](int index) -> std::optional<ReceiverSearch::Entry> {

@@ -1,27 +1,22 @@
 #pragma once
 
-#include "gps/SerialCom.h"
-#include "platform/core/AutoResetEvent.h"
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/WaitCursor.h"
+#include "ui/setup/FieldFeed.h"
+#include "ui/setup/LogView.h"
+#include "ui/setup/ReceiverLink.h"
 #include "ui/setup/ReceiverSearch.h"
 #include "ui/setup/SetupSettings.h"
 
 #include <QString>
-#include <QTimer>
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <optional>
 
 class CFieldPpg;
-class CGPSReadThread;
-class FieldEpochQueue;
-class PortTask;
 class CStatusPpg;
 class QComboBox;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace platform {
@@ -29,16 +24,14 @@ class PortMap;
 }
 
 // The Setup page: port and baud selection, the automatic receiver search, starting and stopping
-// the receiver, the cold-start command and the raw-sentence log. It owns the serial port and the
-// reader thread, receives the thread's notifications and hands the values to the GPS Info page.
+// the receiver, the cold-start command and the raw-sentence log. Its receiver link owns the port
+// and the reader thread; the page receives the thread's notifications and hands the record to the
+// GPS Info page and the epochs to the Field page.
 class CGeneralPpg : public platform::ui::CPropertyPage, private SetupSettings {
     Q_OBJECT
 public:
     static constexpr int TIMER_REFRESH_PORTS = 1;
     static constexpr int TIMER_START_GPS = 2;
-    // The outcome of an opening or a cold start that ran off the window's thread (see PortTask).
-    static constexpr std::uint32_t kMsgSourceOpened = 0x8001;
-    static constexpr std::uint32_t kMsgColdStartSent = 0x8002;
     // A network source that does not open is tried again after this long, then after twice as
     // long each time, up to kLongestRetryMs.
     static constexpr int kFirstRetryMs = 1000;
@@ -49,14 +42,15 @@ public:
     explicit CGeneralPpg(const platform::ui::ResourceModule& module, std::shared_ptr<platform::PortMap> portMap = {});
     ~CGeneralPpg() override;
 
-    // Stops and destroys the reader thread, closes the port and gives the page its stopped look.
+    // Stops the reader thread, closes the port (both off the window's thread) and gives the page
+    // its stopped look.
     void StopGps();
     // Shows text in the log, scrolled so that its end is visible; an unchanged text is left alone.
     // What a network source's far end reported during the run, if anything, follows the text.
     // A shown log takes a new text at most every kLogRefreshMs, the newest one (an empty text at
     // once); a hidden log takes the newest text when the page is shown again.
     void SetLogText(const QString& text);
-    static constexpr int kLogRefreshMs = 250;
+    static constexpr int kLogRefreshMs = LogView::kRefreshMs;
 
     // The GPS Info page; set by start-up before the sheet runs. Not owned.
     CStatusPpg* m_pStatusPage = nullptr;
@@ -96,40 +90,25 @@ private:
     void ShowOpenLook();
     void OnSourceOpened(bool opened, std::intptr_t id);
     void OnColdStartSent(bool sent, std::intptr_t id);
-    // Gives up an opening or a cold start still running and waits for it to end (at most one wait
-    // step of the network code).
-    void EndPortTasks();
-    // Keeps what the running source's far end reported since the last call; true when it did.
+    void OnPortClosed(bool hadReader, std::intptr_t id);
+    // Keeps what the running source's far end reported since the last call for the log; true when it did.
     bool TakeSourceNotice();
-    // Stops and destroys the reader thread and closes the port, leaving the controls as they are.
+    // Hands the reader and the port to closing, leaving the controls as they are.
     void StopReceiver();
     bool IsRunning() const;
     void SetStartStopCaption();
-    void ClearStatusPage();
-    // Gives the log control the newest text unless it shows it already.
-    void ShowPendingLog();
-    void TakeReaderLog();   // hands the reader's log to SetLogText
-    void PassFieldEpochs(); // hands the epochs the reader gathered to the Field page
-    void OnLogRefresh();
+    void TakeReaderLog(); // hands the reader's log to SetLogText
+    void BeginSearch();
     void OnSearchFinished(const ReceiverSearch::Outcome& outcome);
     // The controls that could disturb a search: Scan, Start/Stop and both lists.
     std::array<QWidget*, 4> SearchLockedControls() const;
 
-    CSerialCom m_com;
-    // Off the window's thread: a network source's opening and its cold start. While m_opening
-    // runs, only its thread touches the port.
-    std::unique_ptr<PortTask> m_opening;
-    std::unique_ptr<PortTask> m_coldStart;
-    std::intptr_t m_nTaskId = 0;             // the id of the newest task
-    std::atomic<bool> m_bCancelTasks{false}; // asked by the port's network waits
-    QString m_strNotice;                   // the source's latest notice of this run (gpsd's ERROR), shown after the log
-    std::uint32_t m_nColdStartWritten = 0; // what the cold start's write took, read after it ended
-    int m_nRetryMs = kFirstRetryMs;        // the delay before a network source is tried again
-    // The Field page's epochs, gathered on the reader's thread; declared first so that it outlives the reader.
-    std::unique_ptr<FieldEpochQueue> m_fieldEpochs;
-    std::unique_ptr<CGPSReadThread> m_pGpsThread; // the running reader thread, null while stopped
-    platform::AutoResetEvent m_hStarted{true};
-    platform::AutoResetEvent m_hFinished{true};
+    ReceiverLink m_link;
+    int m_nRetryMs = kFirstRetryMs; // the delay before a network source is tried again
+    bool m_bSerialSource = false;   // the port started last is a serial device, not a network source
+    std::optional<platform::ui::CWaitCursor> m_openCursor; // while a serial port opens
+    FieldFeed m_fieldFeed;
+    LogView m_log;
     std::shared_ptr<platform::PortMap> m_portMap;
 
     QComboBox* m_cbPort = nullptr;
@@ -137,13 +116,10 @@ private:
     QPushButton* m_btnScan = nullptr;
     QPushButton* m_btnStartStop = nullptr;
     QPushButton* m_btnColdStart = nullptr;
-    QPlainTextEdit* m_editLog = nullptr;
-    QString m_strLogShown;   // the text the log control was given last
-    QString m_strLogPending; // the newest text for the log control
-    QTimer m_logRefresh;     // runs for kLogRefreshMs after the log control was given a text
 
     std::unique_ptr<ReceiverSearch> m_search; // the automatic search while it runs
     std::optional<platform::ui::CWaitCursor> m_searchCursor;
     std::array<bool, 4> m_enabledBeforeSearch{};
     bool m_bStartAfterSearch = false; // the start timer fired during the search
+    bool m_bSearchAfterClose = false; // Scan was pressed while the port was still closing
 };

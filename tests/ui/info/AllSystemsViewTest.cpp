@@ -333,7 +333,7 @@ TEST_F(InfoPageTest, SwitchingModesRedrawsEmptyAndFromTheReader)
     EXPECT_NE(page->BarsBuffer(), openedBars);
 
     // A rotation redraws from the reader's list of every system.
-    page->m_pGpsThread = &reader;
+    page->SetReader(&reader);
     platform::ui::SetScreenSizeOverride(QSize(320, 240));
     const QImage rotatedSky = page->SkyBuffer().copy();
     const QImage rotatedBars = page->BarsBuffer().copy();
@@ -348,7 +348,7 @@ TEST_F(InfoPageTest, SwitchingModesRedrawsEmptyAndFromTheReader)
     page->DrawSkyView(reader.m_gpsData.satellites);
     EXPECT_EQ(page->SkyBuffer(), offSky);
     EXPECT_NE(offSky, rotatedSky);
-    page->m_pGpsThread = nullptr;
+    page->SetReader(nullptr);
 }
 
 } // namespace

@@ -261,7 +261,7 @@ TEST_F(StatusPpgTest, RotationRedrawsFromTheRunningReader)
     reader.m_gpsData = DecodedDemoRecord();
 
     OpenPage({240, 320});
-    page->m_pGpsThread = &reader;
+    page->SetReader(&reader);
     platform::ui::SetScreenSizeOverride(QSize(240, 240));
     const QImage rotatedSky = page->SkyBuffer().copy();
     const QImage rotatedBars = page->BarsBuffer().copy();
@@ -272,7 +272,7 @@ TEST_F(StatusPpgTest, RotationRedrawsFromTheRunningReader)
     EXPECT_EQ(rotatedBars, page->BarsBuffer());
     page->DrawSkyView(nullptr);
     EXPECT_NE(rotatedSky, page->SkyBuffer());
-    page->m_pGpsThread = nullptr;
+    page->SetReader(nullptr);
 }
 
 TEST_F(StatusPpgTest, PictureExtentHoldsBothPictures)

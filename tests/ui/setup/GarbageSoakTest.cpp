@@ -81,7 +81,7 @@ TEST_F(ReceiverFaultsTest, GarbageAtFullSpeedLosesNoLineAndKeepsTheLogBounded)
     info->CreatePageWindow();
     page->show(); // the log box is laid out while its page is shown
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     ASSERT_TRUE(Running());
 
     std::string capture; // every byte passed on to the page

@@ -56,9 +56,9 @@ TEST_F(SetupPageTest, StartAndStopChangeTheLook)
     OpenPages();
 
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     ExpectRunningLook();
-    EXPECT_NE(info->m_pGpsThread, nullptr);
+    EXPECT_NE(info->Reader(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains("$GP"); }, kStartLimitMs));
     EXPECT_FALSE(PortIsFree(sim.Path()));
 
@@ -68,8 +68,9 @@ TEST_F(SetupPageTest, StartAndStopChangeTheLook)
 
     Click(kStartStop);
     ExpectStoppedLook();
-    EXPECT_EQ(info->m_pGpsThread, nullptr);
-    EXPECT_TRUE(PortIsFree(sim.Path()));
+    EXPECT_EQ(info->Reader(), nullptr);
+    // The port closes off the window's thread, once the reader has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PortIsFree(sim.Path()); }, kStartLimitMs));
     platform::ui::SetScreenSizeOverride(QSize(240, 240));
     EXPECT_EQ(Caption(), "Start GPS");
     EXPECT_TRUE(boxes.empty());
@@ -123,7 +124,7 @@ TEST_F(SetupPageTest, YesRetriesAndTheRetryOpensAPortThatAppeared)
     // The receiver is plugged in before the next retry runs.
     SimReceiver sim({"--baud", "4800"});
     portMap->Pin(1, sim.Path());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     ExpectRunningLook();
     EXPECT_EQ(boxes.size(), 4u);
 }
@@ -170,7 +171,7 @@ TEST_F(SetupPageTest, SilenceRestartsTheReceiverKeepingTheRunningLook)
     SaveSettings("COM1:", 9600);
     OpenPages();
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !Log().isEmpty() && !info->GetDlgItemText(kSpeed).isEmpty(); }, kStartLimitMs));
 
@@ -181,8 +182,8 @@ TEST_F(SetupPageTest, SilenceRestartsTheReceiverKeepingTheRunningLook)
         [&] {
             if (Caption() != "Stop GPS" || !Running())
                 captions << Caption();
-            sawRestartPending = sawRestartPending || info->m_pGpsThread == nullptr;
-            return sawRestartPending && Log().isEmpty() && info->m_pGpsThread;
+            sawRestartPending = sawRestartPending || info->Reader() == nullptr;
+            return sawRestartPending && Log().isEmpty() && info->Reader();
         },
         20000));
     EXPECT_TRUE(sawRestartPending);
@@ -190,7 +191,7 @@ TEST_F(SetupPageTest, SilenceRestartsTheReceiverKeepingTheRunningLook)
     EXPECT_EQ(Log(), "");
     ExpectInfoCleared();
     ExpectRunningLook();
-    EXPECT_NE(info->m_pGpsThread, nullptr);
+    EXPECT_NE(info->Reader(), nullptr);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -201,9 +202,9 @@ TEST_F(SetupPageTest, StopDuringAPendingRestartStaysStopped)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread; }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     // Running look without a reader: the silence was handled and the restart is pending.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && !info->m_pGpsThread; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && !info->Reader(); }, 20000));
     ASSERT_TRUE(Running());
 
     Click(kStartStop);
@@ -211,7 +212,7 @@ TEST_F(SetupPageTest, StopDuringAPendingRestartStaysStopped)
     // Well past the restart delay, nothing has reopened the receiver.
     QTest::qWait(3000);
     ExpectStoppedLook();
-    EXPECT_EQ(info->m_pGpsThread, nullptr);
+    EXPECT_EQ(info->Reader(), nullptr);
     EXPECT_TRUE(PortIsFree(sim.Path()));
 }
 
@@ -232,6 +233,45 @@ TEST_F(SetupPageTest, MessagesFromAStoppedReaderAreIgnored)
     EXPECT_TRUE(boxes.empty());
 }
 
+// A report still queued from the reader before this one (a silence, after a quick Stop and Start)
+// leaves the running reader alone.
+TEST_F(SetupPageTest, ReportsOfAnEarlierReaderLeaveTheRunningOneAlone)
+{
+    SimReceiver sim({"--baud", "4800"});
+    portMap->Pin(1, sim.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    Click(kStartStop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
+    CGPSReadThread* const reader = info->Reader();
+    page->Post(WM_GPS_SILENT, 0, 0);
+    QCoreApplication::processEvents(); // a silence taken would have stopped the reader here
+    EXPECT_EQ(info->Reader(), reader);
+    ExpectRunningLook();
+    EXPECT_FALSE(PortIsFree(sim.Path()));
+}
+
+// Start right after Stop opens the port once the old reader has ended and the port has closed:
+// the opening never meets the port still held.
+TEST_F(SetupPageTest, StartRightAfterStopOpensThePortAgain)
+{
+    SimReceiver sim({"--baud", "4800"});
+    portMap->Pin(1, sim.Path());
+    SaveSettings("COM1:", 4800);
+    OpenPages();
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        Click(kStartStop);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
+        Click(kStartStop);
+        ExpectStoppedLook();
+    }
+    Click(kStartStop);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && Log().contains("$GP"); }, kStartLimitMs));
+    ExpectRunningLook();
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(SetupPageTest, ColdStartSendsTheSentenceOncePerClick)
 {
     PtyPair pty;
@@ -240,7 +280,7 @@ TEST_F(SetupPageTest, ColdStartSendsTheSentenceOncePerClick)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     ASSERT_TRUE(Running());
     EXPECT_EQ(pty.ReceiveFor(300ms), "");
 
@@ -275,14 +315,14 @@ TEST_F(SetupPageTest, TheFieldPageTimesTheFirstFixFromStartAndColdStartUntilStop
 
     // Counting from Start GPS; Stop before the fix ends the count.
     Click(kStartStop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     QTRY_VERIFY_WITH_TIMEOUT(ttff().endsWith(QString::fromUtf8(" s…")), 3000);
     Click(kStartStop);
     ASSERT_FALSE(Running());
     QTRY_COMPARE_WITH_TIMEOUT(ttff(), QStringLiteral("-"), 3000);
 
     Click(kStartStop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     const std::uint32_t started = platform::GetTickCount32();
     addEpoch(FixKind::ThreeD);
     ASSERT_TRUE(field.TimeToFirstFix());
@@ -291,7 +331,8 @@ TEST_F(SetupPageTest, TheFieldPageTimesTheFirstFixFromStartAndColdStartUntilStop
     // A cold start sent counts again, from a fix after the receiver reset.
     Click(kColdStart);
     EXPECT_EQ(pty.ReceiveFor(500ms), std::string(ColdStartSentence));
-    EXPECT_FALSE(field.TimeToFirstFix());
+    // The page learns that the command went out from its writer's report.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !field.TimeToFirstFix(); }, kStartLimitMs));
     addEpoch(FixKind::ThreeD);
     EXPECT_FALSE(field.TimeToFirstFix()) << "sent before the reset";
     addEpoch(FixKind::None);
@@ -314,7 +355,7 @@ TEST_F(SetupPageTest, TheFieldPageGetsTheReceiversEpochs)
     page->m_pFieldPage = &field;
     field.CreatePageWindow();
     Click(kStartStop);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     // Epochs with a fix and the used satellites' signals reach the page while it is hidden.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -327,7 +368,8 @@ TEST_F(SetupPageTest, TheFieldPageGetsTheReceiversEpochs)
     // Stop hands on the epoch still open: nothing the reader gathered is lost.
     const std::size_t before = field.Statistics().Fix(platform::GetTickCount32()).epochs;
     Click(kStartStop);
-    EXPECT_GT(field.Statistics().Fix(platform::GetTickCount32()).epochs, before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.Statistics().Fix(platform::GetTickCount32()).epochs > before; },
+                                kStartLimitMs));
     page->m_pFieldPage = nullptr;
     field.DestroyPageWindow();
 }
@@ -339,7 +381,7 @@ TEST_F(SetupPageTest, ColdStartReachesTheSimulatedReceiver)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     Click(kColdStart);
     const QString line = "received: " + QString::fromLatin1(ColdStartSentence.substr(0, 40));
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.Received().contains(line); }, 5000));
@@ -360,7 +402,7 @@ TEST_F(SetupPageTest, AllSystemsModeShowsTheCombinedFix)
         OpenPages();
         page->m_bAllSystemsForRun = !bySetting;
         Click(kStartStop);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return info->GetDlgItemText(kFix) == "3D" && !info->GetDlgItemText(kDate).isEmpty() &&
@@ -380,7 +422,7 @@ TEST_F(SetupPageTest, NotificationsFillTheInfoPageAndTheLogShowsItsEnd)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
 
     std::string burst;
     GpsData expected{};
@@ -554,8 +596,8 @@ TEST_F(SetupPageTest, LogShowsTheLastCharactersTheReaderReceivedInOrder)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread; }, kStartLimitMs));
-    ASSERT_TRUE(info->m_pGpsThread);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
+    ASSERT_TRUE(info->Reader());
     page->hide();
 
     const std::vector<QString> held = HeldLogs(80);
@@ -564,7 +606,7 @@ TEST_F(SetupPageTest, LogShowsTheLastCharactersTheReaderReceivedInOrder)
         lines += QStringLiteral("$GPGGA,%1,line of a receiver\r\n").arg(i).toStdString();
     EXPECT_TRUE(pty.SendAll(lines));
     const auto readerLog = [&] {
-        return QString::fromStdU16String(info->m_pGpsThread->TakeSnapshot(CGPSReadThread::kSnapshotLog).log);
+        return QString::fromStdU16String(info->Reader()->TakeSnapshot(CGPSReadThread::kSnapshotLog).log);
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return readerLog() == held.back(); }, kStartLimitMs));
     EXPECT_EQ(Log(), "") << "a hidden log is not laid out";
@@ -593,12 +635,12 @@ TEST_F(SetupPageTest, ClosingTheSheetWhileRunningStopsTheThreadAndClosesThePort)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread; }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     ASSERT_FALSE(PortIsFree(sim.Path()));
 
     page->DestroyPageWindow();
-    EXPECT_EQ(info->m_pGpsThread, nullptr);
-    EXPECT_TRUE(PortIsFree(sim.Path()));
+    EXPECT_EQ(info->Reader(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PortIsFree(sim.Path()); }, kStartLimitMs));
 }
 
 TEST_F(SetupPageTest, DestroyingThePageWhileRunningClosesThePort)
@@ -608,7 +650,7 @@ TEST_F(SetupPageTest, DestroyingThePageWhileRunningClosesThePort)
     SaveSettings("COM1:", 4800);
     OpenPages();
     Click(kStartStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread; }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     page.reset();
     EXPECT_TRUE(PortIsFree(sim.Path()));
 }

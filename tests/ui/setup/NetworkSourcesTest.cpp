@@ -232,8 +232,7 @@ TEST_F(NetworkSourcesTest, DaemonStoppedWhileRunningIsRetriedUntilItIsBack)
     ASSERT_TRUE(daemon.Start()) << daemon.Log();
 
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Running() && info->m_pGpsThread && !Time().isEmpty() && Log().contains("$GPRMC"); },
-        kStartLimitMs));
+        [&] { return Running() && info->Reader() && !Time().isEmpty() && Log().contains("$GPRMC"); }, kStartLimitMs));
     ExpectRunningLook();
     EXPECT_TRUE(boxes.empty());
 }
@@ -297,12 +296,13 @@ TEST_F(NetworkSourcesTest, WindowKeepsWorkingWhileAConnectHangs)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
     // The event came while the connect still waited: it had neither failed nor succeeded.
     EXPECT_FALSE(Log().contains("Connecting again")) << Log().toStdString();
-    EXPECT_FALSE(info->m_pGpsThread);
+    EXPECT_FALSE(info->Reader());
     ExpectRunningLook();
 
     Click(kStartStop);
     ExpectStoppedLook();
-    EXPECT_EQ(OpenSockets(), socketsBefore);
+    // The opening gives up off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OpenSockets() == socketsBefore; }, 5000));
     QTest::qWait(200); // an outcome still on its way is dropped
     ExpectStoppedLook();
     EXPECT_TRUE(boxes.empty());

@@ -75,8 +75,8 @@ TEST_F(ReceiverFaultsTest, UnpluggedReceiverIsReportedAndYesBringsItBackWhenPlug
     ASSERT_TRUE(pluggedAgain);
 
     // The retry 1.5 s after Yes opens the new receiver and its values arrive.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Running() && info->m_pGpsThread && !Time().isEmpty() && !Log().isEmpty(); }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader() && !Time().isEmpty() && !Log().isEmpty(); },
+                                kStartLimitMs));
     ExpectRunningLook();
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_FALSE(PortIsFree(link));
@@ -107,8 +107,8 @@ TEST_F(ReceiverFaultsTest, SilentReceiverThatResumesIsShownAgain)
     sending = false;
     const int lastBeforeSilence = second;
     // The restart: the reader is gone for 1.5 s, then a new one runs with the fields cleared.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && !info->m_pGpsThread; }, 15000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->m_pGpsThread; }, kStartLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && !info->Reader(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
     ExpectInfoCleared();
     EXPECT_EQ(Log(), "");
     EXPECT_EQ(second, lastBeforeSilence);
@@ -254,7 +254,7 @@ TEST_F(ReceiverFaultsTest, MissingOrUnreadableDeviceDirectoryGivesBarePortNames)
             EXPECT_EQ(list->itemText(n - 1), QString("COM%1:").arg(n));
 
         Click(kStartStop);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, kStartLimitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
         EXPECT_TRUE(receiver.Send(RmcLine(100)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return Time() == ShownTime(100); }, kStartLimitMs));
         CloseSheet();

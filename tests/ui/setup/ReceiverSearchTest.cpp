@@ -234,7 +234,7 @@ TEST_F(ReceiverSearchTest, StartClickedJustBeforeTheSearchRunsAfterIt)
     OpenPages();
     Click(kStartStop); // the start follows 100 ms later
     Click(kScan);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, 20000));
     ExpectRunningLook();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+
+class QPlainTextEdit;
+
+// The Setup page's raw-sentence log on its edit control. Laying the log out costs far more than
+// receiving a line, so a shown log takes the newest text at most every kRefreshMs (an empty text
+// at once), and a hidden one is left alone until it is shown again. What a network source's far
+// end reported during the run, if anything, follows the text.
+class LogView {
+public:
+    static constexpr int kRefreshMs = 250;
+
+    LogView();
+    // The control the page's window has, or null once it is gone.
+    void Attach(QPlainTextEdit* edit);
+    // Forgets the texts, for a window created afresh.
+    void Reset();
+    // Shows text, scrolled so that its end is visible; an unchanged text is left alone.
+    void SetText(const QString& text);
+    // Gives the control the newest text unless it shows it already (after the page was shown).
+    void ShowPending();
+    bool IsShown() const;
+    // The far end's latest notice, shown after the text from the next SetText on, until cleared.
+    void SetNotice(const QString& notice) { m_notice = notice; }
+    void ClearNotice() { m_notice.clear(); }
+
+private:
+    void OnRefresh();
+
+    QPlainTextEdit* m_edit = nullptr;
+    QString m_shown;   // the text the control was given last
+    QString m_pending; // the newest text for the control
+    QString m_notice;
+    QTimer m_refresh; // runs for kRefreshMs after the control was given a text
+};
