@@ -1,6 +1,7 @@
 #include "tools/bench/ReportCommand.h"
 
 #include "tools/CommandLine.h"
+#include "tools/bench/ReportCsv.h"
 #include "tools/bench/ReportHtml.h"
 #include "tools/bench/ReportResults.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: satlook-bench report RESULTS.json... -o REPORT.html";
+constexpr const char* kUsage = "usage: satlook-bench report RESULTS.json... -o REPORT.html [--csv FILE]";
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error)
 {
@@ -45,7 +46,8 @@ bool SameFile(const std::string& a, const std::string& b)
 
 } // namespace
 
-bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std::string& error)
+bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std::string& error,
+                  std::vector<std::string>* problems, std::string* csv)
 {
     std::vector<ResultsFile> files(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -55,7 +57,9 @@ bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std
             return false;
         }
     }
-    html = RenderReportHtml(files);
+    html = RenderReportHtml(files, problems);
+    if (csv)
+        *csv = ResultsCsv(files);
     return true;
 }
 
@@ -71,10 +75,15 @@ bool WriteReportFile(const std::string& html, const std::string& htmlPath, std::
     return true;
 }
 
-bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error)
+bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error,
+                 std::vector<std::string>* problems, const std::string& csvPath)
 {
     std::vector<ReportInput> inputs;
     for (const std::string& path : resultsPaths) {
+        if (!csvPath.empty() && SameFile(path, csvPath)) {
+            error = csvPath + ": is one of the results files; the CSV would overwrite it";
+            return false;
+        }
         if (SameFile(path, htmlPath)) {
             error = htmlPath + ": is one of the results files; the report would overwrite it";
             return false;
@@ -94,14 +103,15 @@ bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string
             if (j != i && sameName(j))
                 inputs[i].label = resultsPaths[i];
     }
-    std::string html;
-    return RenderReport(inputs, html, error) && WriteReportFile(html, htmlPath, error);
+    std::string html, csv;
+    return RenderReport(inputs, html, error, problems, csvPath.empty() ? nullptr : &csv) &&
+           WriteReportFile(html, htmlPath, error) && (csvPath.empty() || WriteReportFile(csv, csvPath, error));
 }
 
 int RunReportCommand(const std::vector<std::string>& args)
 {
     std::vector<std::string> results;
-    std::string output;
+    std::string output, csvPath;
     bool help = false;
     const CommandLineOption options[] = {
         {"-o",
@@ -114,6 +124,14 @@ int RunReportCommand(const std::vector<std::string>& args)
              return std::string();
          },
          "-o needs the report's file name"},
+        {"--csv",
+         [&](const std::string& value) {
+             if (value.empty())
+                 return std::string("--csv needs a file name");
+             csvPath = value;
+             return std::string();
+         },
+         "--csv needs a file name"},
         {"--help", &help},
     };
     CommandLine line{options, [&](const std::string& operand) {
@@ -125,7 +143,8 @@ int RunReportCommand(const std::vector<std::string>& args)
     if (error.empty() && help) {
         std::cout << kUsage
                   << "\nRenders the results files of one or more campaigns as one HTML report, "
-                     "their receivers side by side.\n";
+                     "their receivers side by side;\nwith --csv, their figures too, one row per receiver, run "
+                     "and start kind.\n";
         return 0;
     }
     if (error.empty() && results.empty())
@@ -136,9 +155,12 @@ int RunReportCommand(const std::vector<std::string>& args)
         std::cerr << "satlook-bench report: " << error << "\n" << kUsage << "\n";
         return 2;
     }
-    if (!WriteReport(results, output, error)) {
+    std::vector<std::string> problems;
+    if (!WriteReport(results, output, error, &problems, csvPath)) {
         std::cerr << "satlook-bench report: " << error << "\n";
         return 1;
     }
-    return 0;
+    for (const std::string& problem : problems)
+        std::cerr << "satlook-bench report: " << problem << "\n";
+    return problems.empty() ? 0 : 1;
 }

@@ -18,7 +18,10 @@ struct ReportInput {
 
 // The report of the inputs, side by side in the order given. False, with the input's label and
 // what is wrong in error, when one is not a results file.
-bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std::string& error);
+// problems, when given, gets what makes the inputs doubtful side by side (such as campaigns with
+// different references), a line each; csv, when given, the figures as CSV (ResultsCsv).
+bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std::string& error,
+                  std::vector<std::string>* problems = nullptr, std::string* csv = nullptr);
 
 // Writes the text to a temporary file next to htmlPath and renames it over htmlPath, so a reader
 // never sees half a report. False with the path and the reason in error.
@@ -26,9 +29,11 @@ bool WriteReportFile(const std::string& html, const std::string& htmlPath, std::
 
 // Reads the results files, renders them and writes the report. The files are labelled by their
 // names, or by their paths as given where two share a name.
-bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error);
+// With csvPath, the CSV goes there too.
+bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error,
+                 std::vector<std::string>* problems = nullptr, const std::string& csvPath = {});
 
-// The command line after "report": RESULTS.json... -o REPORT.html. Returns the exit status: 0
-// when written, 1 when a file cannot be read or written or is no results file, 2 for a bad
-// command line. Messages go to standard error.
+// The command line after "report": RESULTS.json... -o REPORT.html [--csv FILE]. Returns the exit
+// status: 0 when written, 1 when written with problems or when a file cannot be read or written or
+// is no results file, 2 for a bad command line. Messages and problems go to standard error.
 int RunReportCommand(const std::vector<std::string>& args);
