@@ -194,12 +194,21 @@ std::string ReceiverTitle(std::size_t index, const Column& column)
     return ReceiverTitle(index, column.receiver);
 }
 
-std::string NoteLines(const std::vector<std::string>& lines, std::string_view lead)
+std::string NoteLines(const std::vector<std::string>& lines)
 {
     std::string out;
     for (const std::string& line : lines)
-        out += "<p class=\"note\">" + HtmlEscaped(std::string(lead) + line) + ".</p>\n";
+        out += "<p class=\"note\">" + HtmlEscaped(line) + ".</p>\n";
     return out;
+}
+
+// Campaigns that differ in a setting do not compare plainly: a problem.
+std::string DifferenceNote(const MergedReceivers& merged)
+{
+    std::string note;
+    for (const auto& [name, values] : merged.differences)
+        note += (note.empty() ? "" : "; ") + name + " " + values;
+    return note.empty() ? std::string() : "<p class=\"note\">The campaigns differ: " + HtmlEscaped(note) + ".</p>\n";
 }
 
 // Pass or fail against the campaign's limits, with the limits missed.
@@ -308,7 +317,7 @@ std::string RenderReportHtml(const std::vector<ResultsFile>& files, std::vector<
     const MergedReceivers merged = MergeReceivers(files);
     const std::vector<Column>& columns = merged.columns;
     if (problems)
-        *problems = merged.problems;
+        *problems = merged.Problems();
     const std::vector<std::string> kinds = StartKinds(files);
     const PlotScales scales = CommonScales(files);
     const bool labelFiles = files.size() > 1;
@@ -320,8 +329,8 @@ std::string RenderReportHtml(const std::vector<ResultsFile>& files, std::vector<
     out += "</style>\n</head>\n<body>\n<h1>Receiver comparison</h1>\n";
     for (const ResultsFile& file : files)
         out += CampaignLine(file);
-    out += NoteLines(merged.problems, "Problem: ");
-    out += NoteLines(merged.leftOut, "");
+    out += DifferenceNote(merged);
+    out += NoteLines(merged.leftOut);
     if (columns.empty())
         return out + "<p>The results hold no receiver.</p>\n</body>\n</html>\n";
     out += SummaryTable(columns, kinds, labelFiles);

@@ -75,7 +75,9 @@ MergedReceivers MergeReceivers(const std::vector<ResultsFile>& files)
         for (const QJsonValue value : file.receivers) {
             const QJsonObject receiver = value.toObject();
             const auto same = std::find_if(merged.columns.begin(), merged.columns.end(), [&](const ReportColumn& c) {
-                return c.file->campaign == file.campaign && TextAt(c.receiver, {"source"}) == TextAt(receiver, {"source"});
+                return c.file != &file && !TextAt(file.campaign, {"started"}).empty() &&
+                       c.file->campaign == file.campaign &&
+                       TextAt(c.receiver, {"source"}) == TextAt(receiver, {"source"});
             });
             if (same != merged.columns.end()) {
                 merged.leftOut.push_back(TextAt(receiver, {"source"}) + " of " + file.label + " is " +
@@ -105,10 +107,18 @@ MergedReceivers MergeReceivers(const std::vector<ResultsFile>& files)
         }
         if (values.size() < 2)
             continue;
-        std::string line = "the campaigns differ in " + settings.front()[s].first + ":";
+        std::string text;
         for (std::size_t v = 0; v < values.size(); ++v)
-            line += (v ? ", " : " ") + values[v].first + " in " + values[v].second;
-        merged.problems.push_back(line);
+            text += (v ? ", " : "") + values[v].first + " in " + values[v].second;
+        merged.differences.emplace_back(settings.front()[s].first, text);
     }
     return merged;
+}
+
+std::vector<std::string> MergedReceivers::Problems() const
+{
+    std::vector<std::string> lines;
+    for (const auto& [name, values] : differences)
+        lines.push_back("the campaigns differ in " + name + ": " + values);
+    return lines;
 }

@@ -14,12 +14,16 @@ struct ReportColumn {
 struct MergedReceivers {
     std::vector<ReportColumn> columns;
     std::vector<std::string> leftOut; // receivers listed already, a sentence each
-    std::vector<std::string> problems; // settings the campaigns differ in, a line each
+    // The settings the campaigns differ in: the setting's name and its values with their files
+    // ("10 s in a.json and c.json, 20 s in b.json").
+    std::vector<std::pair<std::string, std::string>> differences;
+    // The differences as problems, a line each.
+    std::vector<std::string> Problems() const;
 };
 
-// Every receiver of every file in the order given, but a receiver once only: two are the same
-// when their files hold the same campaign (equal "campaign" objects: the same start time and
-// settings) and they have the same source. Campaigns that differ in a setting (references, start
+// Every receiver of every file in the order given, but a receiver once only: two of different
+// files are the same when both files hold the same campaign (equal "campaign" objects with a
+// start time: the same start and settings) and they have the same source. Campaigns that differ in a setting (references, start
 // kinds, runs, hold, timeout, systems, limits) do not compare plainly: each such setting is a
 // problem.
 MergedReceivers MergeReceivers(const std::vector<ResultsFile>& files);
