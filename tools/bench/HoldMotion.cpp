@@ -33,18 +33,19 @@ std::optional<double> HoldMotion::MovedMetres() const
     const double sxx = m_sumTT - m_sumT * m_sumT / n;
     if (!(sxx > 0))
         return std::nullopt;
-    double speedSquared = 0, zSquared = 0;
+    // The scatter about the line, pooled over both axes.
+    double speedSquared = 0, residual = 0;
     for (const Axis* axis : {&m_east, &m_north}) {
         const double sxy = axis->sumTimes - m_sumT * axis->sum / n;
         const double syy = axis->sumSquares - axis->sum * axis->sum / n;
         const double slope = sxy / sxx;
-        const double residual = std::max(0.0, syy - slope * sxy) / (n - 2);
-        const double standardError = std::sqrt(residual / sxx);
         speedSquared += slope * slope;
-        // A line without scatter: any slope stands clear of zero.
-        zSquared += standardError > 1e-9 ? (slope / standardError) * (slope / standardError)
-                                         : (std::abs(slope) > 1e-9 ? std::numeric_limits<double>::infinity() : 0);
+        residual += std::max(0.0, syy - slope * sxy);
     }
+    const double variance = residual / (2 * (n - 2)) / sxx; // of each axis's speed
+    // A line without scatter: any speed stands clear of zero.
+    const double zSquared = variance > 1e-18 ? speedSquared / variance
+                                             : (speedSquared > 1e-18 ? std::numeric_limits<double>::infinity() : 0);
     const double travel = std::sqrt(speedSquared) * m_lastT;
     if (travel > kMovingMetres && zSquared >= kMovingStandardErrors * kMovingStandardErrors)
         return travel;

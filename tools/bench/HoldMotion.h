@@ -11,8 +11,9 @@ class HoldMotion {
 public:
     // A receiver moves when the fitted line travels more than this over the hold...
     static constexpr double kMovingMetres = 10.0;
-    // ...and its speed stands this many standard errors clear of zero, so noise alone does not count.
-    static constexpr double kMovingStandardErrors = 5.0;
+    // ...and its speed stands this many standard errors clear of zero (the scatter about the line
+    // pooled over east and north), so noise alone does not count.
+    static constexpr double kMovingStandardErrors = 8.0;
 
     void Add(std::int64_t ms, const GeoPoint& fix);
 
