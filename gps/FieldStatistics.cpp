@@ -98,6 +98,17 @@ std::optional<double> FieldStatistics::Mean::Value() const
     return sum / static_cast<double>(count);
 }
 
+bool IsAltitudeInRange(double altitude)
+{
+    return altitude >= kLowestAltitude && altitude <= kHighestAltitude;
+}
+
+bool IsPlaceInRange(const GeoPoint& point)
+{
+    return std::isfinite(point.latitude) && std::isfinite(point.longitude) && std::abs(point.latitude) <= 90.0 &&
+           std::abs(point.longitude) <= 180.0 && (!point.altitude || IsAltitudeInRange(*point.altitude));
+}
+
 FieldStatistics::FieldStatistics(std::optional<GeoPoint> reference) : m_reference(std::move(reference)) {}
 
 void FieldStatistics::Reset()
@@ -115,8 +126,17 @@ void FieldStatistics::AddEpoch(const FieldEpoch& epoch)
     if (epoch.fix == FixKind::None)
         return;
     ++m_fixEpochs;
-    if (epoch.position)
-        AddPosition(*epoch.position);
+    if (epoch.position) {
+        GeoPoint position = *epoch.position;
+        if (position.altitude && !IsAltitudeInRange(*position.altitude)) {
+            position.altitude.reset();
+            ++m_valuesOutOfRange;
+        }
+        if (IsPlaceInRange(position))
+            AddPosition(position);
+        else
+            ++m_valuesOutOfRange;
+    }
     if (epoch.hdop)
         m_hdop.Add(*epoch.hdop);
     if (epoch.pdop)

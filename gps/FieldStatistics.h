@@ -25,6 +25,16 @@ struct GeoPoint {
     std::optional<double> altitude;
 };
 
+// Altitudes a place on or above the earth can have, in metres.
+constexpr double kLowestAltitude = -15000.0;
+constexpr double kHighestAltitude = 100000.0;
+
+// Whether the altitude is one a place can have (kLowestAltitude..kHighestAltitude).
+bool IsAltitudeInRange(double altitude);
+// Whether the place is one: finite degrees with the latitude within -90..90 and the longitude
+// within -180..180, and the altitude, when known, in range.
+bool IsPlaceInRange(const GeoPoint& point);
+
 // The C/N0 of one used satellite.
 struct SignalReading {
     GnssSystem system = GnssSystem::Gps;
@@ -83,6 +93,8 @@ public:
     // Distances are taken to `reference` when given, else to the mean of the run's fixes.
     explicit FieldStatistics(std::optional<GeoPoint> reference = std::nullopt);
 
+    // A position out of range (IsPlaceInRange) is dropped, an altitude alone out of range too;
+    // each counts in ValuesOutOfRange().
     void AddEpoch(const FieldEpoch& epoch);
     // The source went away at `tickMs`: the time until the next epoch counts as without a fix.
     void Interrupt(std::uint32_t tickMs);
@@ -98,6 +110,8 @@ public:
     std::optional<AccuracyFigures> Accuracy() const;
     FixFigures Fix(std::uint32_t nowMs) const;
     SignalFigures Signals() const;
+    // Positions and altitudes dropped as out of range.
+    std::uint64_t ValuesOutOfRange() const { return m_valuesOutOfRange; }
     // The east/north offsets of the latest fixes (at most `count`, oldest first) from the reference.
     std::vector<Enu> RecentOffsets(std::size_t count) const;
 
@@ -137,6 +151,7 @@ private:
     std::optional<Ecef> m_origin;
     Ecef m_offsetSum;
     std::uint64_t m_fixes = 0;
+    std::uint64_t m_valuesOutOfRange = 0;
     Mean m_altitude;
     std::vector<GeoPoint> m_reservoir;
     std::uint64_t m_randomState = 0;

@@ -53,7 +53,7 @@ std::optional<GeoPoint> ParseGeoPoint(std::string_view text)
         return std::nullopt;
     const std::optional<double> latitude = FiniteNumber(parts[0]);
     const std::optional<double> longitude = FiniteNumber(parts[1]);
-    if (!latitude || !longitude || std::abs(*latitude) > 90.0 || std::abs(*longitude) > 180.0)
+    if (!latitude || !longitude)
         return std::nullopt;
     GeoPoint point{*latitude, *longitude, std::nullopt};
     if (parts.size() == 3) {
@@ -61,7 +61,7 @@ std::optional<GeoPoint> ParseGeoPoint(std::string_view text)
         if (!point.altitude)
             return std::nullopt;
     }
-    return point;
+    return IsPlaceInRange(point) ? std::optional(point) : std::nullopt;
 }
 
 std::string FormatGeoPoint(const GeoPoint& point)

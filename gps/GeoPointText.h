@@ -10,8 +10,7 @@
 // positive) and metres, with a point as decimal separator whatever the locale. Spaces around
 // each number are allowed.
 
-// The place, or nothing unless both degrees are finite numbers with the latitude within -90..90
-// and the longitude within -180..180, and the altitude, when given, a finite number.
+// The place, or nothing unless it is in range (IsPlaceInRange).
 std::optional<GeoPoint> ParseGeoPoint(std::string_view text);
 
 // The text ParseGeoPoint reads back: degrees to 9 decimals (well below a millimetre), the

@@ -39,7 +39,12 @@ Geodetic ToGeodetic(const Ecef& point)
         const double n = PrimeVerticalRadius(sinLat);
         // This form of the height holds at the poles too, where p / cos(lat) does not.
         height = p * std::cos(lat) + point.z * sinLat - kSemiMajor * kSemiMajor / n;
-        lat = std::atan2(point.z, p * (1.0 - kEccentricity2 * n / (n + height)));
+        // Deep inside the earth (a mean of fixes from opposite sides) the iteration has no
+        // meaning; the latitude stays that of the direction, within -90..90.
+        const double factor = 1.0 - kEccentricity2 * n / (n + height);
+        if (!(factor > 0.0))
+            break;
+        lat = std::atan2(point.z, p * factor);
     }
     return {lat / kRadiansPerDegree, std::atan2(point.y, point.x) / kRadiansPerDegree, height};
 }

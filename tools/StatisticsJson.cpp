@@ -44,6 +44,9 @@ void AppendAccuracyJson(std::string& out, const FieldStatistics& statistics)
     Member(out, "mean_lon", known(f.mean.longitude), kNanodegrees);
     Member(out, "vertical_mean_m", f.verticalMean, kMillimetres);
     Member(out, "vertical_95_m", f.vertical95, kMillimetres);
+    // Only when the receiver sent any: positions or altitudes no place can have, left out above.
+    if (const std::uint64_t dropped = statistics.ValuesOutOfRange())
+        out += R"(,"values_out_of_range":)" + std::to_string(dropped);
     out += '}';
 }
 

@@ -11,7 +11,8 @@
 
 // "accuracy":{"reference":"given"|"mean","samples":N,"cep50_m":..,"cep95_m":..,"drms2_m":..,
 // "sigma_e_m":..,"sigma_n_m":..,"sigma_u_m":..,"mean_lat":..,"mean_lon":..,"vertical_mean_m":..,
-// "vertical_95_m":..}
+// "vertical_95_m":..}, then "values_out_of_range":N when the receiver sent positions or altitudes
+// no place can have (they are left out of the figures)
 void AppendAccuracyJson(std::string& out, const FieldStatistics& statistics);
 
 // "fix":{"epochs":N,"fix_epochs":N,"epoch_fix_share":..,"seconds_none":..,"seconds_2d":..,"seconds_3d":..}

@@ -182,6 +182,51 @@ TEST(FieldStatistics, VerticalFiguresNeedAltitudes)
     EXPECT_NEAR(*m->vertical95, 4.0 + 0.85 * 2.0, 1e-6);
 }
 
+TEST(FieldStatistics, TheMeanNearThePolesAndAcrossTheDateLineIsAPlace)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, double>> fixes;
+        double latitude, longitude; // the mean expected, NAN where any is right
+    } cases[] = {
+        {"either side of the date line", {{10, 179.9999}, {10, -179.9999}}, 10, 180},
+        {"around the north pole", {{89.99999, 0}, {89.99999, 90}, {89.99999, 180}, {89.99999, -90}}, 90, NAN},
+        {"alternating between the poles", {{89.99999, 0}, {-89.99999, 0}, {89.99999, 0}, {-89.99999, 0}}, NAN, NAN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldStatistics statistics;
+        std::uint32_t tick = 0;
+        for (const auto& [lat, lon] : c.fixes)
+            statistics.AddEpoch(FixEpoch(tick += 1000, lat, lon));
+        const GeoPoint mean = statistics.Accuracy()->mean;
+        EXPECT_TRUE(IsPlaceInRange(mean)) << mean.latitude << "," << mean.longitude;
+        if (!std::isnan(c.latitude))
+            EXPECT_NEAR(mean.latitude, c.latitude, 1e-4);
+        if (!std::isnan(c.longitude))
+            EXPECT_NEAR(std::abs(mean.longitude), c.longitude, 1e-4);
+    }
+}
+
+TEST(FieldStatistics, ValuesNoPlaceCanHaveAreDroppedAndCounted)
+{
+    FieldStatistics statistics;
+    std::uint32_t tick = 0;
+    for (int i = 0; i < 4; ++i)
+        statistics.AddEpoch(FixEpoch(tick += 1000, 48.0, 11.0, 500.0));
+    statistics.AddEpoch(FixEpoch(tick += 1000, 48.0, 11.0, 1e300)); // the altitude alone is dropped
+    statistics.AddEpoch(FixEpoch(tick += 1000, 91.0, 11.0, 500.0)); // the position is dropped
+    statistics.AddEpoch(FixEpoch(tick += 1000, 48.0, 540.0));       // likewise
+    statistics.AddEpoch(FixEpoch(tick += 1000, 48.0, NAN, 500.0));  // likewise
+    const auto a = statistics.Accuracy();
+    EXPECT_EQ(statistics.ValuesOutOfRange(), 4u);
+    EXPECT_EQ(a->samples, 5u);
+    EXPECT_NEAR(*a->mean.altitude, 500.0, 1e-9);
+    EXPECT_NEAR(*a->verticalMean, 0.0, 1e-9);
+    EXPECT_NEAR(a->cep95, 0.0, 1e-6);
+    EXPECT_EQ(statistics.Fix(tick).fixEpochs, 8u);
+}
+
 TEST(FieldStatistics, FixShareAndTimePerFixKind)
 {
     FieldStatistics stats;

@@ -50,7 +50,7 @@ TEST(BenchReportBrowser, ChromiumDrawsThePlots)
     ASSERT_TRUE(dir.mkpath("home") && dir.mkpath("profile"));
     const QString report = dir.filePath("report.html"), picture = dir.filePath("report.png");
     std::string error;
-    ASSERT_TRUE(WriteReport({SATLOOK_BENCH_FIXTURE}, report.toStdString(), error)) << error;
+    ASSERT_EQ(WriteReport({SATLOOK_BENCH_FIXTURE}, report.toStdString(), error), ReportOutcome::Written) << error;
 
     QProcess browser;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

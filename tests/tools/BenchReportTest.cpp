@@ -233,7 +233,8 @@ TEST(BenchReport, BadFilesGiveClearErrors)
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(WriteReport({c.path.string()}, (dir / "report.html").string(), error)) << c.path;
+        EXPECT_EQ(WriteReport({c.path.string()}, (dir / "report.html").string(), error), ReportOutcome::BadInput)
+            << c.path;
         EXPECT_EQ(error.substr(0, c.error.size()), c.error);
         EXPECT_FALSE(fs::exists(dir / "report.html"));
     }
@@ -258,7 +259,7 @@ TEST(BenchReport, CommandWritesTheReportWhole)
         {{fixture, "--colour", "-o", report}, 2},
         {{fixture, "-o", report, "-o", report}, 2},
         {{fixture, (dir / "bad.json").string(), "-o", report}, 1},
-        {{fixture, "-o", (dir / "no-such-folder" / "r.html").string()}, 1},
+        {{fixture, "-o", (dir / "no-such-folder" / "r.html").string()}, 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunReportCommand(c.args), c.status) << ::testing::PrintToString(c.args);
@@ -289,8 +290,9 @@ TEST(BenchReport, FilesOfTheSameNameAreLabelledByPath)
     WriteText(dir / "line1" / "results.json", OneReceiver(R"({"hold_s":10})"));
     WriteText(dir / "line2" / "results.json", OneReceiver(R"({"hold_s":20})"));
     std::string error;
-    ASSERT_TRUE(WriteReport({(dir / "line1/results.json").string(), (dir / "line2/results.json").string()},
-                            (dir / "report.html").string(), error))
+    ASSERT_EQ(WriteReport({(dir / "line1/results.json").string(), (dir / "line2/results.json").string()},
+                          (dir / "report.html").string(), error),
+              ReportOutcome::Written)
         << error;
     const std::string html = ReadText(dir / "report.html");
     EXPECT_NE(html.find("hold 10 s in " + (dir / "line1/results.json").string() + ", 20 s in " +

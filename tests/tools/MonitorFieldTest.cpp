@@ -284,6 +284,10 @@ TEST_F(MonitorField, BadCommandLinesAreUsageErrors)
         {{"--record", "", "COM1:"}, "--record takes a file"},
         {{"--cold-start-after", "soon", "COM1:"}, "--cold-start-after takes a number of seconds"},
         {{"--cold-start-after", "-1", "COM1:"}, "--cold-start-after takes a number of seconds"},
+        {{"--report-every", "1e-9", "COM1:"}, "--report-every takes a number of seconds from 1"},
+        {{"--report-every", "0.5", "COM1:"}, "--report-every takes a number of seconds from 1"},
+        {{"--reference", "48,11,1e300", "COM1:"},
+         "--reference takes LAT,LON or LAT,LON,ALT: degrees -90 to 90 and -180 to 180, metres"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -6,10 +6,10 @@
 #include "gps/NmeaDecoder.h"
 #include "gps/NmeaSentence.h"
 #include "gps/TextToNumber.h"
+#include "tools/InputFile.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -27,57 +27,86 @@ struct TimesEntry {
     std::int64_t ms = 0;
 };
 
+// Lines of a text file, each at most kMaxLineBytes, read in pieces.
+class LineReader {
+public:
+    static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+    bool Open(const std::string& path, std::string& error)
+    {
+        m_path = path;
+        return m_file.Open(path, error);
+    }
+    // False at the end (error empty) or on a failure (error set).
+    bool Next(std::string& line, std::string& error)
+    {
+        for (;;) {
+            const std::size_t newline = m_buffer.find('\n', m_start);
+            if (newline != std::string::npos || (m_ended && m_start < m_buffer.size())) {
+                const std::size_t end = newline == std::string::npos ? m_buffer.size() : newline;
+                line.assign(m_buffer, m_start, end - m_start);
+                m_start = newline == std::string::npos ? m_buffer.size() : newline + 1;
+                return true;
+            }
+            if (m_ended)
+                return false;
+            if (m_buffer.size() - m_start > kMaxLineBytes) {
+                error = m_path + ": a line longer than " + std::to_string(kMaxLineBytes) + " bytes";
+                return false;
+            }
+            m_buffer.erase(0, m_start);
+            m_start = 0;
+            std::size_t got = 0;
+            if (!m_file.Read(kMaxLineBytes, m_buffer, got, error))
+                return false;
+            m_ended = got == 0;
+        }
+    }
+
+private:
+    std::string m_path;
+    InputFile m_file;
+    std::string m_buffer;
+    std::size_t m_start = 0;
+    bool m_ended = false;
+};
+
 struct StepFile {
     std::string path;
     StepHeader header;
-    std::vector<TimesEntry> times;
-    std::string bytes;
 };
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
+bool ReadTimesHeader(const std::string& path, StepHeader& header, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    LineReader times;
+    std::string line;
+    if (!times.Open(path, error))
+        return false;
+    if (!times.Next(line, error)) {
+        if (error.empty())
+            error = path + ": it is empty";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = std::move(text).str();
-    return true;
-}
-
-bool ReadTimes(const std::string& path, StepFile& file, std::string& error)
-{
-    std::string text;
-    if (!ReadWholeFile(path, text, error))
-        return false;
-    std::istringstream lines(text);
-    std::string line;
-    std::getline(lines, line);
     std::string why;
-    const auto header = ParseStepHeader(line, why);
-    if (!header) {
+    const auto parsed = ParseStepHeader(line, why);
+    if (!parsed) {
         error = path + ": " + why;
         return false;
     }
-    file.header = *header;
-    for (int number = 2; std::getline(lines, line); ++number) {
-        std::istringstream fields(line);
-        std::string kind;
-        TimesEntry entry;
-        fields >> kind;
-        entry.reopened = kind == "O";
-        if (kind == "B")
-            fields >> entry.end;
-        fields >> entry.ms;
-        if ((kind != "B" && kind != "O") || fields.fail()) {
-            error = path + ": line " + std::to_string(number) + " is neither \"B END MS\" nor \"O MS\"";
-            return false;
-        }
-        file.times.push_back(entry);
-    }
+    header = *parsed;
     return true;
+}
+
+bool ParseTimesLine(const std::string& line, TimesEntry& entry)
+{
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    entry.reopened = kind == "O";
+    if (kind == "B")
+        fields >> entry.end;
+    fields >> entry.ms;
+    return (kind == "B" || kind == "O") && !fields.fail() && entry.ms >= 0 && entry.ms <= kMaxStepHeaderMs;
 }
 
 // The recordings named: files as given, folders searched for *.nmea files.
@@ -134,7 +163,8 @@ std::optional<double> SentenceTime(std::u16string_view line)
 
 } // namespace
 
-bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<GeoPoint> reference, std::string& error)
+bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<GeoPoint> reference, std::string& error,
+                          std::size_t chunkBytes)
 {
     const std::vector<std::string> files = RecordingPaths(paths, error);
     if (files.empty())
@@ -151,7 +181,7 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
         }
         StepFile file;
         file.path = path;
-        if (!ReadTimes(StepRecording::TimesPath(path), file, error) || !ReadWholeFile(path, file.bytes, error))
+        if (!ReadTimesHeader(StepRecording::TimesPath(path), file.header, error))
             return false;
         const std::string folder = fs::path(path).parent_path().string();
         timed[{folder, file.header.source}].push_back(std::move(file));
@@ -199,8 +229,20 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
             bool begun = !step.start;
             if (begun)
                 track.BeginStep(step);
+            InputFile bytes;
+            LineReader times;
+            std::string line;
+            if (!bytes.Open(file.path, error) || !times.Open(StepRecording::TimesPath(file.path), error) ||
+                !times.Next(line, error))
+                return false;
             std::uint64_t offset = 0;
-            for (const TimesEntry& entry : file.times) {
+            for (int number = 2; times.Next(line, error); ++number) {
+                TimesEntry entry;
+                if (!ParseTimesLine(line, entry)) {
+                    error = StepRecording::TimesPath(file.path) + ": line " + std::to_string(number) +
+                            " is neither \"B END MS\" nor \"O MS\"";
+                    return false;
+                }
                 if (entry.reopened) {
                     cutter = newCutter();
                     continue;
@@ -209,16 +251,26 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
                     track.BeginStep(step);
                     begun = true;
                 }
-                if (entry.end < offset || entry.end > file.bytes.size()) {
+                bool cutShort = entry.end < offset || entry.end > bytes.Size();
+                while (!cutShort && offset < entry.end) {
+                    std::string chunk;
+                    std::size_t got = 0;
+                    if (!bytes.Read(static_cast<std::size_t>(std::min<std::uint64_t>(entry.end - offset, chunkBytes)),
+                                    chunk, got, error))
+                        return false;
+                    cutShort = got == 0;
+                    offset += got;
+                    recogniser.Feed(chunk);
+                    cutter.Feed(chunk, [&](std::u16string_view text) { track.Line(text, entry.ms); });
+                }
+                if (cutShort) {
                     receiver.problems.push_back({static_cast<double>(entry.ms) / 1000.0,
                                                  file.path + " ends before its times do: it was cut short"});
                     break;
                 }
-                const std::string_view chunk(file.bytes.data() + offset, entry.end - offset);
-                offset = entry.end;
-                recogniser.Feed(chunk);
-                cutter.Feed(chunk, [&](std::u16string_view line) { track.Line(line, entry.ms); });
             }
+            if (!error.empty())
+                return false;
         }
         track.Finish();
         if (!receiver.family)
@@ -244,8 +296,8 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
         m_campaign.reference = reference;
 
     for (const std::string& path : untimed) {
-        std::string bytes;
-        if (!ReadWholeFile(path, bytes, error))
+        InputFile bytes;
+        if (!bytes.Open(path, error))
             return false;
         ReceiverResult receiver;
         receiver.source = path;
@@ -254,23 +306,28 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
         receiver.track = &track;
         track.BeginStep({0, std::nullopt, 0, false});
         FamilyRecogniser recogniser;
-        recogniser.Feed(bytes);
         // Times from the receiver's clock: from its first time on, across midnight.
         std::optional<double> firstTime;
         double dayOffset = 0, lastTime = 0;
         std::int64_t ms = 0;
         LineCutter cutter;
-        cutter.Feed(bytes, [&](std::u16string_view line) {
-            if (const auto time = SentenceTime(line)) {
-                if (!firstTime)
-                    firstTime = lastTime = *time;
-                if (*time + dayOffset < lastTime - 43200)
-                    dayOffset += 86400;
-                lastTime = *time + dayOffset;
-                ms = static_cast<std::int64_t>((lastTime - *firstTime) * 1000.0 + 0.5);
-            }
-            track.Line(line, ms);
-        });
+        for (std::size_t got = 1; got > 0;) {
+            std::string chunk;
+            if (!bytes.Read(chunkBytes, chunk, got, error))
+                return false;
+            recogniser.Feed(chunk);
+            cutter.Feed(chunk, [&](std::u16string_view line) {
+                if (const auto time = SentenceTime(line)) {
+                    if (!firstTime)
+                        firstTime = lastTime = *time;
+                    if (*time + dayOffset < lastTime - 43200)
+                        dayOffset += 86400;
+                    lastTime = *time + dayOffset;
+                    ms = static_cast<std::int64_t>((lastTime - *firstTime) * 1000.0 + 0.5);
+                }
+                track.Line(line, ms);
+            });
+        }
         track.Finish();
         receiver.family = recogniser.Family();
         receiver.identity = recogniser.Identity();

@@ -2,6 +2,7 @@
 
 #include "ResultsJson.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,9 +15,14 @@
 // first on held.
 class CampaignReplay {
 public:
-    // Reads the recordings (files, or folders searched for *.nmea files); false, with the error
-    // set, when one cannot be read.
-    bool Load(const std::vector<std::string>& paths, std::optional<GeoPoint> reference, std::string& error);
+    // How much of a recording is read at a time: memory stays bounded whatever its size.
+    static constexpr std::size_t kReadChunkBytes = 256 * 1024;
+
+    // Reads the recordings (files, or folders searched for *.nmea files) as streams; false, with
+    // the error set, when one cannot be read, is no regular file, or its times file has a value
+    // out of range.
+    bool Load(const std::vector<std::string>& paths, std::optional<GeoPoint> reference, std::string& error,
+              std::size_t chunkBytes = kReadChunkBytes);
 
     const CampaignSettings& Campaign() const { return m_campaign; }
     const std::vector<ReceiverResult>& Results() const { return m_results; }

@@ -101,6 +101,12 @@ std::vector<BenchProblem> BenchReceiver::Problems() const
     return m_problems;
 }
 
+std::vector<std::string> BenchReceiver::LostRecordings() const
+{
+    std::lock_guard lock(m_dataMutex);
+    return m_lostRecordings;
+}
+
 void BenchReceiver::Supervise()
 {
     std::int64_t retryMs = kFirstRetryMs;
@@ -262,6 +268,7 @@ std::unique_ptr<StepRecording> BenchReceiver::OpenStepRecording(const std::strin
     std::string error;
     if (!recording->Open(m_settings.folder + "/" + name, header, error)) {
         m_problems.push_back({static_cast<double>(NowMs()) / 1000.0, "cannot record: " + error});
+        m_lostRecordings.push_back("cannot record: " + error);
         return nullptr;
     }
     return recording;
@@ -296,8 +303,11 @@ void BenchReceiver::CloseFinishedRecordings()
         finished.swap(m_finishedRecordings);
     }
     for (auto& recording : finished) {
-        if (std::string error; !recording->Close(error))
+        if (std::string error; !recording->Close(error)) {
             AddProblem(error);
+            std::lock_guard lock(m_dataMutex);
+            m_lostRecordings.push_back(error);
+        }
     }
 }
 

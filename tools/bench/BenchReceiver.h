@@ -87,6 +87,8 @@ public:
     // After Stop.
     const ReceiverTrack& Track() const { return m_track; }
     std::vector<BenchProblem> Problems() const;
+    // Why recordings could not be opened or lost bytes, one line each; empty when none did.
+    std::vector<std::string> LostRecordings() const;
 
 private:
     void OnBytes(std::string_view bytes, std::uint32_t tick) override;
@@ -137,10 +139,11 @@ private:
     std::unique_ptr<StepRecording> m_nextRecording; // the step begun, switched to at the next read
     std::optional<BenchStep> m_nextStep;
     std::vector<std::unique_ptr<StepRecording>> m_finishedRecordings; // closed by the main thread
-    bool m_network = false; // the port last opened is a network source
+    bool m_network = false;                                           // the port last opened is a network source
     bool m_readerRestarted = false;
     bool m_receivedBytes = false;
     std::optional<BenchStep> m_currentStep; // the step begun last on the main thread
     std::vector<BenchProblem> m_problems;
+    std::vector<std::string> m_lostRecordings;
     bool m_stopped = false;
 };

@@ -3,8 +3,12 @@
 #include "BenchReceiver.h"
 #include "Judgement.h"
 #include "ReportCommand.h"
+#include "ResultsFolder.h"
 #include "ResultsJson.h"
 #include "StatusLine.h"
+
+#include "gps/PrintableText.h"
+#include "tools/ResultFile.h"
 
 #include "tools/StopSignals.h"
 #include "tools/bench/ReportText.h"
@@ -31,6 +35,12 @@ constexpr auto kWaitStep = std::chrono::milliseconds(100);
 constexpr auto kOpenWait = std::chrono::seconds(15);
 constexpr auto kRecognitionWait = std::chrono::seconds(3);
 
+// Text from a receiver or a file name as standard error may show it.
+std::string Shown(const std::string& text)
+{
+    return PrintableText(text, 1000);
+}
+
 std::string UtcNow(const char* format)
 {
     const std::time_t now = std::time(nullptr);
@@ -54,21 +64,6 @@ std::string FolderName(std::size_t index, const std::string& source)
     return name;
 }
 
-bool PrepareFolder(const std::string& out, std::string& error)
-{
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    if (ec) {
-        error = "cannot create " + out + ": " + ec.message();
-        return false;
-    }
-    if (fs::exists(fs::path(out) / "results.json", ec)) {
-        error = out + " holds a campaign's results already; choose another --out";
-        return false;
-    }
-    return true;
-}
-
 // Waits until every receiver passes the test, the time is up or a stop was asked for.
 template <class Test>
 void WaitForAll(const std::vector<std::unique_ptr<BenchReceiver>>& receivers, Test&& test, Clock::duration limit)
@@ -89,8 +84,8 @@ public:
     int Run()
     {
         std::string error;
-        if (!PrepareFolder(m_out, error)) {
-            std::cerr << "satlook-bench: " << error << '\n';
+        if (!m_folder.Claim(m_out, error)) {
+            std::cerr << "satlook-bench: " << Shown(error) << '\n';
             return 1;
         }
         m_settings.starts = m_options.starts;
@@ -102,7 +97,7 @@ public:
         m_settings.limits = m_options.limits;
         m_settings.started = UtcNow("%Y-%m-%dT%H:%M:%SZ");
         if (!OpenReceivers(error)) {
-            std::cerr << "satlook-bench: " << error << '\n';
+            std::cerr << "satlook-bench: " << Shown(error) << '\n';
             return 1;
         }
         Recognise();
@@ -147,8 +142,8 @@ private:
             m_receivers, [](const BenchReceiver& r) { return r.FirstOpenTried(); }, kOpenWait);
         for (const auto& receiver : m_receivers) {
             if (!receiver->IsOpen())
-                std::cerr << "satlook-bench: " << receiver->Source() << ": "
-                          << (receiver->Problems().empty() ? "not open yet" : receiver->Problems().back().text)
+                std::cerr << "satlook-bench: " << Shown(receiver->Source()) << ": "
+                          << (receiver->Problems().empty() ? "not open yet" : Shown(receiver->Problems().back().text))
                           << "; the others go on\n";
         }
         return true;
@@ -168,7 +163,7 @@ private:
                 m_receivers, [](const BenchReceiver& r) { return r.FamilyKnown(); }, kRecognitionWait);
         for (auto& receiver : m_receivers) {
             const ResetMode mode = receiver->DecideReset();
-            std::cerr << "satlook-bench: " << receiver->Source() << ": ";
+            std::cerr << "satlook-bench: " << Shown(receiver->Source()) << ": ";
             if (mode == ResetMode::None && receiver->FamilyKnown())
                 std::cerr << "no reset, as named; times count from the connection\n";
             else if (mode == ResetMode::None)
@@ -177,7 +172,7 @@ private:
             else
                 std::cerr << FamilyName(*receiver->Family()) << " receiver ("
                           << (mode == ResetMode::Named ? "named" : "recognised")
-                          << (receiver->Identity().empty() ? "" : ": " + receiver->Identity()) << ")\n";
+                          << (receiver->Identity().empty() ? "" : ": " + Shown(receiver->Identity())) << ")\n";
         }
     }
 
@@ -221,7 +216,7 @@ private:
         std::string line = step + " " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
         for (std::size_t i = 0; i < m_receivers.size(); ++i) {
             const std::string& name = m_options.sources[i].name;
-            line += " | " + (name.empty() ? ShortSourceName(m_receivers[i]->Source()) : name) + ": " +
+            line += " | " + (name.empty() ? Shown(ShortSourceName(m_receivers[i]->Source())) : name) + ": " +
                     m_receivers[i]->StepState();
         }
         // On a terminal the line must fit, or each redraw scrolls a line of its own.
@@ -230,27 +225,48 @@ private:
         std::cerr << (m_tty ? "\r\x1b[K" : "") << line << (done || !m_tty ? "\n" : "") << std::flush;
     }
 
+    // The exit status: 0 when every receiver fixed in every step, 1 when one did not or the
+    // campaign was interrupted, 3 when a result file or recorded bytes were lost.
     int WriteResults()
     {
         std::vector<ReceiverResult> results;
         bool allFixed = !m_settings.interrupted;
+        bool lost = false;
         for (std::size_t i = 0; i < m_receivers.size(); ++i) {
             const BenchReceiver& receiver = *m_receivers[i];
             results.push_back({receiver.Source(), m_options.sources[i].name, m_options.sources[i].note,
                                receiver.Family(), receiver.Identity(), receiver.Reset(), receiver.Problems(),
                                &receiver.Track(), std::nullopt});
-            allFixed = allFixed && FixedEveryStep(m_settings, results.back());
+            if (!FixedEveryStep(m_settings, results.back())) {
+                allFixed = false;
+                if (!m_settings.interrupted)
+                    std::cerr << "satlook-bench: " << Shown(receiver.Source())
+                              << ": did not fix in every step; its problems are in the results\n";
+            }
+            for (const std::string& why : receiver.LostRecordings()) {
+                std::cerr << "satlook-bench: " << Shown(receiver.Source()) << ": recording lost: " << Shown(why)
+                          << '\n';
+                lost = true;
+            }
         }
         const JudgedResults judged = JudgeResults(m_settings, results);
         for (const std::string& doubt : judged.doubts)
-            std::cerr << "satlook-bench: " << doubt << '\n';
+            std::cerr << "satlook-bench: " << Shown(doubt) << '\n';
         const std::string resultsPath = (fs::path(m_out) / "results.json").string();
         const std::string reportPath = (fs::path(m_out) / "report.html").string();
-        std::string error;
-        if (!WriteReportFile(judged.json, resultsPath, error) ||
-            !WriteReport({resultsPath}, reportPath, error)) {
-            std::cerr << "satlook-bench: " << error << '\n';
-            return 1;
+        const std::string& json = judged.json;
+        std::string error, html;
+        const bool resultsKept = WriteResultFile(resultsPath, json, error);
+        if (!resultsKept)
+            std::cerr << "satlook-bench: " << Shown(error) << '\n';
+        const bool reportKept =
+            RenderReport({{"results.json", json}}, html, error) && WriteResultFile(reportPath, html, error);
+        if (!reportKept)
+            std::cerr << "satlook-bench: " << Shown(error) << '\n';
+        if (!resultsKept || !reportKept || lost) {
+            std::cerr << "satlook-bench: " << (m_settings.interrupted ? "interrupted; " : "")
+                      << "results not kept whole in " << m_out << '\n';
+            return 3;
         }
         std::cerr << "satlook-bench: "
                   << (m_settings.interrupted ? "interrupted; the partial results are in " : "results in ")
@@ -261,6 +277,7 @@ private:
     const BenchOptions& m_options;
     const std::string m_out;
     const bool m_tty;
+    ResultsFolder m_folder;
     CampaignSettings m_settings;
     std::vector<std::unique_ptr<BenchReceiver>> m_receivers;
     Clock::time_point m_lastProgress{};

@@ -1,41 +1,22 @@
 #include "tools/bench/ReportCommand.h"
 
+#include "gps/PrintableText.h"
 #include "tools/CommandLine.h"
+#include "tools/InputFile.h"
+#include "tools/ResultFile.h"
+#include "tools/bench/ReportBounds.h"
 #include "tools/bench/ReportCsv.h"
 #include "tools/bench/ReportHtml.h"
 #include "tools/bench/ReportResults.h"
-
-#include <QSaveFile>
-#include <QString>
+#include "tools/bench/ReportText.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace {
 
 constexpr const char* kUsage = "usage: satlook-bench report RESULTS.json... -o REPORT.html [--csv FILE]";
-
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& error)
-{
-    std::error_code code;
-    if (!std::filesystem::is_regular_file(path, code)) {
-        error = path + ": " + (std::filesystem::exists(path, code) ? "not a regular file" : "no such file");
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    if (!file || !(content << file.rdbuf())) {
-        error = path + ": cannot read it (" + std::strerror(errno) + ")";
-        return false;
-    }
-    text = std::move(content).str();
-    return true;
-}
 
 // Whether the two paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b)
@@ -57,41 +38,37 @@ bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std
             return false;
         }
     }
+    const std::vector<std::string> notes = BoundForReport(files);
     html = RenderReportHtml(files, problems);
     if (csv)
         *csv = ResultsCsv(files);
+    // What was left out, right under the title.
+    std::string said;
+    for (const std::string& note : notes)
+        said += "<p class=\"note\">" + HtmlEscaped(note) + "</p>\n";
+    const std::string title = "</h1>\n";
+    if (const std::size_t at = html.find(title); at != std::string::npos)
+        html.insert(at + title.size(), said);
     return true;
 }
 
-bool WriteReportFile(const std::string& html, const std::string& htmlPath, std::string& error)
-{
-    QSaveFile file(QString::fromStdString(htmlPath));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(html.data(), static_cast<qint64>(html.size())) != static_cast<qint64>(html.size()) ||
-        !file.commit()) {
-        error = htmlPath + ": cannot write it (" + file.errorString().toStdString() + ")";
-        return false;
-    }
-    return true;
-}
-
-bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error,
-                 std::vector<std::string>* problems, const std::string& csvPath)
+ReportOutcome WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error,
+                          std::vector<std::string>* problems, const std::string& csvPath)
 {
     std::vector<ReportInput> inputs;
     for (const std::string& path : resultsPaths) {
         if (!csvPath.empty() && SameFile(path, csvPath)) {
             error = csvPath + ": is one of the results files; the CSV would overwrite it";
-            return false;
+            return ReportOutcome::BadInput;
         }
         if (SameFile(path, htmlPath)) {
             error = htmlPath + ": is one of the results files; the report would overwrite it";
-            return false;
+            return ReportOutcome::BadInput;
         }
         ReportInput input;
         input.label = std::filesystem::path(path).filename().string();
-        if (!ReadWholeFile(path, input.resultsJson, error))
-            return false;
+        if (!ReadSmallFile(path, kMaxResultsBytes, input.resultsJson, error))
+            return ReportOutcome::BadInput;
         inputs.push_back(std::move(input));
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -104,8 +81,11 @@ bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string
                 inputs[i].label = resultsPaths[i];
     }
     std::string html, csv;
-    return RenderReport(inputs, html, error, problems, csvPath.empty() ? nullptr : &csv) &&
-           WriteReportFile(html, htmlPath, error) && (csvPath.empty() || WriteReportFile(csv, csvPath, error));
+    if (!RenderReport(inputs, html, error, problems, csvPath.empty() ? nullptr : &csv))
+        return ReportOutcome::BadInput;
+    const bool written =
+        WriteResultFile(htmlPath, html, error) && (csvPath.empty() || WriteResultFile(csvPath, csv, error));
+    return written ? ReportOutcome::Written : ReportOutcome::Unwritten;
 }
 
 int RunReportCommand(const std::vector<std::string>& args)
@@ -156,11 +136,12 @@ int RunReportCommand(const std::vector<std::string>& args)
         return 2;
     }
     std::vector<std::string> problems;
-    if (!WriteReport(results, output, error, &problems, csvPath)) {
-        std::cerr << "satlook-bench report: " << error << "\n";
-        return 1;
+    const ReportOutcome outcome = WriteReport(results, output, error, &problems, csvPath);
+    if (outcome != ReportOutcome::Written) {
+        std::cerr << "satlook-bench report: " << PrintableText(error, 1000) << "\n";
+        return static_cast<int>(outcome);
     }
     for (const std::string& problem : problems)
-        std::cerr << "satlook-bench report: " << problem << "\n";
+        std::cerr << "satlook-bench report: " << PrintableText(problem, 1000) << "\n";
     return problems.empty() ? 0 : 1;
 }

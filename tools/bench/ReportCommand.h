@@ -1,14 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 // `satlook-bench report`: the HTML report of one or more results files.
 //
-// The campaign writes its report right after results.json with
-//     std::string error;
-//     if (!WriteReport({resultsPath}, htmlPath, error)) ... tell the user the error ...
-// or, holding the results text already, RenderReport() and then WriteReportFile().
+// The campaign, holding the results text already, renders its report with RenderReport() and
+// writes it with WriteResultFile() (tools/ResultFile.h).
 
 // A results file's text and the name the report gives it (usually the file's name).
 struct ReportInput {
@@ -23,17 +22,21 @@ struct ReportInput {
 bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std::string& error,
                   std::vector<std::string>* problems = nullptr, std::string* csv = nullptr);
 
-// Writes the text to a temporary file next to htmlPath and renames it over htmlPath, so a reader
-// never sees half a report. False with the path and the reason in error.
-bool WriteReportFile(const std::string& html, const std::string& htmlPath, std::string& error);
+// Results files larger than this are refused.
+constexpr std::size_t kMaxResultsBytes = 256 * 1024 * 1024;
+
+// What became of a report; the values are the exit status of `satlook-bench report`.
+enum class ReportOutcome { Written = 0, BadInput = 1, Unwritten = 3 };
 
 // Reads the results files, renders them and writes the report. The files are labelled by their
 // names, or by their paths as given where two share a name.
-// With csvPath, the CSV goes there too.
-bool WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error,
-                 std::vector<std::string>* problems = nullptr, const std::string& csvPath = {});
+// With csvPath, the CSV goes there too; problems as with RenderReport.
+ReportOutcome WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath,
+                          std::string& error, std::vector<std::string>* problems = nullptr,
+                          const std::string& csvPath = {});
 
 // The command line after "report": RESULTS.json... -o REPORT.html [--csv FILE]. Returns the exit
-// status: 0 when written, 1 when written with problems or when a file cannot be read or written or
-// is no results file, 2 for a bad command line. Messages and problems go to standard error.
+// status: 0 when written, 1 when written with problems (campaigns that differ) or when a file
+// cannot be read or is no results file, 2 for a bad command line, 3 when the report or the CSV
+// cannot be written. Messages and problems go to standard error.
 int RunReportCommand(const std::vector<std::string>& args);

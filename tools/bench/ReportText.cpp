@@ -1,10 +1,13 @@
 #include "tools/bench/ReportText.h"
 
+#include "gps/PrintableText.h"
+
 #include <charconv>
 #include <cmath>
 
-std::string HtmlEscaped(std::string_view text)
+std::string HtmlEscaped(std::string_view raw)
 {
+    const std::string text = PrintableText(raw, std::string::npos);
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {

@@ -7,7 +7,8 @@
 // Text pieces of the bench report: escaping for HTML and SVG, and numbers written without the
 // locale (a decimal point whatever the user's language).
 
-// The text with & < > " ' as character references, safe in element content and quoted attributes.
+// The text with & < > " ' as character references, and what is not printable UTF-8 (controls,
+// stray bytes) as PrintableText writes it: safe in element content and quoted attributes.
 std::string HtmlEscaped(std::string_view text);
 
 // The value with the given number of decimals ("12.35"), or "–" when there is none.

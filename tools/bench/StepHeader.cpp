@@ -6,6 +6,27 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
+namespace {
+
+// A whole number within min..max in the header, absent meaning 0; false with the error naming it.
+bool ReadWhole(const QJsonObject& o, const char* name, std::int64_t min, std::int64_t max, std::int64_t& to,
+               std::string& error)
+{
+    const QJsonValue value = o.value(name);
+    const double number = value.isUndefined() ? 0.0 : value.toDouble(std::nan(""));
+    if (!(number >= static_cast<double>(min) && number <= static_cast<double>(max)) || std::floor(number) != number) {
+        error = std::string("its \"") + name + "\" is not a whole number from " + std::to_string(min) + " to " +
+                std::to_string(max);
+        return false;
+    }
+    to = static_cast<std::int64_t>(number);
+    return true;
+}
+
+} // namespace
+
 std::string_view ResetModeName(ResetMode mode)
 {
     switch (mode) {
@@ -77,7 +98,10 @@ std::optional<StepHeader> ParseStepHeader(std::string_view line, std::string& er
     h.reset = reset == "named" ? ResetMode::Named : reset == "recognised" ? ResetMode::Recognised : ResetMode::None;
     h.network = o.value("network").toBool();
     h.allSystems = o.value("all_systems").toBool();
-    h.step.run = o.value("run").toInt();
+    std::int64_t run = 0;
+    if (!ReadWhole(o, "run", 0, kMaxStepHeaderRun, run, error))
+        return std::nullopt;
+    h.step.run = static_cast<int>(run);
     if (o.value("start").isString()) {
         h.step.start = StartKindFromName(o.value("start").toString().toStdString());
         if (!h.step.start) {
@@ -85,16 +109,27 @@ std::optional<StepHeader> ParseStepHeader(std::string_view line, std::string& er
             return std::nullopt;
         }
     }
-    h.step.atMs = o.value("at_ms").toInteger();
+    if (!ReadWhole(o, "at_ms", 0, kMaxStepHeaderMs, h.step.atMs, error) ||
+        !ReadWhole(o, "hold_ms", 0, kMaxStepHeaderMs, h.holdMs, error) ||
+        !ReadWhole(o, "timeout_ms", 0, kMaxStepHeaderMs, h.timeoutMs, error))
+        return std::nullopt;
     h.step.resetSent = o.value("reset_sent").toBool();
-    h.holdMs = o.value("hold_ms").toInteger();
-    h.timeoutMs = o.value("timeout_ms").toInteger();
     if (o.value("reference").isObject()) {
         const QJsonObject r = o.value("reference").toObject();
-        GeoPoint point{r.value("lat").toDouble(), r.value("lon").toDouble(), std::nullopt};
-        if (r.value("alt").isDouble())
-            point.altitude = r.value("alt").toDouble();
+        const double nan = std::nan("");
+        GeoPoint point{r.value("lat").toDouble(nan), r.value("lon").toDouble(nan), std::nullopt};
+        if (!r.value("alt").isNull() && !r.value("alt").isUndefined())
+            point.altitude = r.value("alt").toDouble(nan);
+        if (!IsPlaceInRange(point)) {
+            error = "its \"reference\" is no place (degrees -90 to 90 and -180 to 180, an altitude from " +
+                    std::to_string(static_cast<int>(kLowestAltitude)) + " to " +
+                    std::to_string(static_cast<int>(kHighestAltitude)) + " m)";
+            return std::nullopt;
+        }
         h.reference = point;
+    } else if (!o.value("reference").isNull() && !o.value("reference").isUndefined()) {
+        error = "its \"reference\" is no place";
+        return std::nullopt;
     }
     return h;
 }

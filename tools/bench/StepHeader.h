@@ -31,8 +31,13 @@ struct StepHeader {
     std::optional<GeoPoint> reference;
 };
 
+// The largest run and campaign time (about 115 days) a header may give; --runs goes to 1000.
+constexpr std::int64_t kMaxStepHeaderRun = 1000;
+constexpr std::int64_t kMaxStepHeaderMs = 10'000'000'000;
+
 std::string StepHeaderJson(const StepHeader& header);
-// Nothing, with the error set, for a line that is no header.
+// Nothing, with the error set, for a line that is no header or a value out of range (the error
+// names it).
 std::optional<StepHeader> ParseStepHeader(std::string_view line, std::string& error);
 
 // {"lat":..,"lon":..,"alt":..} of a place, the altitude null when unknown; null without a place.

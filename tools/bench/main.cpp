@@ -5,9 +5,12 @@
 #include "Campaign.h"
 #include "Judgement.h"
 #include "ReportCommand.h"
+#include "ResultsFolder.h"
 #include "ResultsJson.h"
 
+#include "gps/PrintableText.h"
 #include "tools/PortPins.h"
+#include "tools/ResultFile.h"
 #include "tools/StopSignals.h"
 
 #include <filesystem>
@@ -29,7 +32,7 @@ int Analyze(const std::vector<std::string>& args)
     }
     CampaignReplay replay;
     if (!replay.Load(options->recordings, options->reference, error)) {
-        std::cerr << "satlook-bench analyze: " << error << '\n';
+        std::cerr << "satlook-bench analyze: " << PrintableText(error, 1000) << '\n';
         return 1;
     }
     CampaignSettings campaign = replay.Campaign();
@@ -37,20 +40,28 @@ int Analyze(const std::vector<std::string>& args)
     std::vector<ReceiverResult> results = replay.Results();
     const JudgedResults judged = JudgeResults(campaign, results);
     for (const std::string& doubt : judged.doubts)
-        std::cerr << "satlook-bench analyze: " << doubt << '\n';
+        std::cerr << "satlook-bench analyze: " << PrintableText(doubt, 1000) << '\n';
     const int status = judged.doubts.empty() ? 0 : 1;
     const std::string& json = judged.json;
     if (options->out.empty()) {
         std::cout << json;
-        return std::cout.flush() ? status : 1;
+        return std::cout.flush() ? status : 3;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(options->out, ec);
+    ResultsFolder folder;
+    if (!folder.Claim(options->out, error)) {
+        std::cerr << "satlook-bench analyze: " << PrintableText(error, 1000) << '\n';
+        return 1;
+    }
     const std::string resultsPath = (std::filesystem::path(options->out) / "results.json").string();
     const std::string reportPath = (std::filesystem::path(options->out) / "report.html").string();
-    if (ec || !WriteReportFile(json, resultsPath, error) || !WriteReport({resultsPath}, reportPath, error)) {
-        std::cerr << "satlook-bench analyze: " << (ec ? options->out + ": " + ec.message() : error) << '\n';
+    std::string html;
+    if (!RenderReport({{"results.json", json}}, html, error)) {
+        std::cerr << "satlook-bench analyze: " << PrintableText(error, 1000) << '\n';
         return 1;
+    }
+    if (!WriteResultFile(resultsPath, json, error) || !WriteResultFile(reportPath, html, error)) {
+        std::cerr << "satlook-bench analyze: " << PrintableText(error, 1000) << '\n';
+        return 3;
     }
     std::cerr << "satlook-bench analyze: results in " << resultsPath << ", the report in " << reportPath << '\n';
     return status;

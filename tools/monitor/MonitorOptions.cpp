@@ -40,10 +40,11 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
          }},
         {"--report-every",
          [&](const std::string& value) -> std::string {
+             // A summary a second at most: more often each is a whole summary of a few epochs more.
              const std::string error =
-                 ReadSeconds(value, options.reportEvery, "--report-every takes a number of seconds");
-             if (!error.empty() || *options.reportEvery == 0)
-                 return "--report-every takes a number of seconds above 0";
+                 ReadSeconds(value, options.reportEvery, "--report-every takes a number of seconds from 1");
+             if (!error.empty() || *options.reportEvery < 1)
+                 return "--report-every takes a number of seconds from 1";
              options.report = true;
              return {};
          }},
