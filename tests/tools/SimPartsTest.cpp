@@ -281,6 +281,15 @@ TEST(SimOptions, Table)
         {{"--signals", "l5,l2,l1"}, true},
         {{"--signals", "l3"}, false},
         {{"--signals", ""}, false},
+        {{"--position", "48.5,-11.25"}, true},
+        {{"--position", "-48.5,179.5,312.5", "--walk", "1.5"}, true},
+        {{"--position", "91,0"}, false},
+        {{"--position", "0,181"}, false},
+        {{"--position", "48.5"}, false},
+        {{"--position", "1,2,3,4"}, false},
+        {{"--position", "1,,2"}, false},
+        {{"--walk", "-1"}, false},
+        {{"--walk", "101"}, false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -365,6 +374,32 @@ TEST(SimSky, CourseAndSpeedMatchTheTrack)
             EXPECT_LT(knots, 50.0);
         }
     }
+}
+
+TEST(SimSky, PlacedAndWalkingAtTheSpeedGiven)
+{
+    // One seed, one place: the same sky from the same spot; --walk moves it even when static.
+    sim::SkyModel a(7, 0, 1.0), b(7, 0, 1.0);
+    a.SetStatic();
+    b.SetStatic();
+    a.SetPosition(48.5, 11.25, 500);
+    b.SetPosition(48.5, 11.25, 500);
+    b.SetSpeed(2.0);
+    for (int i = 0; i < 10; ++i) {
+        a.Step();
+        b.Step();
+    }
+    EXPECT_EQ(a.Latitude(), 48.5);
+    EXPECT_EQ(a.Longitude(), 11.25);
+    EXPECT_EQ(a.Altitude(), 500);
+    ASSERT_EQ(a.Satellites().size(), b.Satellites().size());
+    for (std::size_t i = 0; i < a.Satellites().size(); ++i)
+        EXPECT_EQ(a.Satellites()[i].prn, b.Satellites()[i].prn);
+    const double metres = std::hypot((b.Latitude() - 48.5) * 111195.0,
+                                     (b.Longitude() - 11.25) * 111195.0 * std::cos(48.5 * std::numbers::pi / 180));
+    EXPECT_GT(metres, 10.0);
+    EXPECT_LE(metres, 20.0 + 0.01);
+    EXPECT_NEAR(b.SpeedKnots() / 1.943844, 2.0, 1e-9);
 }
 
 TEST(SimSentences, EveryEpochIsWellFormed)

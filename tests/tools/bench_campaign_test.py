@@ -181,6 +181,87 @@ class Campaign(unittest.TestCase):
 
         self.render_in_chromium(os.path.join(out, "report.html"))
 
+    def test_limits_names_problems_and_every_satellite(self):
+        # Three receivers on one roof (one seed, one place), one of them 3 dB weaker and one walking.
+        place = ["--seed", "11", "--position", "48.5,11.25,500", "--family", "ubx", "--ttff", "0.6"]
+        left = self.sim("left", *place)
+        right = self.sim("right", *place, "--cn0-offset", "-3")
+        walker = self.sim("walker", *place, "--walk", "10")
+        out = os.path.join(self.dir, "out")
+        bench = self.bench("--starts", "cold", "--runs", "1", "--hold", "2", "--timeout", "5",
+                           "--reference", "48.5,11.25", "--limit", "ttff_cold_median_s<=4",
+                           "--limit", "cep50_m<=0.5", "--note", "left=on the =roof", "--out", out,
+                           "left=" + left, "right=ubx@" + right, "walker=" + walker)
+        stdout, stderr = bench.communicate(timeout=120)
+        # The walker misses a limit and moved: complete with problems.
+        self.assertEqual(bench.returncode, 1, stderr)
+        self.assertIn("walker: fail: cep50_m", stderr)
+        self.assertIn("walker: the hold of run 1 cold: the receiver moved", stderr)
+        with open(os.path.join(out, "results.json")) as f:
+            results = json.load(f)
+        self.assertEqual(results["campaign"]["limits"], ["ttff_cold_median_s<=4", "cep50_m<=0.5"])
+        by_name = {r["name"]: r for r in results["receivers"]}
+        self.assertEqual(by_name["left"]["note"], "on the =roof")
+        self.assertEqual(by_name["left"]["verdict"], {"pass": True, "missed": []})
+        self.assertEqual(by_name["right"]["verdict"], {"pass": True, "missed": []})
+        self.assertFalse(by_name["walker"]["verdict"]["pass"])
+        self.assertEqual([m["limit"] for m in by_name["walker"]["verdict"]["missed"]], ["cep50_m<=0.5"])
+        self.assertFalse(by_name["left"]["problems"], by_name["left"]["problems"])
+        self.assertTrue(any("moved" in p["text"] for p in by_name["walker"]["problems"]))
+
+        # One sky: every satellite is seen by all three, the weaker receiver about 3 dB behind.
+        per_satellite = results["per_satellite"]
+        self.assertGreaterEqual(len(per_satellite["satellites"]), 4)
+        self.assertEqual(per_satellite["seen_by_one"], [])
+        names = [r["name"] for r in results["receivers"]]
+        for row in per_satellite["satellites"]:
+            cn0 = dict(zip(names, row["cn0"]))
+            self.assertAlmostEqual(cn0["left"] - cn0["right"], 3, delta=0.5, msg=row)
+            self.assertAlmostEqual(row["behind_best_db"][names.index("right")], 3, delta=0.5, msg=row)
+
+        # The same recordings against a reference 11 km off: a problem of its own for each.
+        far = subprocess.run([BENCH, "analyze", "--reference", "48.6,11.25", os.path.join(out, "recordings")],
+                             capture_output=True, text=True, env=self.env, timeout=60)
+        self.assertEqual(far.returncode, 1, far.stderr)
+        for receiver in json.loads(far.stdout)["receivers"]:
+            self.assertTrue(any("the reference is" in p["text"] and "from the mean of the fixes" in p["text"]
+                                for p in receiver["problems"]), receiver["problems"])
+
+        # The CSV: a row per receiver, run and start kind, with the verdicts; the note made harmless.
+        csv_path = os.path.join(self.dir, "figures.csv")
+        report = subprocess.run([BENCH, "report", os.path.join(out, "results.json"), "-o",
+                                 os.path.join(self.dir, "again.html"), "--csv", csv_path],
+                                capture_output=True, text=True, env=self.env, timeout=60)
+        self.assertEqual(report.returncode, 0, report.stderr)
+        import csv
+        with open(csv_path, newline="", encoding="utf-8") as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual([(r["name"], r["run"], r["start"]) for r in rows],
+                         [("left", "1", "cold"), ("right", "1", "cold"), ("walker", "1", "cold")])
+        self.assertEqual([r["verdict"] for r in rows], ["pass", "pass", "fail: cep50_m<=0.5"])
+        self.assertEqual(rows[0]["note"], "on the =roof")
+        self.assertEqual(rows[0]["cep50_m"], "0")
+
+        # The page, as a browser lays it out: names in the headings, verdicts, the satellites.
+        dom = self.dom_in_chromium(os.path.join(out, "report.html"))
+        if dom is not None:
+            for text in ("#1 left", "#3 walker", ">pass<", "fail: cep50_m&lt;=0.5 (is ", "Every satellite compared",
+                         "vertical 95 %", "CEP50 after cold starts", "on the =roof", left):
+                self.assertIn(text, dom)
+
+    def dom_in_chromium(self, report):
+        chromium = shutil.which("chromium")
+        if not chromium:
+            print("chromium is not installed: the report is not rendered", file=sys.stderr)
+            return None
+        home = os.path.join(self.dir, "chromium-dom-home")
+        os.makedirs(home)
+        run = subprocess.run([chromium, "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + home,
+                              "--dump-dom", "file://" + report], env=dict(self.env, HOME=home),
+                             capture_output=True, text=True, timeout=180)
+        self.assertIn("</html>", run.stdout)
+        return run.stdout
+
     def render_in_chromium(self, report):
         chromium = shutil.which("chromium")
         if not chromium:
@@ -254,6 +335,11 @@ class Campaign(unittest.TestCase):
             (["--hold", "-1", "x"], "--hold"),
             (["--reference", "91,0", "x"], "--reference"),
             (["a", "a"], "named twice"),
+            (["x=a", "x=b"], "two receivers are named x"),
+            (["--note", "y=hi", "x=a"], "no receiver is named y"),
+            (["--limit", "cep50_m<2", "x"], "--limit"),
+            (["--limit", "speed<=2", "x"], "unknown figure"),
+            (["--limit", "cep50_m<=fast", "x"], "no number"),
             (["--bogus", "x"], "--bogus"),
             (["analyze"], "no recording given"),
             (["report"], ""),

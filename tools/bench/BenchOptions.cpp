@@ -35,12 +35,37 @@ bool ReadFamily(std::string_view name, BenchSource& source)
     return source.family.has_value();
 }
 
+std::string ReadLimit(const std::string& value, std::vector<Limit>& limits)
+{
+    std::string error;
+    if (const auto limit = ParseLimit(value, error))
+        limits.push_back(*limit);
+    return error;
+}
+
+// NAME= at the front of an operand: up to 32 letters, digits, '.', '_' and '-'.
+std::string NameOf(const std::string& operand)
+{
+    const std::size_t equals = operand.find('=');
+    if (equals == std::string::npos || equals == 0 || equals > 32)
+        return {};
+    for (std::size_t i = 0; i < equals; ++i) {
+        const char c = operand[i];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '_' || c == '-';
+        if (!plain)
+            return {};
+    }
+    return operand.substr(0, equals);
+}
+
 } // namespace
 
 std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& args, std::string& error)
 {
     BenchOptions options;
     std::optional<BenchSource> defaultFamily;
+    std::vector<std::pair<std::string, std::string>> notes;
     const CommandLineOption table[] = {
         {"--starts",
          [&](const std::string& value) -> std::string {
@@ -90,6 +115,15 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
              return {};
          }},
         {"--map", [&](const std::string& value) { return ReadPortPinOption(value, options.pins); }},
+        {"--limit", [&](const std::string& value) { return ReadLimit(value, options.limits); }},
+        {"--note",
+         [&](const std::string& value) -> std::string {
+             const std::string name = NameOf(value);
+             if (name.empty())
+                 return "--note takes NAME=TEXT, NAME a receiver's name";
+             notes.emplace_back(name, value.substr(name.size() + 1));
+             return {};
+         }},
         {"--all-systems", &options.allSystems},
         {"--help", &options.help},
         {"--version", &options.version},
@@ -103,8 +137,12 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
         return std::nullopt;
     if (options.help || options.version)
         return options;
-    for (const std::string& operand : operands) {
-        // FAMILY@SOURCE, where FAMILY is a family's name or none; any other @ is the source's own.
+    for (std::string operand : operands) {
+        // NAME=, then FAMILY@SOURCE, where FAMILY is a family's name or none; any other @ is the
+        // source's own.
+        const std::string name = NameOf(operand);
+        if (!name.empty())
+            operand.erase(0, name.size() + 1);
         BenchSource source;
         const std::size_t at = operand.find('@');
         if (at != std::string::npos && ReadFamily(std::string_view(operand).substr(0, at), source)) {
@@ -117,13 +155,27 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
             error = "a source is empty";
             return std::nullopt;
         }
+        source.name = name;
         for (const BenchSource& other : options.sources) {
             if (other.source == source.source) {
                 error = source.source + " is named twice";
                 return std::nullopt;
             }
+            if (!name.empty() && other.name == name) {
+                error = "two receivers are named " + name;
+                return std::nullopt;
+            }
         }
         options.sources.push_back(source);
+    }
+    for (const auto& [name, text] : notes) {
+        const auto named = std::find_if(options.sources.begin(), options.sources.end(),
+                                        [&](const BenchSource& s) { return s.name == name; });
+        if (named == options.sources.end()) {
+            error = "--note " + name + "=...: no receiver is named " + name;
+            return std::nullopt;
+        }
+        named->note += (named->note.empty() ? "" : " ") + text;
     }
     if (options.sources.empty()) {
         error = "no source given";
@@ -142,6 +194,7 @@ std::optional<AnalyzeOptions> ParseAnalyzeOptions(const std::vector<std::string>
              options.out = value;
              return value.empty() ? "--out takes a folder" : "";
          }},
+        {"--limit", [&](const std::string& value) { return ReadLimit(value, options.limits); }},
         {"--help", &options.help},
     };
     error = ReadCommandLine(args, {table, [&](const std::string& operand) -> std::string {

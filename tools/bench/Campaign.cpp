@@ -1,14 +1,17 @@
 #include "Campaign.h"
 
 #include "BenchReceiver.h"
+#include "Judgement.h"
 #include "ReportCommand.h"
 #include "ResultsFolder.h"
 #include "ResultsJson.h"
+#include "StatusLine.h"
 
 #include "gps/PrintableText.h"
 #include "tools/ResultFile.h"
 
 #include "tools/StopSignals.h"
+#include "tools/bench/ReportText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -91,6 +94,7 @@ public:
         m_settings.timeoutMs = static_cast<std::int64_t>(m_options.timeoutSeconds * 1000);
         m_settings.allSystems = m_options.allSystems;
         m_settings.reference = m_options.reference;
+        m_settings.limits = m_options.limits;
         m_settings.started = UtcNow("%Y-%m-%dT%H:%M:%SZ");
         if (!OpenReceivers(error)) {
             std::cerr << "satlook-bench: " << Shown(error) << '\n';
@@ -210,8 +214,14 @@ private:
         m_lastProgress = now;
         const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 100;
         std::string line = step + " " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
-        for (const auto& receiver : m_receivers)
-            line += " | " + Shown(receiver->Source()) + ": " + receiver->StepState();
+        for (std::size_t i = 0; i < m_receivers.size(); ++i) {
+            const std::string& name = m_options.sources[i].name;
+            line += " | " + (name.empty() ? Shown(ShortSourceName(m_receivers[i]->Source())) : name) + ": " +
+                    m_receivers[i]->StepState();
+        }
+        // On a terminal the line must fit, or each redraw scrolls a line of its own.
+        if (m_tty)
+            line = FitToColumns(line, TerminalColumns(STDERR_FILENO));
         std::cerr << (m_tty ? "\r\x1b[K" : "") << line << (done || !m_tty ? "\n" : "") << std::flush;
     }
 
@@ -222,24 +232,29 @@ private:
         std::vector<ReceiverResult> results;
         bool allFixed = !m_settings.interrupted;
         bool lost = false;
-        for (const auto& receiver : m_receivers) {
-            results.push_back({receiver->Source(), receiver->Family(), receiver->Identity(), receiver->Reset(),
-                               receiver->Problems(), &receiver->Track()});
+        for (std::size_t i = 0; i < m_receivers.size(); ++i) {
+            const BenchReceiver& receiver = *m_receivers[i];
+            results.push_back({receiver.Source(), m_options.sources[i].name, m_options.sources[i].note,
+                               receiver.Family(), receiver.Identity(), receiver.Reset(), receiver.Problems(),
+                               &receiver.Track(), std::nullopt});
             if (!FixedEveryStep(m_settings, results.back())) {
                 allFixed = false;
                 if (!m_settings.interrupted)
-                    std::cerr << "satlook-bench: " << Shown(receiver->Source())
+                    std::cerr << "satlook-bench: " << Shown(receiver.Source())
                               << ": did not fix in every step; its problems are in the results\n";
             }
-            for (const std::string& why : receiver->LostRecordings()) {
-                std::cerr << "satlook-bench: " << Shown(receiver->Source()) << ": recording lost: " << Shown(why)
+            for (const std::string& why : receiver.LostRecordings()) {
+                std::cerr << "satlook-bench: " << Shown(receiver.Source()) << ": recording lost: " << Shown(why)
                           << '\n';
                 lost = true;
             }
         }
+        const JudgedResults judged = JudgeResults(m_settings, results);
+        for (const std::string& doubt : judged.doubts)
+            std::cerr << "satlook-bench: " << Shown(doubt) << '\n';
         const std::string resultsPath = (fs::path(m_out) / "results.json").string();
         const std::string reportPath = (fs::path(m_out) / "report.html").string();
-        const std::string json = ResultsJson(m_settings, results);
+        const std::string& json = judged.json;
         std::string error, html;
         const bool resultsKept = WriteResultFile(resultsPath, json, error);
         if (!resultsKept)
@@ -256,7 +271,7 @@ private:
         std::cerr << "satlook-bench: "
                   << (m_settings.interrupted ? "interrupted; the partial results are in " : "results in ")
                   << resultsPath << ", the report in " << reportPath << '\n';
-        return allFixed ? 0 : 1;
+        return allFixed && judged.doubts.empty() ? 0 : 1;
     }
 
     const BenchOptions& m_options;

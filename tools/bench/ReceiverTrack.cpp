@@ -1,6 +1,7 @@
 #include "ReceiverTrack.h"
 
 #include "gps/FixReading.h"
+#include "gps/GnssSignals.h"
 #include "gps/NmeaDecoder.h"
 
 #include <algorithm>
@@ -46,7 +47,9 @@ ReceiverTrack::ReceiverTrack(std::optional<GeoPoint> reference, std::int64_t hol
 
 void ReceiverTrack::BeginStep(const BenchStep& step)
 {
-    m_steps.push_back({step});
+    BenchStepOutcome outcome;
+    outcome.step = step;
+    m_steps.push_back(std::move(outcome));
     m_firstFix.Begin(step.atMs, step.resetSent);
 }
 
@@ -89,7 +92,8 @@ void ReceiverTrack::Finish()
         PauseAfter(holds, m_lastMs);
 }
 
-std::optional<std::int64_t> ReceiverTrack::HoldEndAt(std::int64_t ms, std::optional<StartKind>& start) const
+std::optional<std::int64_t> ReceiverTrack::HoldEndAt(std::int64_t ms, std::optional<StartKind>& start,
+                                                     std::size_t* step) const
 {
     // An epoch belongs to the current step's hold or, when it began before the step did, to the
     // one before.
@@ -99,6 +103,8 @@ std::optional<std::int64_t> ReceiverTrack::HoldEndAt(std::int64_t ms, std::optio
         if ((s.step.run > 0 || m_connectionHolds) && s.firstFixMs && ms >= *s.firstFixMs &&
             ms < *s.firstFixMs + m_holdMs) {
             start = s.step.start;
+            if (step)
+                *step = i - 1;
             return *s.firstFixMs + m_holdMs;
         }
     }
@@ -122,7 +128,8 @@ void ReceiverTrack::Epoch(const FieldEpoch& epoch)
     }
 
     std::optional<StartKind> start;
-    const std::optional<std::int64_t> holdEnd = HoldEndAt(ms, start);
+    std::size_t step = 0;
+    const std::optional<std::int64_t> holdEnd = HoldEndAt(ms, start, &step);
     if (!holdEnd) {
         PauseAfter(m_all, ms);
         for (HoldStatistics& holds : m_byStart)
@@ -132,8 +139,31 @@ void ReceiverTrack::Epoch(const FieldEpoch& epoch)
     AddToHold(m_all, epoch, *holdEnd);
     if (start)
         AddToHold(m_byStart[static_cast<int>(*start)], epoch, *holdEnd);
-    if (epoch.position)
+    AddSatellites();
+    if (epoch.position) {
         m_fixes.Add(*epoch.position, kMaxDeviationPoints);
+        m_steps[step].hold.Add(ms, *epoch.position);
+    }
+}
+
+void ReceiverTrack::AddSatellites()
+{
+    for (const GnssSatellite& s : m_epochs.Sky()) {
+        const std::u16string label = SatelliteLabel(s);
+        const std::string id(label.begin(), label.end()); // letters and digits only
+        const auto add = [&](int signalId, double cn0) {
+            const std::string_view band = BandName(s.system, signalId);
+            if (cn0 <= 0 || band.empty())
+                return;
+            SkyCell& cell = m_satelliteCn0[{id, std::string(band)}];
+            cell.sum += cn0;
+            ++cell.count;
+        };
+        if (s.nSignals == 0)
+            add(PrimarySignal(s.system), s.dSnr);
+        for (int i = 0; i < s.nSignals && i < GnssSatellite::kMaxSignals; ++i)
+            add(s.signalEntries[i].nSignalId, s.signalEntries[i].dSnr);
+    }
 }
 
 void ReceiverTrack::AddToHold(HoldStatistics& holds, const FieldEpoch& epoch, std::int64_t holdEnd)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HoldMotion.h"
+
 #include "gps/FieldEpochSource.h"
 #include "gps/FieldStatistics.h"
 #include "gps/FirstFixTracker.h"
@@ -7,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -27,6 +31,7 @@ struct BenchStepOutcome {
     BenchStep step;
     bool receivedLines = false;
     std::optional<std::int64_t> firstFixMs; // campaign time of the first fix that counts
+    HoldMotion hold;                         // the fixes of the hold after it
     // The time to first fix: for the connection, or for a start whose reset went out.
     std::optional<std::int64_t> TtffMs() const;
 };
@@ -80,6 +85,10 @@ public:
     static constexpr int kElevationCells = 90 / kSkyStep;
     const std::array<std::array<SkyCell, kElevationCells>, kAzimuthCells>& Sky() const { return m_sky; }
 
+    // The C/N0 of each satellite and band over the epochs of the holds, by ("G12", "L1 C/A").
+    using SatelliteBand = std::pair<std::string, std::string>;
+    const std::map<SatelliteBand, SkyCell>& SatelliteCn0() const { return m_satelliteCn0; }
+
 private:
     // A plot's points, thinned evenly once it is full.
     template <class Point> struct Thinned {
@@ -99,7 +108,9 @@ private:
     void AddToHold(HoldStatistics& holds, const FieldEpoch& epoch, std::int64_t holdEnd);
     void PauseAfter(HoldStatistics& holds, std::int64_t ms);
     // The end of the hold this campaign time falls in, if any.
-    std::optional<std::int64_t> HoldEndAt(std::int64_t ms, std::optional<StartKind>& start) const;
+    std::optional<std::int64_t> HoldEndAt(std::int64_t ms, std::optional<StartKind>& start,
+                                          std::size_t* step = nullptr) const;
+    void AddSatellites();
 
     const std::int64_t m_holdMs;
     const std::int64_t m_timeoutMs;
@@ -113,4 +124,5 @@ private:
     Thinned<GeoPoint> m_fixes;
     Thinned<std::pair<double, double>> m_cn0;
     std::array<std::array<SkyCell, kElevationCells>, kAzimuthCells> m_sky{};
+    std::map<SatelliteBand, SkyCell> m_satelliteCn0;
 };

@@ -5,6 +5,7 @@
 #include "tools/InputFile.h"
 #include "tools/ResultFile.h"
 #include "tools/bench/ReportBounds.h"
+#include "tools/bench/ReportCsv.h"
 #include "tools/bench/ReportHtml.h"
 #include "tools/bench/ReportResults.h"
 #include "tools/bench/ReportText.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: satlook-bench report RESULTS.json... -o REPORT.html";
+constexpr const char* kUsage = "usage: satlook-bench report RESULTS.json... -o REPORT.html [--csv FILE]";
 
 // Whether the two paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b)
@@ -26,7 +27,8 @@ bool SameFile(const std::string& a, const std::string& b)
 
 } // namespace
 
-bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std::string& error)
+bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std::string& error,
+                  std::vector<std::string>* problems, std::string* csv)
 {
     std::vector<ResultsFile> files(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -37,7 +39,9 @@ bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std
         }
     }
     const std::vector<std::string> notes = BoundForReport(files);
-    html = RenderReportHtml(files);
+    html = RenderReportHtml(files, problems);
+    if (csv)
+        *csv = ResultsCsv(files);
     // What was left out, right under the title.
     std::string said;
     for (const std::string& note : notes)
@@ -48,10 +52,15 @@ bool RenderReport(const std::vector<ReportInput>& inputs, std::string& html, std
     return true;
 }
 
-ReportOutcome WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error)
+ReportOutcome WriteReport(const std::vector<std::string>& resultsPaths, const std::string& htmlPath, std::string& error,
+                          std::vector<std::string>* problems, const std::string& csvPath)
 {
     std::vector<ReportInput> inputs;
     for (const std::string& path : resultsPaths) {
+        if (!csvPath.empty() && SameFile(path, csvPath)) {
+            error = csvPath + ": is one of the results files; the CSV would overwrite it";
+            return ReportOutcome::BadInput;
+        }
         if (SameFile(path, htmlPath)) {
             error = htmlPath + ": is one of the results files; the report would overwrite it";
             return ReportOutcome::BadInput;
@@ -71,16 +80,18 @@ ReportOutcome WriteReport(const std::vector<std::string>& resultsPaths, const st
             if (j != i && sameName(j))
                 inputs[i].label = resultsPaths[i];
     }
-    std::string html;
-    if (!RenderReport(inputs, html, error))
+    std::string html, csv;
+    if (!RenderReport(inputs, html, error, problems, csvPath.empty() ? nullptr : &csv))
         return ReportOutcome::BadInput;
-    return WriteResultFile(htmlPath, html, error) ? ReportOutcome::Written : ReportOutcome::Unwritten;
+    const bool written =
+        WriteResultFile(htmlPath, html, error) && (csvPath.empty() || WriteResultFile(csvPath, csv, error));
+    return written ? ReportOutcome::Written : ReportOutcome::Unwritten;
 }
 
 int RunReportCommand(const std::vector<std::string>& args)
 {
     std::vector<std::string> results;
-    std::string output;
+    std::string output, csvPath;
     bool help = false;
     const CommandLineOption options[] = {
         {"-o",
@@ -93,6 +104,14 @@ int RunReportCommand(const std::vector<std::string>& args)
              return std::string();
          },
          "-o needs the report's file name"},
+        {"--csv",
+         [&](const std::string& value) {
+             if (value.empty())
+                 return std::string("--csv needs a file name");
+             csvPath = value;
+             return std::string();
+         },
+         "--csv needs a file name"},
         {"--help", &help},
     };
     CommandLine line{options, [&](const std::string& operand) {
@@ -104,7 +123,8 @@ int RunReportCommand(const std::vector<std::string>& args)
     if (error.empty() && help) {
         std::cout << kUsage
                   << "\nRenders the results files of one or more campaigns as one HTML report, "
-                     "their receivers side by side.\n";
+                     "their receivers side by side;\nwith --csv, their figures too, one row per receiver, run "
+                     "and start kind.\n";
         return 0;
     }
     if (error.empty() && results.empty())
@@ -115,8 +135,13 @@ int RunReportCommand(const std::vector<std::string>& args)
         std::cerr << "satlook-bench report: " << error << "\n" << kUsage << "\n";
         return 2;
     }
-    const ReportOutcome outcome = WriteReport(results, output, error);
-    if (outcome != ReportOutcome::Written)
+    std::vector<std::string> problems;
+    const ReportOutcome outcome = WriteReport(results, output, error, &problems, csvPath);
+    if (outcome != ReportOutcome::Written) {
         std::cerr << "satlook-bench report: " << PrintableText(error, 1000) << "\n";
-    return static_cast<int>(outcome);
+        return static_cast<int>(outcome);
+    }
+    for (const std::string& problem : problems)
+        std::cerr << "satlook-bench report: " << PrintableText(problem, 1000) << "\n";
+    return problems.empty() ? 0 : 1;
 }

@@ -1,10 +1,14 @@
 #include "tools/bench/ReportHtml.h"
 
+#include "tools/bench/Limits.h"
+#include "tools/bench/ReportMerge.h"
+#include "tools/bench/ReportSatellites.h"
 #include "tools/bench/ReportSvg.h"
 #include "tools/bench/ReportText.h"
 
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -15,6 +19,8 @@ constexpr const char* kStyle = R"(
 body{font-family:"DejaVu Sans",Verdana,sans-serif;font-size:14px;color:#111;background:#fff;margin:16px}
 h1{font-size:22px;margin:0 0 8px}
 h2{font-size:16px;margin:0 0 4px;min-height:2.5em;overflow-wrap:anywhere}
+h2.section{min-height:0;margin-top:16px}
+svg.plot.satellites{width:auto;max-width:100%}
 h3{font-size:14px;margin:12px 0 2px}
 p{margin:4px 0}
 .campaign{color:#333}
@@ -27,6 +33,8 @@ table.summary{border-collapse:collapse}
 .summary thead th{text-align:left;min-width:9em;max-width:20em;overflow-wrap:anywhere}
 .summary td.text{text-align:left;min-width:9em;max-width:20em;overflow-wrap:anywhere}
 .summary td.best{font-weight:bold;background:#e2f1e2}
+.summary td.pass{font-weight:bold;color:#17641a}
+.summary td.fail{font-weight:bold;color:#b01c1d}
 .mark{color:#17641a}
 .legend{font-size:12px;color:#333}
 .receivers{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start}
@@ -64,10 +72,7 @@ struct Row {
     std::function<std::optional<double>(const QJsonObject&)> value;
 };
 
-struct Column {
-    const ResultsFile* file;
-    QJsonObject receiver;
-};
+using Column = ReportColumn;
 
 std::optional<double> Scaled(std::optional<double> value, double factor)
 {
@@ -93,6 +98,19 @@ std::vector<Row> SummaryRows(const std::vector<std::string>& kinds)
     rows.push_back({"CEP50", Better::Lower, 2, "m", at("accuracy", "cep50_m")});
     rows.push_back({"CEP95", Better::Lower, 2, "m", at("accuracy", "cep95_m")});
     rows.push_back({"2DRMS", Better::Lower, 2, "m", at("accuracy", "drms2_m")});
+    rows.push_back({"vertical \u03c3", Better::Lower, 2, "m", at("accuracy", "sigma_u_m")});
+    rows.push_back({"vertical 95 %", Better::Lower, 2, "m", at("accuracy", "vertical_95_m")});
+    for (const std::string& kind : kinds) {
+        if (kind == "connection")
+            continue;
+        rows.push_back({"CEP50 after " + kind + " starts", Better::Lower, 2, "m", [kind](const QJsonObject& r) {
+                            return NumberAt(r, {"by_start", kind, "accuracy", "cep50_m"});
+                        }});
+        rows.push_back({"vertical 95 % after " + kind + " starts", Better::Lower, 2, "m",
+                        [kind](const QJsonObject& r) {
+                            return NumberAt(r, {"by_start", kind, "accuracy", "vertical_95_m"});
+                        }});
+    }
     rows.push_back({"top-4 C/N0", Better::Higher, 1, "dB-Hz", at("signals", "top4_cn0")});
     rows.push_back({"fix share", Better::Higher, 1, "%", at("fix", "epoch_fix_share", 100)});
     rows.push_back({"used satellites, median", Better::Higher, 1, "", at("signals", "median_used")});
@@ -147,51 +165,6 @@ std::string TextRow(std::string_view label, const std::vector<Column>& columns,
     return out + "</tr>\n";
 }
 
-// A setting as written in the campaign: whole numbers without decimals, the unit after a figure.
-std::string Setting(std::optional<double> value, std::string_view unit = {})
-{
-    if (!value || !std::isfinite(*value))
-        return std::string(kNoFigure);
-    return Fixed(value, std::floor(*value) == *value ? 0 : 1) + (unit.empty() ? "" : " " + std::string(unit));
-}
-
-std::string Reference(const QJsonObject& campaign)
-{
-    const QJsonValue reference = campaign.value("reference");
-    if (!reference.isObject())
-        return reference.isNull() ? "the mean position" : std::string(kNoFigure);
-    const QJsonObject place = reference.toObject();
-    std::string text = Fixed(NumberAt(place, {"lat"}), 7) + ", " + Fixed(NumberAt(place, {"lon"}), 7);
-    if (const auto alt = NumberAt(place, {"alt"}))
-        text += ", " + Fixed(alt, 1) + " m";
-    return text;
-}
-
-std::string Starts(const QJsonObject& campaign)
-{
-    std::string text;
-    for (const QJsonValue start : campaign.value("starts").toArray())
-        text += (text.empty() ? "" : ",") + start.toString().toStdString();
-    return text.empty() ? std::string(kNoFigure) : text;
-}
-
-std::string AllSystems(const QJsonObject& campaign)
-{
-    const QJsonValue value = campaign.value("all_systems");
-    return value.isBool() ? (value.toBool() ? "on" : "off") : std::string(kNoFigure);
-}
-
-// The settings two campaigns can differ in, each as "name value".
-std::vector<std::pair<std::string, std::string>> Settings(const QJsonObject& campaign)
-{
-    return {{"starts", Starts(campaign)},
-            {"runs", Setting(NumberAt(campaign, {"runs"}))},
-            {"hold", Setting(NumberAt(campaign, {"hold_s"}), "s")},
-            {"timeout", Setting(NumberAt(campaign, {"timeout_s"}), "s")},
-            {"reference", Reference(campaign)},
-            {"all systems", AllSystems(campaign)}};
-}
-
 std::string CampaignLine(const ResultsFile& file)
 {
     const QJsonObject& campaign = file.campaign;
@@ -203,7 +176,9 @@ std::string CampaignLine(const ResultsFile& file)
     if (!started.empty())
         text += "started " + started + ", ";
     bool first = true;
-    for (const auto& [name, value] : Settings(campaign)) {
+    for (const auto& [name, value] : CampaignSettingsText(campaign)) {
+        if (name == "limits" && value == "none")
+            continue;
         text += (first ? "" : ", ") + name + " " + value;
         first = false;
     }
@@ -214,38 +189,49 @@ std::string CampaignLine(const ResultsFile& file)
     return html;
 }
 
-std::string DifferenceNote(const std::vector<ResultsFile>& files)
+std::string ReceiverTitle(std::size_t index, const Column& column)
 {
-    if (files.size() < 2)
-        return {};
-    std::vector<std::vector<std::pair<std::string, std::string>>> settings;
-    for (const ResultsFile& file : files)
-        settings.push_back(Settings(file.campaign));
+    return ReceiverTitle(index, column.receiver);
+}
+
+std::string NoteLines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += "<p class=\"note\">" + HtmlEscaped(line) + ".</p>\n";
+    return out;
+}
+
+// Campaigns that differ in a setting do not compare plainly: a problem.
+std::string DifferenceNote(const MergedReceivers& merged)
+{
     std::string note;
-    for (std::size_t s = 0; s < settings.front().size(); ++s) {
-        // The distinct values in the order met, each with the files that have it.
-        std::vector<std::pair<std::string, std::string>> values;
-        for (std::size_t f = 0; f < files.size(); ++f) {
-            const std::string& value = settings[f][s].second;
-            auto match = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == value; });
-            if (match == values.end())
-                values.push_back({value, files[f].label});
-            else
-                match->second += " and " + files[f].label;
-        }
-        if (values.size() < 2)
-            continue;
-        note += note.empty() ? "" : "; ";
-        note += settings.front()[s].first;
-        for (std::size_t v = 0; v < values.size(); ++v)
-            note += (v ? ", " : " ") + values[v].first + " in " + values[v].second;
-    }
+    for (const auto& [name, values] : merged.differences)
+        note += (note.empty() ? "" : "; ") + name + " " + values;
     return note.empty() ? std::string() : "<p class=\"note\">The campaigns differ: " + HtmlEscaped(note) + ".</p>\n";
 }
 
-std::string ReceiverTitle(std::size_t index, const Column& column)
+// Pass or fail against the campaign's limits, with the limits missed.
+std::string VerdictRow(const std::vector<Column>& columns)
 {
-    return "#" + std::to_string(index + 1) + " " + TextAt(column.receiver, {"source"});
+    std::string out = "<tr><th scope=\"row\">verdict</th>";
+    for (const Column& column : columns) {
+        const QJsonObject verdict = column.receiver.value("verdict").toObject();
+        if (!verdict.value("pass").isBool()) {
+            out += "<td class=\"text\">" + std::string(kNoFigure) + "</td>";
+            continue;
+        }
+        const bool pass = verdict.value("pass").toBool();
+        std::string missed;
+        for (const QJsonValue miss : verdict.value("missed").toArray()) {
+            const auto figure = NumberAt(miss.toObject(), {"figure"});
+            missed += (missed.empty() ? "" : ", ") + TextAt(miss.toObject(), {"limit"}) + " (is " +
+                      (figure ? Fixed(figure, 2) : std::string(kNoFigure)) + ")";
+        }
+        out += std::string("<td class=\"text ") + (pass ? "pass\">pass" : "fail\">fail") +
+               (missed.empty() ? "" : ": " + HtmlEscaped(missed)) + "</td>";
+    }
+    return out + "</tr>\n";
 }
 
 std::string SummaryTable(const std::vector<Column>& columns, const std::vector<std::string>& kinds, bool labelFiles)
@@ -256,6 +242,11 @@ std::string SummaryTable(const std::vector<Column>& columns, const std::vector<s
     out += "</tr></thead>\n<tbody>\n";
     if (labelFiles)
         out += TextRow("results file", columns, [](const Column& c) { return c.file->label; });
+    out += TextRow("source", columns, [](const Column& c) { return TextAt(c.receiver, {"source"}); });
+    if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !TextAt(c.receiver, {"note"}).empty(); }))
+        out += TextRow("note", columns, [](const Column& c) { return TextAt(c.receiver, {"note"}); });
+    if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.receiver.value("verdict").isObject(); }))
+        out += VerdictRow(columns);
     out += TextRow("family", columns, [](const Column& c) { return TextAt(c.receiver, {"family"}); });
     out += TextRow("identity", columns, [](const Column& c) { return TextAt(c.receiver, {"identity"}); });
     out += TextRow("reset", columns, [](const Column& c) { return TextAt(c.receiver, {"reset"}); });
@@ -321,12 +312,12 @@ std::string ReceiverPanel(std::size_t index, const Column& column, const std::ve
 
 } // namespace
 
-std::string RenderReportHtml(const std::vector<ResultsFile>& files)
+std::string RenderReportHtml(const std::vector<ResultsFile>& files, std::vector<std::string>* problems)
 {
-    std::vector<Column> columns;
-    for (const ResultsFile& file : files)
-        for (const QJsonValue receiver : file.receivers)
-            columns.push_back({&file, receiver.toObject()});
+    const MergedReceivers merged = MergeReceivers(files);
+    const std::vector<Column>& columns = merged.columns;
+    if (problems)
+        *problems = merged.Problems();
     const std::vector<std::string> kinds = StartKinds(files);
     const PlotScales scales = CommonScales(files);
     const bool labelFiles = files.size() > 1;
@@ -338,10 +329,18 @@ std::string RenderReportHtml(const std::vector<ResultsFile>& files)
     out += "</style>\n</head>\n<body>\n<h1>Receiver comparison</h1>\n";
     for (const ResultsFile& file : files)
         out += CampaignLine(file);
-    out += DifferenceNote(files);
+    out += DifferenceNote(merged);
+    out += NoteLines(merged.leftOut);
     if (columns.empty())
         return out + "<p>The results hold no receiver.</p>\n</body>\n</html>\n";
     out += SummaryTable(columns, kinds, labelFiles);
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        titles.push_back(ReceiverTitle(i, columns[i]));
+    std::vector<QJsonObject> receivers;
+    for (const Column& column : columns)
+        receivers.push_back(column.receiver);
+    out += SatelliteSection(receivers, titles);
     out += "<div class=\"receivers\">\n";
     for (std::size_t i = 0; i < columns.size(); ++i)
         out += ReceiverPanel(i, columns[i], kinds, scales, labelFiles);

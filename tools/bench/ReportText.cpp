@@ -42,3 +42,12 @@ std::string Px(double value)
 {
     return Fixed(std::isfinite(value) ? value : 0.0, 1);
 }
+
+std::string ShortSourceName(std::string_view source)
+{
+    while (source.size() > 1 && source.back() == '/')
+        source.remove_suffix(1);
+    const std::size_t slash = source.rfind('/');
+    return std::string(slash == std::string_view::npos || slash + 1 == source.size() ? source
+                                                                                     : source.substr(slash + 1));
+}

@@ -17,5 +17,9 @@ std::string Fixed(std::optional<double> value, int decimals);
 // A coordinate for an SVG attribute, to a tenth of a pixel.
 std::string Px(double value);
 
+// A receiver's source made short for a heading: its last path part ("ttyACM0" for
+// /dev/ttyACM0, "host:2947" for tcp://host:2947).
+std::string ShortSourceName(std::string_view source);
+
 // The dash shown for a figure the results do not give.
 inline constexpr std::string_view kNoFigure = "\u2013";

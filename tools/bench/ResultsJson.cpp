@@ -1,5 +1,7 @@
 #include "ResultsJson.h"
 
+#include "tools/bench/PerSatellite.h"
+
 #include "gps/Geodesy.h"
 #include "platform/core/CodePage.h"
 #include "tools/RecordJson.h"
@@ -155,10 +157,82 @@ std::int64_t LastHoldEnd(const ReceiverTrack& track, std::optional<StartKind> st
     return end;
 }
 
+void AppendTextOrNull(std::string& out, const std::string& text)
+{
+    if (text.empty())
+        out += "null";
+    else
+        AppendJsonString(out, platform::Utf8ToWide(text));
+}
+
+std::vector<SatelliteMean> SatelliteMeans(const ReceiverTrack& track)
+{
+    std::vector<SatelliteMean> means;
+    for (const auto& [key, cell] : track.SatelliteCn0())
+        means.push_back({key.first, key.second, Rounded(cell.sum / static_cast<double>(cell.count), 100)});
+    return means;
+}
+
+// [{"id":"G12","band":"L1 C/A","cn0":43.21,"epochs":N},...]
+void AppendSatellites(std::string& out, const ReceiverTrack& track)
+{
+    out += R"("satellites":[)";
+    bool first = true;
+    for (const auto& [key, cell] : track.SatelliteCn0()) {
+        out += first ? R"({"id":")" : R"(,{"id":")";
+        first = false;
+        out += key.first + R"(","band":")" + key.second + R"(","cn0":)";
+        AppendJsonNumber(out, Rounded(cell.sum / static_cast<double>(cell.count), 100));
+        out += R"(,"epochs":)" + std::to_string(cell.count) + "}";
+    }
+    out += ']';
+}
+
+void AppendOptionalList(std::string& out, const std::vector<std::optional<double>>& values)
+{
+    out += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += i ? "," : "";
+        AppendNumberOrNull(out, values[i] ? std::optional(Rounded(*values[i], 100)) : std::nullopt);
+    }
+    out += ']';
+}
+
+void AppendPerSatellite(std::string& out, const std::vector<ReceiverResult>& receivers)
+{
+    std::vector<std::vector<SatelliteMean>> means;
+    for (const ReceiverResult& receiver : receivers)
+        means.push_back(SatelliteMeans(*receiver.track));
+    const SatelliteComparison comparison = CompareSatellites(means);
+    out += R"("per_satellite":{"satellites":[)";
+    bool first = true;
+    for (const SatelliteComparison::Row& row : comparison.rows) {
+        out += first ? R"({"id":")" : R"(,{"id":")";
+        first = false;
+        out += row.id + R"(","band":")" + row.band + R"(","cn0":)";
+        AppendOptionalList(out, row.cn0);
+        out += R"(,"behind_best_db":)";
+        AppendOptionalList(out, row.behindBest);
+        out += '}';
+    }
+    out += R"(],"seen_by_one":[)";
+    first = true;
+    for (const SatelliteComparison::Lone& lone : comparison.seenByOne) {
+        out += first ? R"({"id":")" : R"(,{"id":")";
+        first = false;
+        out += lone.id + R"(","band":")" + lone.band + R"(","receiver":)" + std::to_string(lone.receiver) + "}";
+    }
+    out += "]}";
+}
+
 void AppendReceiver(std::string& out, const CampaignSettings& campaign, const ReceiverResult& r)
 {
     out += R"({"source":)";
     AppendJsonString(out, platform::Utf8ToWide(r.source));
+    out += R"(,"name":)";
+    AppendTextOrNull(out, r.name);
+    out += R"(,"note":)";
+    AppendTextOrNull(out, r.note);
     out += R"(,"family":)";
     out += r.family ? "\"" + std::string(FamilyName(*r.family)) + "\"" : "null";
     out += R"(,"identity":)";
@@ -189,7 +263,9 @@ void AppendReceiver(std::string& out, const CampaignSettings& campaign, const Re
         AppendFigures(out, track.Holds(start), LastHoldEnd(track, start));
         out += '}';
     }
-    out += R"(},"problems":[)";
+    out += "},";
+    AppendSatellites(out, track);
+    out += R"(,"problems":[)";
     first = true;
     for (const BenchProblem& problem : r.problems) {
         out += first ? R"({"at_s":)" : R"(,{"at_s":)";
@@ -200,6 +276,11 @@ void AppendReceiver(std::string& out, const CampaignSettings& campaign, const Re
         out += '}';
     }
     out += "],";
+    if (!campaign.limits.empty() && r.verdict) {
+        out += R"("verdict":)";
+        AppendVerdictJson(out, *r.verdict);
+        out += ',';
+    }
     AppendPlots(out, track);
     out += '}';
 }
@@ -243,12 +324,17 @@ std::string ResultsJson(const CampaignSettings& campaign, const std::vector<Rece
     else
         out += "\"" + campaign.started + "\"";
     out += R"(,"interrupted":)" + std::string(campaign.interrupted ? "true" : "false");
-    out += R"(},"receivers":[)";
+    out += R"(,"limits":[)";
+    for (std::size_t i = 0; i < campaign.limits.size(); ++i)
+        out += (i ? ",\"" : "\"") + campaign.limits[i].Text() + "\"";
+    out += R"(]},"receivers":[)";
     first = true;
     for (const ReceiverResult& receiver : receivers) {
         out += first ? "" : ",";
         first = false;
         AppendReceiver(out, campaign, receiver);
     }
-    return out + "]}\n";
+    out += "],";
+    AppendPerSatellite(out, receivers);
+    return out + "}\n";
 }

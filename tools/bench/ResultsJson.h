@@ -4,6 +4,8 @@
 #include "ReceiverTrack.h"
 #include "StepHeader.h"
 
+#include "tools/bench/Limits.h"
+
 #include "gps/FieldStatistics.h"
 #include "gps/ReceiverFamilies.h"
 
@@ -26,15 +28,19 @@ struct CampaignSettings {
     std::optional<GeoPoint> reference;
     std::string started; // UTC, ISO 8601; empty for figures replayed from recordings
     bool interrupted = false;
+    std::vector<Limit> limits; // every receiver gets a verdict when there are any
 };
 
 struct ReceiverResult {
     std::string source;
+    std::string name; // given with NAME=SOURCE; empty for none
+    std::string note; // given with --note NAME=TEXT
     std::optional<ReceiverFamily> family;
     std::string identity;
     ResetMode reset = ResetMode::None;
     std::vector<BenchProblem> problems;
     const ReceiverTrack* track = nullptr;
+    std::optional<Verdict> verdict; // against the campaign's limits
 };
 
 std::string ResultsJson(const CampaignSettings& campaign, const std::vector<ReceiverResult>& receivers);

@@ -3,6 +3,7 @@
 #include "Analyze.h"
 #include "BenchOptions.h"
 #include "Campaign.h"
+#include "Judgement.h"
 #include "ReportCommand.h"
 #include "ResultsFolder.h"
 #include "ResultsJson.h"
@@ -34,10 +35,17 @@ int Analyze(const std::vector<std::string>& args)
         std::cerr << "satlook-bench analyze: " << PrintableText(error, 1000) << '\n';
         return 1;
     }
-    const std::string json = ResultsJson(replay.Campaign(), replay.Results());
+    CampaignSettings campaign = replay.Campaign();
+    campaign.limits = options->limits;
+    std::vector<ReceiverResult> results = replay.Results();
+    const JudgedResults judged = JudgeResults(campaign, results);
+    for (const std::string& doubt : judged.doubts)
+        std::cerr << "satlook-bench analyze: " << PrintableText(doubt, 1000) << '\n';
+    const int status = judged.doubts.empty() ? 0 : 1;
+    const std::string& json = judged.json;
     if (options->out.empty()) {
         std::cout << json;
-        return std::cout.flush() ? 0 : 3;
+        return std::cout.flush() ? status : 3;
     }
     ResultsFolder folder;
     if (!folder.Claim(options->out, error)) {
@@ -56,7 +64,7 @@ int Analyze(const std::vector<std::string>& args)
         return 3;
     }
     std::cerr << "satlook-bench analyze: results in " << resultsPath << ", the report in " << reportPath << '\n';
-    return 0;
+    return status;
 }
 
 } // namespace

@@ -50,6 +50,10 @@ const char* const kUsage =
     "                      \"$GN\" GGA, RMC and VTG, one GSA per system with its NMEA 4.10 system\n"
     "                      id, one GSV series per system talker (GP, GL, GA, GB).\n"
     "  --static            keep the receiver standing still (by default it walks or drives).\n"
+    "  --position LAT,LON[,ALT]  start at this place (degrees, metres; altitude 0 without one)\n"
+    "                      instead of one drawn from the seed; the sky stays that of the seed.\n"
+    "  --walk M_PER_S      move along the wandering track at this speed (0 to 100), even with\n"
+    "                      --static.\n"
     "  --noise-m S         add independent Gaussian noise to each epoch's position: standard\n"
     "                      deviation S metres east and north, 1.5 S up; repeatable with --seed.\n"
     "  --cn0-offset DB     shift every signal by DB dB-Hz (-50 to 50).\n"
@@ -104,6 +108,24 @@ bool ParseNameList(const std::string& text, const std::pair<std::string_view, Va
     return true;
 }
 
+// "LAT,LON" or "LAT,LON,ALT".
+std::optional<Options::Place> ParsePlace(const std::string& text)
+{
+    std::vector<double> numbers;
+    for (std::size_t start = 0; start <= text.size() && numbers.size() < 4;) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        double number = 0;
+        if (!ParseNumber(text.substr(start, end - start), number))
+            return std::nullopt;
+        numbers.push_back(number);
+        start = end + 1;
+    }
+    if (numbers.size() < 2 || numbers.size() > 3 || std::abs(numbers[0]) > 90 || std::abs(numbers[1]) > 180 ||
+        (numbers.size() == 3 && std::abs(numbers[2]) > 100000))
+        return std::nullopt;
+    return Options::Place{numbers[0], numbers[1], numbers.size() == 3 ? numbers[2] : 0.0};
+}
+
 constexpr std::pair<std::string_view, Constellation> kSystemNames[] = {
     {"gps", Constellation::Gps},
     {"glonass", Constellation::Glonass},
@@ -144,7 +166,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                                 name == "--link" || name == "--silent-after" || name == "--unplug-after" ||
                                 name == "--garbage" || name == "--replay" || name == "--systems" ||
                                 name == "--noise-m" || name == "--cn0-offset" || name == "--warm-ttff" ||
-                                name == "--hot-ttff" || name == "--family" || name == "--signals";
+                                name == "--hot-ttff" || name == "--family" || name == "--signals" ||
+                                name == "--position" || name == "--walk";
         if (!takesValue) {
             error = "unknown option: " + name;
             return std::nullopt;
@@ -205,6 +228,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!ParseNumber(value, d) || d < -50 || d > 50)
                 return bad("expected -50 to 50 dB-Hz");
             o.cn0Offset = d;
+        } else if (name == "--walk") {
+            if (!ParseNumber(value, d) || d < 0 || d > 100)
+                return bad("expected 0 to 100 metres per second");
+            o.walkSpeed = d;
+        } else if (name == "--position") {
+            const auto place = ParsePlace(value);
+            if (!place)
+                return bad("expected LAT,LON or LAT,LON,ALT: degrees -90 to 90 and -180 to 180, metres");
+            o.position = place;
         } else if (name == "--systems") {
             if (!ParseNameList(value, kSystemNames, o.systems))
                 return bad("expected a comma-separated list of gps, glonass, galileo, beidou");

@@ -27,6 +27,11 @@ struct Options {
     std::string replay;                                     // capture to play instead of the generated receiver
     std::vector<Constellation> systems{Constellation::Gps}; // what the generated receiver tracks
     bool stationary = false;                                // --static
+    std::optional<double> walkSpeed;                        // --walk, metres per second
+    struct Place {
+        double latitude = 0, longitude = 0, altitude = 0;
+    };
+    std::optional<Place> position; // --position: where the receiver starts
     double noiseMetres = 0.0;
     double cn0Offset = 0.0;
     std::vector<Band> signals;                              // its bands; empty: one signal, no signal ids

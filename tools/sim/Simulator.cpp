@@ -69,6 +69,10 @@ public:
     {
         if (options.stationary)
             m_sky.SetStatic();
+        if (options.walkSpeed)
+            m_sky.SetSpeed(*options.walkSpeed);
+        if (options.position)
+            m_sky.SetPosition(options.position->latitude, options.position->longitude, options.position->altitude);
         if (options.noiseMetres > 0)
             m_sky.SetPositionNoise(options.noiseMetres, seed);
         m_sky.SetCn0Offset(options.cn0Offset);

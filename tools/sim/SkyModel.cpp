@@ -135,6 +135,19 @@ void SkyModel::SetPositionNoise(double metres, std::uint64_t seed)
     DrawNoise();
 }
 
+void SkyModel::SetSpeed(double metresPerSecond)
+{
+    m_static = false;
+    m_speed = metresPerSecond;
+}
+
+void SkyModel::SetPosition(double latitude, double longitude, double altitude)
+{
+    m_latitude = latitude;
+    m_longitude = longitude;
+    m_altitude = altitude;
+}
+
 double SkyModel::Longitude() const
 {
     const double lon = m_longitude + m_noise.longitude;

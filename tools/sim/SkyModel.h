@@ -35,6 +35,10 @@ public:
 
     // A receiver standing still: it neither moves nor drifts in altitude.
     void SetStatic();
+    // Moves it along its wandering track at this speed, static or not.
+    void SetSpeed(double metresPerSecond);
+    // Puts it at this place; the sky and the track's random draws stay those of the seed.
+    void SetPosition(double latitude, double longitude, double altitude);
     // Independent Gaussian noise on each epoch's reported position, drawn from a generator of its own
     // (the sky stays as without it): standard deviation `metres` east and north, 1.5 times that up.
     void SetPositionNoise(double metres, std::uint64_t seed);
