@@ -9,6 +9,7 @@
 
 #include "gps/FieldEpochs.h"
 #include "gps/FieldStatistics.h"
+#include "gps/ParsedLine.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void BM_EpochCutting(benchmark::State& state)
     std::uint32_t tick = 0;
     for (auto _ : state)
         for (const std::u16string& line : lines)
-            benchmark::DoNotOptimize(builder.Take(line, tick += 25, sky));
+            benchmark::DoNotOptimize(builder.Take(ParsedLine(line), tick += 25, sky));
     state.SetItemsProcessed(state.iterations() * 4);
 }
 BENCHMARK(BM_EpochCutting);
