@@ -127,12 +127,13 @@ TEST_F(SimMonitor, SilenceIsReportedAndTheReopenWorks)
     EXPECT_EQ(msgs, (std::vector<std::u16string>{u"notify", u"silent", u"restart"})) << r.out;
 }
 
-TEST_F(SimMonitor, UnpluggedDeviceFailsToReopen)
+TEST_F(SimMonitor, UnpluggedDeviceIsNamedAndTriedAgain)
 {
     SimProcess sim({"--baud", "115200", "--rate", "5", "--link", link(), "--unplug-after", "0.5"});
-    const ProgramResult r = monitor({"--seconds", "15"});
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("Can not open port."), std::string::npos) << r.err;
+    const ProgramResult r = monitor({"--seconds", "4"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(link() + ": Input/output error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No such file or directory; connecting again in 1 s"), std::string::npos) << r.err;
     const auto lines = jsonLines(r.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(msgOf(lines.back()), u"silent") << r.out;
