@@ -197,9 +197,13 @@ TEST_F(MonitorTest, ReceiverGoneIsNamedAndTakenBackWhenItReturns)
         return err.contains(text);
     };
     EXPECT_TRUE(waitForErr("satlook-monitor: " + link.toUtf8() + ": Input/output error\n")) << err.toStdString();
-    EXPECT_TRUE(
-        waitForErr("satlook-monitor: " + link.toUtf8() + ": No such file or directory; connecting again in 1 s\n"))
-        << err.toStdString();
+    // The terminal's node is gone (root), or still held exclusive by the kernel after its hang-up
+    // (an ordinary user is refused it): either way the reason is named and the device tried again.
+    ASSERT_TRUE(waitForErr("; connecting again in 1 s\n")) << err.toStdString();
+    const qsizetype retry = err.indexOf("; connecting again in 1 s\n");
+    const QByteArray retryLine = err.mid(err.lastIndexOf('\n', retry) + 1, retry - err.lastIndexOf('\n', retry) - 1);
+    const QByteArray prefix = "satlook-monitor: " + link.toUtf8() + ": ";
+    EXPECT_TRUE(retryLine.startsWith(prefix) && retryLine.size() > prefix.size()) << err.toStdString();
     PtyPair back;
     ASSERT_TRUE(back.Ok());
     ASSERT_TRUE(QFile::remove(link));
