@@ -135,6 +135,10 @@ TEST_F(MonitorLimits, FifoThatIsNotReadNeverHoldsUpTheEnd)
         SCOPED_TRACE(c.what);
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        // The smallest pipe a FIFO can have, so that the run's bytes outgrow it however late the
+        // port opens on a busy machine.
+        if (reader >= 0)
+            ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
         {
             Flood flood(pty);
             Start({"--record", QString::fromStdString(fifo), "--seconds", "3"});
