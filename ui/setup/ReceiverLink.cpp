@@ -74,6 +74,10 @@ bool ReceiverLink::TakeOpened(std::intptr_t id, bool opened)
     if (m_nOpeningId == 0 || id != m_nOpeningId)
         return false; // an opening given up since
     m_nOpeningId = 0;
+    // The opening has posted its outcome and is ending: joining it now costs nothing, and makes
+    // what it did to the port visible to the reader about to start, also to ThreadSanitizer.
+    if (m_nLastId == id)
+        m_work.reset();
     m_bOpen = opened;
     return true;
 }
