@@ -64,19 +64,19 @@ std::string CGPSReadThread::ReadFailure() const
     return m_strReadFailure;
 }
 
-bool CGPSReadThread::ReadPoll(char* buffer, std::size_t pollBytes, std::uint32_t readSize, bool network,
+bool CGPSReadThread::ReadPoll(char* buffer, std::size_t pollBytes, std::uint32_t readSize, bool untilEmpty,
                               std::size_t& total)
 {
     total = 0;
     while (total < pollBytes) {
-        const auto request = static_cast<std::uint32_t>(network ? pollBytes - total
-                                                                : std::min<std::size_t>(readSize, pollBytes - total));
+        const auto request = static_cast<std::uint32_t>(
+            untilEmpty ? pollBytes - total : std::min<std::size_t>(readSize, pollBytes - total));
         std::uint32_t n = 0;
         const bool ok = m_pCom->Read(buffer + total, request, &n);
         total += n;
         if (!ok)
             return false;
-        if (n == 0 || (!network && n < request))
+        if (n == 0 || (!untilEmpty && n < request))
             break;
     }
     return true;
@@ -106,11 +106,11 @@ int CGPSReadThread::Run()
     m_hFinished->Reset();
 
     const auto readSize = static_cast<std::uint32_t>(std::max(m_nBufferSize, 0));
-    // A serial device is read in requests of m_nBufferSize bytes, again while a read fills its
-    // request (at high line speeds more arrives between two polls); a network source until it
-    // has nothing more, within its budget.
-    const bool network = m_pCom->IsNetworkSource();
-    const std::size_t pollBytes = network ? kNetworkReadBudget : std::size_t{readSize} * kMaxReadsPerPoll;
+    // The source tells how a poll reads it: in requests of m_nBufferSize bytes, again while a read
+    // fills its request (a device at high line speeds), or until it has nothing more; within its
+    // budget either way.
+    const bool untilEmpty = m_pCom->ReadsUntilEmpty();
+    const std::size_t pollBytes = m_pCom->ReadBudget(readSize);
     std::unique_ptr<char[]> buffer;
     if (readSize > 0)
         buffer.reset(new (std::nothrow) char[pollBytes + 1]);
@@ -118,13 +118,13 @@ int CGPSReadThread::Run()
     m_hStarted->Set();
     if (buffer) {
         PollState state;
-        if (network)
+        if (m_pCom->EndsLinesAtLineFeed())
             state.cutter.EndLinesAtLineFeed();
         bool readFailed = false;
         bool hangUpReported = false;
         while (!m_bStop) {
             std::size_t total = 0;
-            const bool failedNow = !readFailed && !ReadPoll(buffer.get(), pollBytes, readSize, network, total);
+            const bool failedNow = !readFailed && !ReadPoll(buffer.get(), pollBytes, readSize, untilEmpty, total);
             Poll(state, std::string_view(buffer.get(), total), platform::GetTickCount32());
             // A failed read or a closed connection is silence that needs no waiting for. A source
             // whose read failed is not read again.

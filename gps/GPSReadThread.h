@@ -30,12 +30,6 @@ public:
     static constexpr int kPollIntervalMs = 200;
     static constexpr int kBatchIntervalMs = 1000;
     static constexpr int kSilentPolls = 25;
-    // A poll reads again while each read fills its m_nBufferSize bytes, up to this many reads, so
-    // a fast line does not overflow the port's own buffer between polls.
-    static constexpr int kMaxReadsPerPoll = 8;
-    // A network source is read until it has nothing more, up to this many bytes a poll: a burst
-    // that piled up in the socket's buffers is taken at once rather than arriving late.
-    static constexpr std::size_t kNetworkReadBudget = 512 * 1024;
 
     // The owner, the port and both events must outlive the object; the port stays open while it runs.
     CGPSReadThread(platform::MessageTarget* pOwner, CSerialCom* pCom, int nBufferSize,
@@ -107,7 +101,7 @@ private:
     void HandleLine(PollState& state, std::u16string_view line, std::uint32_t now);
     void Post(std::uint32_t message, std::uintptr_t wParam);
     // Reads what one poll takes into buffer; false when the source failed.
-    bool ReadPoll(char* buffer, std::size_t pollBytes, std::uint32_t readSize, bool network, std::size_t& total);
+    bool ReadPoll(char* buffer, std::size_t pollBytes, std::uint32_t readSize, bool untilEmpty, std::size_t& total);
     // Waits one poll period, or less when a stop is requested.
     void WaitPollPeriod();
 

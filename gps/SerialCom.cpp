@@ -30,6 +30,7 @@ bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, cons
         Close();
 
     const std::string path = platform::ResolvePortPath(portName);
+    Tried(SerialLink());
     if (path.empty())
         return Fail(PrintableText(platform::WideToLocal(portName)) + " no device is assigned to this port name",
                     ENODEV);
@@ -47,6 +48,7 @@ bool CSerialCom::Open(std::u16string_view portName, std::uint32_t baudRate, cons
 bool CSerialCom::OpenNetSource(const std::string& address)
 {
     const std::string subject = PrintableText(address) + ": ";
+    Tried(TcpLink()); // an address that does not parse is still a server's
     std::string error;
     const auto parsed = ParseNetAddress(address, error);
     if (!parsed)
@@ -54,11 +56,13 @@ bool CSerialCom::OpenNetSource(const std::string& address)
     std::unique_ptr<SourceLink> link;
     if (parsed->kind == NetAddress::Kind::Gpsd) {
         auto gpsd = std::make_unique<GpsdLink>();
+        Tried(*gpsd);
         if (!gpsd->Open(*parsed, m_cancelled))
             return Fail(subject + gpsd->Error(), gpsd->ErrorCode());
         link = std::move(gpsd);
     } else {
         auto tcp = std::make_unique<TcpLink>();
+        Tried(*tcp);
         if (!tcp->Open(*parsed, m_cancelled))
             return Fail(subject + tcp->Error(), tcp->ErrorCode());
         link = std::move(tcp);
@@ -66,6 +70,12 @@ bool CSerialCom::OpenNetSource(const std::string& address)
     m_pLink = std::move(link);
     m_hCom = m_pLink->Handle();
     return Succeed();
+}
+
+void CSerialCom::Tried(const SourceLink& link)
+{
+    m_bReportsWriteFailures = link.ReportsWriteFailures();
+    m_bReconnectsQuietly = link.ReconnectsQuietly();
 }
 
 bool CSerialCom::Succeed()

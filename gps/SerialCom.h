@@ -2,6 +2,7 @@
 
 #include "gps/SourceLink.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,8 +47,17 @@ public:
 
     std::string ReadError() const { return m_pLink ? m_pLink->ReadError() : "the port is not open"; }
 
-    // Whether the open port is a network source, whose failed writes have a reason worth telling.
-    bool IsNetworkSource() const { return m_pLink && m_pLink->IsNetwork(); }
+    // What the open port's source says of itself (SourceLink); a closed port reads one request a
+    // poll and ends lines at CR LF only.
+    std::size_t ReadBudget(std::uint32_t requestSize) const
+    {
+        return m_pLink ? m_pLink->ReadBudget(requestSize) : requestSize;
+    }
+    bool ReadsUntilEmpty() const { return m_pLink && m_pLink->ReadsUntilEmpty(); }
+    bool EndsLinesAtLineFeed() const { return m_pLink && m_pLink->EndsLinesAtLineFeed(); }
+    // Asked of the source the last Open tried, also when it failed.
+    bool ReportsWriteFailures() const { return m_bReportsWriteFailures; }
+    bool ReconnectsQuietly() const { return m_bReconnectsQuietly; }
     // Whether the open port is a connection that the far end has closed.
     bool HungUp() const { return m_pLink && m_pLink->HungUp(); }
     // What the far end of a network source reported during the run since the last call; any thread.
@@ -69,9 +79,12 @@ private:
     bool Fail(const std::string& text, int err);
     bool Succeed();
     bool OpenNetSource(const std::string& address);
+    void Tried(const SourceLink& link);
 
     std::string m_strLastError;
     int m_nLastErrno = 0;
     std::unique_ptr<SourceLink> m_pLink; // set while open
     SourceLink::Cancelled m_cancelled;
+    bool m_bReportsWriteFailures = false; // of the source the last Open tried
+    bool m_bReconnectsQuietly = false;
 };

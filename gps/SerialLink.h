@@ -2,6 +2,7 @@
 
 #include "gps/SourceLink.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 // RTS raised while open, both buffers purged at both ends, the exclusive mode cleared at close.
 class SerialLink : public SourceLink {
 public:
+    // A poll reads again while each read fills its request, up to this many reads, so a fast line
+    // does not overflow the port's own buffer between polls.
+    static constexpr int kMaxReadsPerPoll = 8;
+
     SerialLink() = default;
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
@@ -20,7 +25,14 @@ public:
               std::uint8_t stopBits);
 
     int Handle() const override { return m_fd; }
-    bool IsNetwork() const override { return false; }
+    std::size_t ReadBudget(std::uint32_t requestSize) const override
+    {
+        return std::size_t{requestSize} * kMaxReadsPerPoll;
+    }
+    bool ReadsUntilEmpty() const override { return false; }
+    bool EndsLinesAtLineFeed() const override { return false; }
+    bool ReportsWriteFailures() const override { return false; }
+    bool ReconnectsQuietly() const override { return false; }
     bool Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead) override;
     // Writes for at most 1000 ms plus 10 ms per byte.
     bool Write(const void* data, std::uint32_t count, std::uint32_t* bytesWritten) override;

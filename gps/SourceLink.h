@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,7 +16,20 @@ public:
     virtual ~SourceLink() = default;
 
     virtual int Handle() const = 0;
-    virtual bool IsNetwork() const = 0;
+    // How many bytes the reader takes from the source in one poll, given the size of its requests.
+    virtual std::size_t ReadBudget(std::uint32_t requestSize) const = 0;
+    // Whether one poll reads until nothing more waits (a stream that may hold a burst), with
+    // requests as large as the rest of the budget; else requests of the reader's size, again only
+    // while they come back full (a device).
+    virtual bool ReadsUntilEmpty() const = 0;
+    // Whether a line feed alone ends a line, beside CR LF.
+    virtual bool EndsLinesAtLineFeed() const = 0;
+    // Whether a failed write has a reason the user should be told (a command refused on the way);
+    // a device's failed write goes unreported.
+    virtual bool ReportsWriteFailures() const = 0;
+    // Whether a source that failed to open or went away is tried again without asking the user:
+    // a server comes back on its own, a device needs the user (plugging it in, a permission).
+    virtual bool ReconnectsQuietly() const = 0;
     // False, with ReadError() set, when the source failed (a device pulled out, a connection reset).
     virtual bool Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead) = 0;
     // False, with Error() set, when the bytes cannot go; a short count tells that time ran out.

@@ -3,12 +3,17 @@
 #include "gps/NetAddress.h"
 #include "gps/SourceLink.h"
 
+#include <cstddef>
 #include <string>
 
 // The bytes a server sends over TCP as they come (tcp://HOST:PORT); the cold start goes back over
 // the connection. The far end closing the connection is a hang-up.
 class TcpLink : public SourceLink {
 public:
+    // A poll reads until nothing more waits, up to this many bytes: a burst that piled up in the
+    // socket's buffers is taken at once rather than arriving late.
+    static constexpr std::size_t kReadBudget = 512 * 1024;
+
     TcpLink() = default;
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
@@ -19,7 +24,11 @@ public:
     bool Open(const NetAddress& address, const Cancelled& cancelled);
 
     int Handle() const override { return m_fd; }
-    bool IsNetwork() const override { return true; }
+    std::size_t ReadBudget(std::uint32_t) const override { return kReadBudget; }
+    bool ReadsUntilEmpty() const override { return true; }
+    bool EndsLinesAtLineFeed() const override { return true; }
+    bool ReportsWriteFailures() const override { return true; }
+    bool ReconnectsQuietly() const override { return true; }
     bool Read(void* buffer, std::uint32_t maxBytes, std::uint32_t* bytesRead) override;
     // Within 1000 ms + 10 ms a byte, as on a serial device; a cancelled write fails (ECANCELED).
     bool Write(const void* data, std::uint32_t count, std::uint32_t* bytesWritten) override;

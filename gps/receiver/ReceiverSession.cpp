@@ -86,6 +86,12 @@ std::optional<ReceiverSession::Event> ReceiverSession::TakeEvent()
     return event;
 }
 
+std::shared_ptr<CGPSReadThread> ReceiverSession::Reader() const
+{
+    std::lock_guard lock(m_readerMutex);
+    return m_reader;
+}
+
 CGPSReadThread::Snapshot ReceiverSession::TakeSnapshot(unsigned parts)
 {
     std::lock_guard lock(m_readerMutex);
@@ -165,7 +171,9 @@ void ReceiverSession::Run()
             } else {
                 Event failed = MakeEvent(EventKind::OpenFailed, m_openFailure);
                 failed.hint = m_openHint;
-                if (!everOpened && m_settings.firstOpenFailureEnds) {
+                const bool final = (!everOpened && m_settings.firstOpenFailureEnds) ||
+                                   (m_settings.userRetriesDevices && !m_com.ReconnectsQuietly());
+                if (final) {
                     openAt = kNever;
                 } else {
                     failed.retryIn = std::chrono::duration_cast<std::chrono::milliseconds>(retryDelay);
@@ -200,13 +208,18 @@ bool ReceiverSession::Open(bool reopening)
         m_openHint = std::string(m_com.AccessHint());
         return false;
     }
-    m_network = m_com.IsNetworkSource();
+    m_linesEndAtLineFeed = m_com.EndsLinesAtLineFeed();
     platform::MessageTarget* const owner = this; // the reader posts to the session
-    auto reader = std::make_unique<CGPSReadThread>(owner, &m_com, m_settings.bufferSize, &m_started, &m_finished);
+    auto reader = std::make_shared<CGPSReadThread>(owner, &m_com, m_settings.bufferSize, &m_started, &m_finished);
     reader->m_pObserver = m_settings.observer;
     reader->m_bAllSystems = m_settings.allSystems;
     if (m_settings.demo)
-        reader->UseDemoSentences(BuiltInDemoSentences());
+        reader->UseDemoSentences(DemoSentencesToUse());
+    m_running = reader.get();
+    {
+        std::lock_guard lock(m_readerMutex);
+        m_reader = std::move(reader);
+    }
     Event opened = MakeEvent(EventKind::Opened);
     opened.tick = platform::GetTickCount32();
     m_openedTick = opened.tick;
@@ -217,11 +230,6 @@ bool ReceiverSession::Open(bool reopening)
     {
         std::lock_guard lock(m_mutex);
         m_restart = false; // a late silence of the reader before belongs to it
-    }
-    m_running = reader.get();
-    {
-        std::lock_guard lock(m_readerMutex);
-        m_reader = std::move(reader);
     }
     if (!m_running.load()->Start()) {
         {
@@ -239,9 +247,23 @@ bool ReceiverSession::Open(bool reopening)
     return true;
 }
 
+DemoSentences ReceiverSession::DemoSentencesToUse() const
+{
+    const std::vector<std::u16string>& given = m_settings.demoSentences;
+    if (given.size() != 6)
+        return BuiltInDemoSentences();
+    DemoSentences demo;
+    demo.gga = given[0];
+    demo.gsa = given[1];
+    for (int i = 0; i < 3; ++i)
+        demo.gsv[i] = given[2 + i];
+    demo.rmc = given[5];
+    return demo;
+}
+
 void ReceiverSession::CloseReader()
 {
-    std::unique_ptr<CGPSReadThread> reader;
+    std::shared_ptr<CGPSReadThread> reader;
     {
         std::lock_guard lock(m_readerMutex);
         reader = std::move(m_reader);
@@ -272,7 +294,10 @@ void ReceiverSession::RunCommand(const Command& command)
     }
     const auto size = static_cast<std::uint32_t>(command.bytes.size());
     std::uint32_t written = 0;
-    if (!m_com.Write(command.bytes.data(), size, &written)) {
+    const bool wrote = m_com.Write(command.bytes.data(), size, &written);
+    event.written = written;
+    event.reported = m_com.ReportsWriteFailures();
+    if (!wrote) {
         event.text = m_com.LastError();
     } else if (written < size) {
         event.shortWrite = true;

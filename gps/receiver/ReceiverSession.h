@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CGPSReadObserver;
 
@@ -33,9 +34,11 @@ inline constexpr std::uint32_t WM_RECEIVER_SESSION = 0x07FB;
 //   opened again 1500 ms later (Restarted once it is open);
 // - a port that does not open is tried again after 1 s, then twice as long each time up to 30 s,
 //   each failure an OpenFailed with its reason and the delay; a serial device that went away is
-//   opened again the moment it is back. Only the very first opening may be final instead
-//   (Settings::firstOpenFailureEnds): a source that was never reachable is then reported once
-//   (OpenFailed without a retry) and the session ends.
+//   opened again the moment it is back. A failure may be final instead (OpenFailed without a
+//   retry, and the session opens nothing more): the very first opening's
+//   (Settings::firstOpenFailureEnds), so that a source that was never reachable is reported once;
+//   or any opening's of a source that is not retried quietly, a device, so that the user decides
+//   (Settings::userRetriesDevices).
 class ReceiverSession : private platform::MessageTarget {
 public:
     using Clock = std::chrono::steady_clock;
@@ -45,8 +48,11 @@ public:
         std::uint32_t baud = 4800;
         bool allSystems = false;
         bool demo = false;
+        // The demonstration sentences (GGA, GSA, the three GSVs, RMC); the built-in ones when empty.
+        std::vector<std::u16string> demoSentences;
         int bufferSize = 1024;
         bool firstOpenFailureEnds = false;
+        bool userRetriesDevices = false;
         CGPSReadObserver* observer = nullptr; // attached to every reader; not owned
     };
 
@@ -57,7 +63,7 @@ public:
         Restarted,     // open again after silence or a failure
         Closed,        // the reader has stopped and the port is closed
         CommandSent,   // tag and what of the command; began when its write began
-        CommandFailed, // text why, shortWrite when time ran out
+        CommandFailed, // text why, shortWrite when time ran out; reported when the user should hear it
         Notice,        // what the far end reported (a daemon's error)
     };
     struct Event {
@@ -66,6 +72,8 @@ public:
         std::string hint;
         std::optional<std::chrono::milliseconds> retryIn;
         bool shortWrite = false;
+        std::uint32_t written = 0; // of a command, the bytes that went out
+        bool reported = false;     // of a failed command: the source tells why its writes fail
         int tag = 0;
         std::string what;
         std::uint32_t tick = 0;  // when it happened
@@ -95,9 +103,12 @@ public:
     std::optional<Event> TakeEvent();
     // The record, log and mode of the running reader, else of the last one.
     CGPSReadThread::Snapshot TakeSnapshot(unsigned parts = CGPSReadThread::kSnapshotAll);
+    // The running reader, set before Opened is posted; null once it has stopped. A client may keep
+    // it: a stopped reader still gives its snapshots.
+    std::shared_ptr<CGPSReadThread> Reader() const;
     bool IsOpen() const { return m_open; }
-    // Whether the port last opened is a network source.
-    bool IsNetwork() const { return m_network; }
+    // Whether a line feed alone ended a line on the port last opened.
+    bool LinesEndAtLineFeed() const { return m_linesEndAtLineFeed; }
     // How many times the port was opened, and the tick count of the last opening; set before the
     // reader starts, so an observer's OnBytes may ask.
     unsigned Openings() const { return m_openings; }
@@ -115,6 +126,8 @@ private:
     void Run();
     bool Open(bool reopening);
     void CloseReader();
+    // Views into the settings, which live as long as the session.
+    DemoSentences DemoSentencesToUse() const;
     void RunCommand(const Command& command);
 
     const Settings m_settings;
@@ -125,7 +138,7 @@ private:
     platform::AutoResetEvent m_started{true};
     platform::AutoResetEvent m_finished{true};
     std::atomic<bool> m_open{false};
-    std::atomic<bool> m_network{false};
+    std::atomic<bool> m_linesEndAtLineFeed{false};
     std::atomic<unsigned> m_openings{0};
     std::atomic<std::uint32_t> m_openedTick{0};
 
@@ -134,7 +147,7 @@ private:
     std::atomic<CGPSReadThread*> m_running{nullptr}; // the reader between its Start and its Stop
 
     mutable std::mutex m_readerMutex; // guards the pointer and m_lastSnapshot, never held across I/O
-    std::unique_ptr<CGPSReadThread> m_reader;
+    std::shared_ptr<CGPSReadThread> m_reader;
     CGPSReadThread::Snapshot m_lastSnapshot;
 
     std::mutex m_postMutex; // keeps the events in the order of their messages

@@ -8,6 +8,7 @@
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
 #include "gps/SerialCom.h"
+#include "gps/SerialLink.h"
 #include "platform/core/AutoResetEvent.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(ReaderThreadTest, BytesBeyondOneReadAreTakenInTheSamePoll)
     for (int i = 0; i < 6; ++i)
         lines += Line(kDemoRmc);
     ASSERT_GT(lines.size(), 64u * 5);
-    ASSERT_LT(lines.size(), 64u * CGPSReadThread::kMaxReadsPerPoll);
+    ASSERT_LT(lines.size(), 64u * SerialLink::kMaxReadsPerPoll);
     ASSERT_TRUE(pty.Send(lines));
     ASSERT_TRUE(reader->Start());
     ASSERT_TRUE(recorder.WaitFor(N0));

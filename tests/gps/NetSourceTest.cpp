@@ -166,7 +166,11 @@ TEST(NetSourceTest, TcpReadsBytesAsTheyComeAndTakesTheColdStart)
     });
     CSerialCom com;
     ASSERT_TRUE(OpenSource(com, "tcp://127.0.0.1:" + std::to_string(server.Port()))) << com.LastError();
-    EXPECT_TRUE(com.IsNetworkSource());
+    // The stream says how it is read and how its failures are taken.
+    EXPECT_TRUE(com.ReadsUntilEmpty());
+    EXPECT_TRUE(com.EndsLinesAtLineFeed());
+    EXPECT_TRUE(com.ReportsWriteFailures());
+    EXPECT_TRUE(com.ReconnectsQuietly());
     // Part of a line arrives and is delivered without waiting for its end.
     EXPECT_EQ(ReadUntil(com, [](const std::string& got) { return got.size() >= 20; }), kRmc.substr(0, 20));
     char buffer[64];
@@ -189,7 +193,8 @@ TEST(NetSourceTest, TcpReadsBytesAsTheyComeAndTakesTheColdStart)
     }
     com.Close();
     EXPECT_EQ(com.m_hCom, CSerialCom::kInvalidHandle);
-    EXPECT_FALSE(com.IsNetworkSource());
+    EXPECT_FALSE(com.ReadsUntilEmpty());
+    EXPECT_FALSE(com.EndsLinesAtLineFeed());
     EXPECT_FALSE(com.Read(buffer, sizeof buffer, &n));
 }
 

@@ -194,7 +194,7 @@ TEST(ReceiverSession, ConnectionResetIsNamedAndTheSourceConnectedAgain)
     session.Start();
     ASSERT_TRUE(events.WaitFor(Kind::ReadFailed));
     EXPECT_EQ(events.Of(Kind::ReadFailed).front().text, "Connection reset by peer");
-    EXPECT_TRUE(session.IsNetwork());
+    EXPECT_TRUE(session.LinesEndAtLineFeed());
     ASSERT_TRUE(events.WaitFor(Kind::Restarted));
     session.Stop();
     EXPECT_EQ(server.Connections(), 2);

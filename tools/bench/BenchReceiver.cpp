@@ -233,7 +233,7 @@ std::unique_ptr<StepRecording> BenchReceiver::OpenStepRecording(const std::strin
     header.source = m_settings.source;
     header.family = m_settings.family ? m_settings.family : m_recogniser.Family();
     header.reset = m_reset;
-    header.network = m_session->IsNetwork();
+    header.network = m_session->LinesEndAtLineFeed(); // how the analysis cuts the recording
     header.allSystems = m_settings.allSystems;
     header.step = step;
     header.holdMs = m_settings.holdMs;

@@ -24,6 +24,20 @@ void FieldFeed::Pass(CFieldPpg* page)
         PassFrom(*m_running, *page);
 }
 
+void FieldFeed::Interrupted(CFieldPpg* page, std::uint32_t tickMs)
+{
+    if (!m_running || !page)
+        return;
+    PassFrom(*m_running, *page);
+    page->LinkStopped(tickMs);
+}
+
+void FieldFeed::Resumed(CFieldPpg* page, std::uint32_t tickMs)
+{
+    if (m_running && page)
+        page->LinkStarted(tickMs);
+}
+
 std::function<void()> FieldFeed::Stopping(std::uint32_t tickMs)
 {
     std::shared_ptr<FieldEpochQueue> epochs = std::exchange(m_running, nullptr);

@@ -21,6 +21,10 @@ public:
     CGPSReadObserver* Started(CFieldPpg* page, std::uint32_t tickMs);
     // Hands the epochs gathered so far to the page.
     void Pass(CFieldPpg* page);
+    // The receiver's reader stopped at tickMs for a restart: the epochs so far and the stop reach
+    // the page; the epochs go on into the same feed once it runs again (Resumed at tickMs).
+    void Interrupted(CFieldPpg* page, std::uint32_t tickMs);
+    void Resumed(CFieldPpg* page, std::uint32_t tickMs);
     // The reader was told to stop at tickMs: the work to run once it has ended (the epoch still
     // open is gathered too). Stopped follows once that work has run.
     std::function<void()> Stopping(std::uint32_t tickMs);

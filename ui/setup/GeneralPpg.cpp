@@ -3,9 +3,7 @@
 #include "gps/ColdStart.h"
 #include "gps/GPSReadThread.h"
 #include "gps/GpsMessages.h"
-#include "gps/NetAddress.h"
 #include "gps/NmeaDecoder.h"
-#include "platform/core/PortResolver.h"
 #include "platform/core/Tick.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/UserSettings.h"
@@ -24,7 +22,6 @@
 #include <QPushButton>
 #include <QSettings>
 
-#include <algorithm>
 #include <utility>
 
 using namespace platform::ui;
@@ -35,6 +32,10 @@ namespace {
 constexpr int kStartDelayMs = 100;
 constexpr int kRestartDelayMs = 1500;
 constexpr int kRefreshPortsMs = 3000;
+constexpr int kReaderBufferSize = 1024;
+constexpr int kColdStartTag = 1;
+
+using EventKind = ReceiverSession::EventKind;
 
 QString Text(const std::u16string& text)
 {
@@ -42,11 +43,11 @@ QString Text(const std::u16string& text)
 }
 
 // Why the port did not open, as the system tells it, with a hint when access was denied.
-QString OpenFailureDetail(const CSerialCom& com)
+QString OpenFailureDetail(const ReceiverSession::Event& failed)
 {
-    QString detail = QString::fromLocal8Bit(com.LastError());
-    if (const std::string_view hint = com.AccessHint(); !hint.empty())
-        detail += u'\n' + QString::fromUtf8(hint.data(), static_cast<qsizetype>(hint.size()));
+    QString detail = QString::fromLocal8Bit(failed.text);
+    if (!failed.hint.empty())
+        detail += u'\n' + QString::fromUtf8(failed.hint.data(), static_cast<qsizetype>(failed.hint.size()));
     return detail;
 }
 
@@ -70,8 +71,10 @@ CGeneralPpg::CGeneralPpg(const ResourceModule& module, std::shared_ptr<platform:
 CGeneralPpg::~CGeneralPpg()
 {
     // Normally the window is gone by now and OnDestroy has stopped everything; a page destroyed
-    // with its window still up must not leave a worker behind. The link waits for its work last.
+    // with its window still up must not leave a worker behind. The link waits for its endings last.
     m_search.reset();
+    if (m_link.Session())
+        m_link.Close(m_fieldFeed.Stopping(platform::GetTickCount32()));
 }
 
 void CGeneralPpg::DoDataExchange(DataExchange& dx)
@@ -110,19 +113,21 @@ void CGeneralPpg::OnCommand(int id)
 
 void CGeneralPpg::OnMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    // Reports still queued from a reader stopped since change nothing.
-    if ((message == WM_GPS_NOTIFY || message == WM_GPS_SILENT) && !m_link.IsReaderMessage(lParam))
+    if (message == ReceiverLink::kMsgClosed) {
+        OnSessionClosed(lParam);
         return;
-    if (message == WM_GPS_NOTIFY)
+    }
+    // Reports still queued from a session ended since change nothing.
+    if (!m_link.IsSessionMessage(lParam))
+        return;
+    if (message == WM_GPS_NOTIFY) {
         OnGpsNotify(wParam);
-    else if (message == WM_GPS_SILENT)
+    } else if (message == WM_GPS_SILENT) {
         OnGpsSilent();
-    else if (message == ReceiverLink::kMsgOpened)
-        OnSourceOpened(wParam != 0, lParam);
-    else if (message == ReceiverLink::kMsgColdStartSent)
-        OnColdStartSent(wParam != 0, lParam);
-    else if (message == ReceiverLink::kMsgClosed)
-        OnPortClosed(wParam != 0, lParam);
+    } else if (message == WM_RECEIVER_SESSION) {
+        if (const std::optional<ReceiverSession::Event> event = m_link.Session()->TakeEvent())
+            OnSessionEvent(*event);
+    }
 }
 
 bool CGeneralPpg::IsRunning() const
@@ -149,9 +154,6 @@ void CGeneralPpg::OnTimer(int id)
     if (id == TIMER_REFRESH_PORTS) {
         if (m_cbPort->isEnabledTo(this))
             RefreshPortList(*m_cbPort, *m_portMap);
-        // A notice that came without sentences after it (the daemon lost its device) shows too.
-        if (TakeSourceNotice())
-            TakeReaderLog();
     } else if (m_search) {
         // The search holds the ports; the start follows once it has ended.
         KillTimer(id);
@@ -180,80 +182,100 @@ void CGeneralPpg::StartGps()
         m_pFieldPage->SetAllSystems(AllSystems());
 
     UpdateData(true);
-    const QString portName = PortNameOf(m_strPortName);
     m_nBaudRate = LeadingInteger(m_strBaudRate);
-    // The port opens off the window's thread, once the one before has closed, so that the window
-    // keeps painting and Stop works while it waits; the outcome comes as kMsgOpened. A serial
-    // port shows the wait cursor meanwhile; a network source is tried again when it fails.
-    m_bSerialSource = !IsNetAddress(platform::ResolvePortPath(portName.toStdU16String()));
-    if (m_bSerialSource)
-        m_openCursor.emplace();
-    m_link.Open(portName.toStdU16String(), static_cast<std::uint32_t>(m_nBaudRate));
+    ReceiverSession::Settings settings;
+    settings.port = PortNameOf(m_strPortName).toStdU16String();
+    settings.baud = static_cast<std::uint32_t>(m_nBaudRate);
+    settings.allSystems = AllSystems();
+    // Demonstration mode, which still needs the port to open, takes its sentences from the strings.
+    settings.demo = m_nDemoMode != 0;
+    if (settings.demo) {
+        for (const int id : {strings::kDemoGga, strings::kDemoGsa, strings::kDemoGsv1, strings::kDemoGsv2,
+                             strings::kDemoGsv3, strings::kDemoRmc})
+            settings.demoSentences.push_back(Module().String(id).toStdU16String());
+    }
+    settings.bufferSize = kReaderBufferSize;
+    // A device that does not open is the user's to try again; a server is tried again quietly.
+    settings.userRetriesDevices = true;
+    settings.observer = m_fieldFeed.Started(m_pFieldPage, platform::GetTickCount32());
+    // The session opens the port off the window's thread once the one before has closed: the
+    // window keeps painting and Stop works while it waits.
+    m_bFirstOpening = true;
+    m_openCursor.emplace();
+    m_link.Start(std::move(settings));
 }
 
-void CGeneralPpg::OnSourceOpened(bool opened, std::intptr_t id)
+void CGeneralPpg::OnSessionEvent(const ReceiverSession::Event& event)
 {
-    if (!m_link.TakeOpened(id, opened))
-        return; // the outcome of an opening given up since
+    switch (event.kind) {
+    case EventKind::Opened: OnSourceOpened(); break;
+    case EventKind::OpenFailed: OnOpenFailed(event); break;
+    case EventKind::ReadFailed: OnReadFailed(event); break;
+    case EventKind::Restarted: m_fieldFeed.Resumed(m_pFieldPage, event.tick); break;
+    case EventKind::Closed: // a reader that could not start; one that stopped went at its silence
+        if (m_reader)
+            LetGoOfReader();
+        break;
+    case EventKind::CommandSent:
+    case EventKind::CommandFailed: OnColdStartOutcome(event); break;
+    case EventKind::Notice:
+        // Shown with the log until the next opening.
+        m_log.SetNotice(QString::fromLocal8Bit(event.text));
+        TakeReaderLog();
+        break;
+    }
+}
+
+void CGeneralPpg::OnSourceOpened()
+{
     m_openCursor.reset();
-    if (opened) {
-        m_nRetryMs = kFirstRetryMs;
-        StartReader();
-        return;
+    m_bFirstOpening = false;
+    // Every opening, a restart's too, begins with an empty log and empty GPS Info fields.
+    m_log.ClearNotice();
+    SetLogText({});
+    m_reader = m_link.Session()->Reader();
+    if (m_pStatusPage) {
+        m_pStatusPage->ClearRecord();
+        m_pStatusPage->SetReader(m_reader.get());
     }
-    if (m_bSerialSource) {
-        ShowMessageBox(this, Module().String(strings::kCannotOpenPort), MessageIcon::Exclamation, MessageButtons::Ok,
-                       OpenFailureDetail(m_link.Port()));
-        if (ShowMessageBox(this, Module().String(strings::kTryAgain), MessageIcon::Question, MessageButtons::YesNo) ==
-            MessageAnswer::Yes)
-            SetTimer(TIMER_START_GPS, kRestartDelayMs);
-        ShowOpenLook();
-        return;
-    }
-    // No box to answer: the page keeps its running look, tells why in the log and tries again,
-    // each time a little later. Stop ends the retrying.
-    SetLogText(Module().String(strings::kCannotOpenPort) + u'\n' + OpenFailureDetail(m_link.Port()) + u'\n' +
-               QStringLiteral("Connecting again in %1 s.").arg(m_nRetryMs / 1000));
-    SetTimer(TIMER_START_GPS, m_nRetryMs);
-    m_nRetryMs = std::min(m_nRetryMs * 2, kLongestRetryMs);
-}
-
-void CGeneralPpg::StartReader()
-{
-    CGPSReadObserver* observer = m_fieldFeed.Started(m_pFieldPage, platform::GetTickCount32());
-    const bool allSystems = AllSystems();
-    // The demonstration sentences of the string table, in demonstration mode.
-    const bool demo = m_nDemoMode != 0;
-    const auto text = [this, demo](int id) { return demo ? Module().String(id).toStdU16String() : std::u16string(); };
-    const std::u16string gga = text(strings::kDemoGga), gsa = text(strings::kDemoGsa), gsv1 = text(strings::kDemoGsv1),
-                         gsv2 = text(strings::kDemoGsv2), gsv3 = text(strings::kDemoGsv3),
-                         rmc = text(strings::kDemoRmc);
-    const bool started = m_link.StartReader([&](CGPSReadThread& reader) {
-        reader.m_pObserver = observer;
-        reader.m_bAllSystems = allSystems;
-        if (demo)
-            reader.UseDemoSentences({gga, gsa, {gsv1, gsv2, gsv3}, rmc});
-    });
-    if (m_pStatusPage)
-        m_pStatusPage->SetReader(m_link.Reader());
-    // A thread that cannot be created leaves the page stopped with the port closing.
-    if (!started)
-        StopReceiver();
     ShowOpenLook();
 }
 
-bool CGeneralPpg::TakeSourceNotice()
+void CGeneralPpg::OnOpenFailed(const ReceiverSession::Event& event)
 {
-    const std::string notice = m_link.TakeNotice();
-    if (notice.empty())
-        return false;
-    m_log.SetNotice(QString::fromLocal8Bit(notice));
-    return true;
+    m_openCursor.reset();
+    m_bFirstOpening = false;
+    m_log.ClearNotice();
+    if (m_pStatusPage)
+        m_pStatusPage->ClearRecord();
+    if (event.retryIn) {
+        // No box to answer: the page keeps its running look and tells why in the log while the
+        // session tries again, each time a little later. Stop ends the retrying.
+        SetLogText(Module().String(strings::kCannotOpenPort) + u'\n' + OpenFailureDetail(event) + u'\n' +
+                   QStringLiteral("Connecting again in %1 s.").arg(event.retryIn->count() / 1000));
+        return;
+    }
+    // The session opens nothing more: the user is told and asked, over a cleared log.
+    StopReceiver();
+    SetLogText({});
+    ShowMessageBox(this, Module().String(strings::kCannotOpenPort), MessageIcon::Exclamation, MessageButtons::Ok,
+                   OpenFailureDetail(event));
+    if (ShowMessageBox(this, Module().String(strings::kTryAgain), MessageIcon::Question, MessageButtons::YesNo) ==
+        MessageAnswer::Yes)
+        SetTimer(TIMER_START_GPS, kRestartDelayMs);
+    ShowOpenLook();
+}
+
+void CGeneralPpg::OnReadFailed(const ReceiverSession::Event& event)
+{
+    // Named after the last lines received; the silence that follows restarts the receiver.
+    m_log.SetNotice(QString::fromLocal8Bit(event.text));
+    TakeReaderLog();
 }
 
 void CGeneralPpg::ShowOpenLook()
 {
-    const bool open = m_link.IsOpen();
+    const bool open = m_reader != nullptr;
     m_cbPort->setEnabled(!open);
     m_cbBaud->setEnabled(!open);
     m_btnScan->setEnabled(!open);
@@ -261,27 +283,34 @@ void CGeneralPpg::ShowOpenLook()
     SetStartStopCaption();
 }
 
-void CGeneralPpg::StopReceiver()
+void CGeneralPpg::LetGoOfReader()
 {
-    // An opening or a cold start under way is given up; the closing waits for it off this thread.
-    if (CGPSReadThread* reader = m_link.Reader()) {
-        TakeSourceNotice(); // the connection, and the notice with it, goes below
-        reader->RequestStop();
-        // The log keeps the last lines received, also when it was hidden while the reader ran.
-        TakeReaderLog();
-        if (m_pStatusPage)
-            m_pStatusPage->SetReader(nullptr);
-        m_link.Close(m_fieldFeed.Stopping(platform::GetTickCount32()));
-    } else {
-        m_link.Close();
-    }
+    // The log keeps the last lines received, also when it was hidden while the reader ran.
+    TakeReaderLog();
+    m_reader.reset();
+    if (m_pStatusPage)
+        m_pStatusPage->SetReader(nullptr);
+    m_fieldFeed.Interrupted(m_pFieldPage, platform::GetTickCount32());
 }
 
-void CGeneralPpg::OnPortClosed(bool hadReader, std::intptr_t id)
+void CGeneralPpg::StopReceiver()
 {
-    // The stopped reader's last epochs and the stop reach the Field page.
-    if (hadReader)
-        m_fieldFeed.Stopped(m_pFieldPage);
+    m_bFirstOpening = false;
+    if (!m_link.Session())
+        return;
+    if (m_reader) {
+        TakeReaderLog();
+        m_reader.reset();
+        if (m_pStatusPage)
+            m_pStatusPage->SetReader(nullptr);
+    }
+    m_link.Close(m_fieldFeed.Stopping(platform::GetTickCount32()));
+}
+
+void CGeneralPpg::OnSessionClosed(std::intptr_t id)
+{
+    // The ended session's last epochs and the stop reach the Field page.
+    m_fieldFeed.Stopped(m_pFieldPage);
     m_link.TakeClosed(id);
     if (m_bSearchAfterClose && !m_link.IsClosing()) {
         m_bSearchAfterClose = false;
@@ -295,7 +324,6 @@ void CGeneralPpg::StopGps()
     KillTimer(TIMER_START_GPS);
     m_openCursor.reset();
     StopReceiver();
-    m_nRetryMs = kFirstRetryMs;
     m_log.ClearNotice(); // the log shows it until the next start
     m_cbPort->setEnabled(true);
     m_cbBaud->setEnabled(true);
@@ -306,50 +334,48 @@ void CGeneralPpg::StopGps()
 
 void CGeneralPpg::OnGpsSilent()
 {
-    // The page keeps its running look while the receiver restarts.
-    StopReceiver();
-    SetTimer(TIMER_START_GPS, kRestartDelayMs);
+    // The session restarts the receiver 1.5 s later; the page keeps its running look meanwhile.
+    if (m_reader)
+        LetGoOfReader();
 }
 
 void CGeneralPpg::OnColdStart()
 {
-    // The command is written off the window's thread (a serial write may wait up to a second, a
-    // daemon's control socket answers within 2 s), and its outcome comes as a message. Stop gives
-    // a network source's command up at once. A network source takes one command at a time and
-    // none while it connects; a serial port's follows the work under way, as a click did while
-    // that work held the window.
-    if (!m_bSerialSource && (m_link.IsOpening() || m_link.IsColdStartPending()))
-        return;
-    m_link.ColdStart();
+    // The session writes the command off the window's thread (a serial write may wait up to a
+    // second, a daemon's control socket answers within 2 s), after an opening under way, and its
+    // outcome comes as an event; Stop gives a network source's command up at once. While the
+    // receiver restarts its port is closed and a click does nothing.
+    ReceiverSession* session = m_link.Session();
+    if (session && (m_reader || m_bFirstOpening))
+        session->SendStart(std::nullopt, StartKind::Cold, kColdStartTag);
 }
 
-void CGeneralPpg::OnColdStartSent(bool sent, std::intptr_t id)
+void CGeneralPpg::OnColdStartOutcome(const ReceiverSession::Event& event)
 {
-    if (!m_link.TakeColdStartSent(id))
+    if (event.tag != kColdStartTag)
         return;
-    if (sent) {
+    if (event.kind == EventKind::CommandSent) {
         if (m_pFieldPage)
-            m_pFieldPage->ColdStartSent(platform::GetTickCount32());
+            m_pFieldPage->ColdStartSent(event.tick);
         return;
     }
-    // A serial write that fails goes unreported; a network source says why it could not pass the
-    // command on (a daemon without the device, or out of reach of its control socket). A write
-    // that failed says why; one that ran out of time says how much went.
-    const CSerialCom& port = m_link.Port();
-    if (!port.IsNetworkSource())
+    // A device's failed write goes unreported; a source that tells why its writes fail (a daemon
+    // without the device, or out of reach of its control socket) is heard. A write that failed
+    // says why; one that ran out of time says how much went.
+    if (!event.reported)
         return;
-    const std::uint32_t written = m_link.ColdStartWritten();
-    const QString detail =
-        written < ColdStartSentence.size() && port.LastError().empty()
-            ? QStringLiteral("Only %1 of its %2 bytes went out in time.").arg(written).arg(ColdStartSentence.size())
-            : QString::fromLocal8Bit(port.LastError());
+    const QString detail = event.shortWrite ? QStringLiteral("Only %1 of its %2 bytes went out in time.")
+                                                  .arg(event.written)
+                                                  .arg(ColdStartSentence.size())
+                                            : QString::fromLocal8Bit(event.text);
     ShowMessageBox(this, QStringLiteral("The cold-start command could not be sent."), MessageIcon::Exclamation,
                    MessageButtons::Ok, detail);
 }
 
 void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
 {
-    TakeSourceNotice(); // shown with the log
+    if (!m_reader)
+        return; // a stopped reader's report
     const bool decoded = code >= kCodeGga && code <= kCodeRmc;
     if (decoded)
         m_fieldFeed.Pass(m_pFieldPage);
@@ -359,8 +385,8 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
     const bool logShown = m_log.IsShown();
     if (!decoded && !logShown)
         return;
-    const CGPSReadThread::Snapshot snapshot = m_link.Reader()->TakeSnapshot(
-        (decoded ? CGPSReadThread::kSnapshotRecord : 0u) | (logShown ? CGPSReadThread::kSnapshotLog : 0u));
+    const CGPSReadThread::Snapshot snapshot = m_reader->TakeSnapshot((decoded ? CGPSReadThread::kSnapshotRecord : 0u) |
+                                                                     (logShown ? CGPSReadThread::kSnapshotLog : 0u));
     if (decoded && m_pStatusPage)
         m_pStatusPage->ShowRecord(code, snapshot.record);
     if (logShown)
@@ -381,8 +407,8 @@ void CGeneralPpg::showEvent(QShowEvent* event)
 
 void CGeneralPpg::TakeReaderLog()
 {
-    if (CGPSReadThread* reader = m_link.Reader())
-        SetLogText(Text(reader->TakeSnapshot(CGPSReadThread::kSnapshotLog).log));
+    if (m_reader)
+        SetLogText(Text(m_reader->TakeSnapshot(CGPSReadThread::kSnapshotLog).log));
 }
 
 void CGeneralPpg::OnSize()

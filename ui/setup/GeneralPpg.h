@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -24,18 +25,14 @@ class PortMap;
 }
 
 // The Setup page: port and baud selection, the automatic receiver search, starting and stopping
-// the receiver, the cold-start command and the raw-sentence log. Its receiver link owns the port
-// and the reader thread; the page receives the thread's notifications and hands the record to the
-// GPS Info page and the epochs to the Field page.
+// the receiver, the cold-start command and the raw-sentence log. The receiver's life (opening,
+// reader, restarts, cold start) is a ReceiverSession's; the page receives its events and the
+// reader's notifications and hands the record to the GPS Info page and the epochs to the Field page.
 class CGeneralPpg : public platform::ui::CPropertyPage, private SetupSettings {
     Q_OBJECT
 public:
     static constexpr int TIMER_REFRESH_PORTS = 1;
     static constexpr int TIMER_START_GPS = 2;
-    // A network source that does not open is tried again after this long, then after twice as
-    // long each time, up to kLongestRetryMs.
-    static constexpr int kFirstRetryMs = 1000;
-    static constexpr int kLongestRetryMs = 30000;
 
     // The page over the port map the program installs for its serial ports; without one the page
     // makes its own over the system's devices, with the user's pinned names.
@@ -85,15 +82,17 @@ private:
     void OnGpsNotify(std::uintptr_t code);
     void OnGpsSilent();
     void StartGps();
-    // Starts the reader on the open port and gives the page the look that fits the port's state.
-    void StartReader();
     void ShowOpenLook();
-    void OnSourceOpened(bool opened, std::intptr_t id);
-    void OnColdStartSent(bool sent, std::intptr_t id);
-    void OnPortClosed(bool hadReader, std::intptr_t id);
-    // Keeps what the running source's far end reported since the last call for the log; true when it did.
-    bool TakeSourceNotice();
-    // Hands the reader and the port to closing, leaving the controls as they are.
+    void OnSessionEvent(const ReceiverSession::Event& event);
+    void OnSourceOpened();
+    void OnOpenFailed(const ReceiverSession::Event& event);
+    void OnReadFailed(const ReceiverSession::Event& event);
+    void OnColdStartOutcome(const ReceiverSession::Event& event);
+    void OnSessionClosed(std::intptr_t id);
+    // The reader has stopped (silence, a failed read, a restart under way): the page lets go of
+    // it, keeping the lines received and its running look.
+    void LetGoOfReader();
+    // Hands the session to closing, leaving the controls as they are.
     void StopReceiver();
     bool IsRunning() const;
     void SetStartStopCaption();
@@ -104,9 +103,9 @@ private:
     std::array<QWidget*, 4> SearchLockedControls() const;
 
     ReceiverLink m_link;
-    int m_nRetryMs = kFirstRetryMs; // the delay before a network source is tried again
-    bool m_bSerialSource = false;   // the port started last is a serial device, not a network source
-    std::optional<platform::ui::CWaitCursor> m_openCursor; // while a serial port opens
+    std::shared_ptr<CGPSReadThread> m_reader; // the session's running reader, as the GPS Info page reads it
+    bool m_bFirstOpening = false;             // the session's first opening is under way
+    std::optional<platform::ui::CWaitCursor> m_openCursor; // while the first opening is under way
     FieldFeed m_fieldFeed;
     LogView m_log;
     std::shared_ptr<platform::PortMap> m_portMap;

@@ -1,6 +1,9 @@
 // The Setup page end to end against receivers that misbehave: unplugged while running, silent for a
-// while; and against a settings file or a device directory that cannot be read.
+// while, a terminal closed and a connection reset under it; and against a settings file or a device
+// directory that cannot be read.
 #include "SetupPageFixture.h"
+
+#include "../../gps/LoopbackServer.h"
 
 #include "gps/GpsMessages.h"
 #include "gps/SerialCom.h"
@@ -12,8 +15,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -122,6 +127,91 @@ TEST_F(ReceiverFaultsTest, SilentReceiverThatResumesIsShownAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Time() == ShownTime(second) && Log().trimmed().endsWith(last); }, 4000))
         << Log().right(200).toStdString();
     EXPECT_EQ(Time(), ShownTime(second));
+    ExpectRunningLook();
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A terminal whose other end closes under the running page: the reason follows the last lines in
+// the log; the restart finds the device gone and asks, and Yes with the receiver back at its path
+// (a new terminal) brings lines again.
+TEST_F(ReceiverFaultsTest, ClosedTerminalIsNamedInTheLogAndYesBringsItBack)
+{
+    const QString link = emptySysfs.path() + "/gps";
+    auto terminal = std::make_unique<PtyPair>();
+    ASSERT_TRUE(terminal->Ok());
+    ASSERT_TRUE(QFile::link(QString::fromStdString(terminal->SlavePath()), link));
+    portMap->Pin(1, link);
+    SaveSettings("COM1:", 4800);
+    AnswerWith([&](const MessageRequest& request) {
+        if (request.buttons != MessageButtons::YesNo)
+            return MessageAnswer::Ok;
+        terminal = std::make_unique<PtyPair>();
+        EXPECT_TRUE(QFile::remove(link));
+        EXPECT_TRUE(QFile::link(QString::fromStdString(terminal->SlavePath()), link));
+        return MessageAnswer::Yes;
+    });
+    OpenPages();
+    int second = 3600;
+    QTimer epochs;
+    QObject::connect(&epochs, &QTimer::timeout, [&] {
+        if (terminal->Ok())
+            terminal->Send(RmcLine(++second));
+    });
+    epochs.start(300);
+    Click(kStartStop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running() && Log().contains("$GPRMC"); }, kStartLimitMs));
+
+    terminal->CloseMaster();
+    const QString reason = link + ": Input/output error";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains(reason); }, kStartLimitMs)) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("$GPRMC")) << Log().toStdString();
+    ExpectRunningLook();
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 2; }, kStartLimitMs));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Can not open port.");
+    EXPECT_TRUE(boxes[0].detail.contains(link)) << boxes[0].detail.toStdString();
+    const int before = second;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Running() && info->Reader() && second > before && Time() == ShownTime(second); }, kStartLimitMs));
+    EXPECT_FALSE(Log().contains(reason)) << Log().toStdString();
+    ExpectRunningLook();
+}
+
+// A TCP source reset by its peer under the running page: the reason follows the last lines in the
+// log, and the page connects again quietly and receives the next connection's lines.
+TEST_F(ReceiverFaultsTest, ConnectionResetIsNamedInTheLogAndTheSourceConnectedAgain)
+{
+    std::atomic<bool> reset{false};
+    LoopbackServer server([&](LoopbackServer& s, int client) {
+        int second = 3600 + 100 * s.Connections();
+        while (!s.Stopping() && s.Send(client, RmcLine(++second))) {
+            if (s.Connections() == 1 && reset) {
+                const linger now{1, 0}; // the close resets the connection
+                ::setsockopt(client, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                return;
+            }
+            s.Listen(client, std::chrono::milliseconds(300));
+        }
+    });
+    ASSERT_TRUE(server.Ok());
+    portMap->Pin(2, QStringLiteral("tcp://127.0.0.1:%1").arg(server.Port()));
+    SaveSettings("COM2:", 4800);
+    OpenPages();
+    Click(kStartStop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running() && Log().contains("$GPRMC"); }, kStartLimitMs));
+
+    reset = true;
+    const QString reason = "Connection reset by peer";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Log().contains(reason); }, kStartLimitMs)) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("$GPRMC")) << Log().toStdString();
+    ExpectRunningLook();
+
+    const QString nextConnection = QString::fromStdString(RmcLine(3801)).trimmed();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return info->Reader() && Log().contains(nextConnection); }, kStartLimitMs))
+        << Log().toStdString();
+    EXPECT_FALSE(Log().contains(reason)) << Log().toStdString();
+    EXPECT_EQ(server.Connections(), 2);
     ExpectRunningLook();
     EXPECT_TRUE(boxes.empty());
 }
