@@ -120,6 +120,30 @@ TEST(ReceiverSession, FirstFailureCanBeFinalWithItsReasonAndHint)
     EXPECT_TRUE(failed.hint.empty());
 }
 
+// Left to the user, a device that does not open is reported once, without a retry; a server that
+// refuses is still tried again.
+TEST(ReceiverSession, DevicesLeftToTheUserEndAtAFailedOpeningServersAreTriedAgain)
+{
+    std::uint16_t freed = 0;
+    ::close(ListenOnLoopback(1, freed));
+    const struct {
+        std::string port;
+        bool retried;
+    } cases[] = {{"/dev/satlook-no-such-tty", false}, {"tcp://127.0.0.1:" + std::to_string(freed), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        auto settings = SettingsFor(c.port);
+        settings.userRetriesDevices = true;
+        MessageRecorder client;
+        ReceiverSession session(settings, &client);
+        Events events(session);
+        session.Start();
+        ASSERT_TRUE(events.WaitFor(Kind::OpenFailed));
+        session.Stop();
+        EXPECT_EQ(events.Of(Kind::OpenFailed).front().retryIn.has_value(), c.retried);
+    }
+}
+
 TEST(ReceiverSession, SilentReceiverIsReopenedAfterTheRestartDelay)
 {
     PtyPair pty;

@@ -24,7 +24,8 @@ public:
     ReceiverLink(const ReceiverLink&) = delete;
     ReceiverLink& operator=(const ReceiverLink&) = delete;
 
-    // A new session on these settings; it opens its port once the endings under way are done.
+    // A new session on these settings, the one before ended; it opens its port once the endings
+    // under way are done.
     void Start(ReceiverSession::Settings settings);
     // The session, or null; it takes commands and gives snapshots before it has started too.
     ReceiverSession* Session() const;
