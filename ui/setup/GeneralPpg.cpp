@@ -219,8 +219,8 @@ void CGeneralPpg::OnSessionEvent(const ReceiverSession::Event& event)
     case EventKind::CommandSent:
     case EventKind::CommandFailed: OnColdStartOutcome(event); break;
     case EventKind::Notice:
-        // Shown with the log until the next opening.
         m_log.SetNotice(QString::fromLocal8Bit(event.text));
+        m_bReadFailureShown = false;
         TakeReaderLog();
         break;
     }
@@ -230,8 +230,10 @@ void CGeneralPpg::OnSourceOpened()
 {
     m_openCursor.reset();
     m_bFirstOpening = false;
-    // Every opening, a restart's too, begins with an empty log and empty GPS Info fields.
-    m_log.ClearNotice();
+    // Every opening, a restart's too, begins with an empty log and empty GPS Info fields; a failed
+    // read's reason goes with the old lines, a daemon's notice stays until the next start.
+    if (std::exchange(m_bReadFailureShown, false))
+        m_log.ClearNotice();
     SetLogText({});
     m_reader = m_link.Session()->Reader();
     if (m_pStatusPage) {
@@ -245,7 +247,8 @@ void CGeneralPpg::OnOpenFailed(const ReceiverSession::Event& event)
 {
     m_openCursor.reset();
     m_bFirstOpening = false;
-    m_log.ClearNotice();
+    if (std::exchange(m_bReadFailureShown, false))
+        m_log.ClearNotice();
     if (m_pStatusPage)
         m_pStatusPage->ClearRecord();
     if (event.retryIn) {
@@ -270,6 +273,7 @@ void CGeneralPpg::OnReadFailed(const ReceiverSession::Event& event)
 {
     // Named after the last lines received; the silence that follows restarts the receiver.
     m_log.SetNotice(QString::fromLocal8Bit(event.text));
+    m_bReadFailureShown = true;
     TakeReaderLog();
 }
 
@@ -341,10 +345,8 @@ void CGeneralPpg::OnGpsSilent()
 
 void CGeneralPpg::OnColdStart()
 {
-    // The session writes the command off the window's thread (a serial write may wait up to a
-    // second, a daemon's control socket answers within 2 s), after an opening under way, and its
-    // outcome comes as an event; Stop gives a network source's command up at once. While the
-    // receiver restarts its port is closed and a click does nothing.
+    // The session writes the command off the window's thread, after an opening under way; Stop
+    // gives a network source's command up at once. While the receiver restarts, a click does nothing.
     ReceiverSession* session = m_link.Session();
     if (session && (m_reader || m_bFirstOpening))
         session->SendStart(std::nullopt, StartKind::Cold, kColdStartTag);
@@ -359,9 +361,8 @@ void CGeneralPpg::OnColdStartOutcome(const ReceiverSession::Event& event)
             m_pFieldPage->ColdStartSent(event.tick);
         return;
     }
-    // A device's failed write goes unreported; a source that tells why its writes fail (a daemon
-    // without the device, or out of reach of its control socket) is heard. A write that failed
-    // says why; one that ran out of time says how much went.
+    // A device's failed write goes unreported; a source that tells why (a daemon without the
+    // device, its control socket out of reach) is heard, or how much went when time ran out.
     if (!event.reported)
         return;
     const QString detail = event.shortWrite ? QStringLiteral("Only %1 of its %2 bytes went out in time.")

@@ -104,7 +104,8 @@ private:
 
     ReceiverLink m_link;
     std::shared_ptr<CGPSReadThread> m_reader; // the session's running reader, as the GPS Info page reads it
-    bool m_bFirstOpening = false;             // the session's first opening is under way
+    bool m_bFirstOpening = false;     // the session's first opening is under way
+    bool m_bReadFailureShown = false; // the log's notice is a failed read's reason
     std::optional<platform::ui::CWaitCursor> m_openCursor; // while the first opening is under way
     FieldFeed m_fieldFeed;
     LogView m_log;
