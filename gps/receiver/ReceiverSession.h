@@ -96,6 +96,8 @@ public:
     // The record, log and mode of the running reader, else of the last one.
     CGPSReadThread::Snapshot TakeSnapshot(unsigned parts = CGPSReadThread::kSnapshotAll);
     bool IsOpen() const { return m_open; }
+    // The decoding mode every reader of this session runs in.
+    bool AllSystems() const { return m_settings.allSystems; }
     // Whether the port last opened is a network source.
     bool IsNetwork() const { return m_network; }
     // How many times the port was opened, and the tick count of the last opening; set before the
