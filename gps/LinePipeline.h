@@ -17,6 +17,7 @@ struct ReceivedLine {
     const GpsData& record;        // as this line left it
     const GnssSatelliteList& sky; // the satellites in view of every talker, as this line left them
     bool skyChanged;              // this line changed them
+    bool allSystems;              // the mode the record was decoded in
 };
 
 // What becomes of each line that was cut: it is decoded into the record in the reader's mode
@@ -39,6 +40,7 @@ public:
         // The record's satellites in view of every talker are the received ones only in the
         // all-systems mode without demonstration sentences.
         m_bOwnSky = mode.keepSky && (!mode.allSystems || demo);
+        m_bAllSystems = mode.allSystems;
         if (m_bOwnSky)
             m_sky.Decode(line, m_skyRecord, nullptr);
         return mode.allSystems ? m_record.Decode(line, record, demo) : DecodeSentence(line, record, demo);
@@ -48,6 +50,7 @@ public:
 
 private:
     bool m_bOwnSky = false; // the sky below, not the record's, is the one kept
+    bool m_bAllSystems = false;
     AllSystemsDecoder m_record;
     AllSystemsDecoder m_sky;
     GpsData m_skyRecord{};

@@ -109,6 +109,8 @@ public:
     bool IsOpen() const { return m_open; }
     // Whether a line feed alone ended a line on the port last opened.
     bool LinesEndAtLineFeed() const { return m_linesEndAtLineFeed; }
+    // The decoding mode every reader of this session runs in.
+    bool AllSystems() const { return m_settings.allSystems; }
     // How many times the port was opened, and the tick count of the last opening; set before the
     // reader starts, so an observer's OnBytes may ask.
     unsigned Openings() const { return m_openings; }

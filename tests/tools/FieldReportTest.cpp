@@ -33,10 +33,11 @@ struct FixLine {
     bool operator==(const FixLine&) const = default;
 };
 
-std::vector<FixLine> Play(FieldReport& report, const std::vector<Step>& steps)
+// The lines are decoded in the all-systems mode when allSystems.
+std::vector<FixLine> Play(FieldReport& report, const std::vector<Step>& steps, bool allSystems = false)
 {
     std::vector<FixLine> fixes;
-    ReceivedLines lines;
+    ReceivedLines lines(allSystems);
     for (const Step& step : steps) {
         switch (step.kind) {
         case Step::Open: report.PortOpened(step.tick); break;
@@ -157,20 +158,21 @@ TEST(FieldReport, SummaryOfARunWithoutSignals)
 {
     FieldReport report;
     Play(report, {{Step::Open, 0}, {Step::Line, 100, kRmcNoFix}});
-    EXPECT_EQ(report.SummaryJson(2000), R"({"msg":"summary","seconds":2,"lines":1,"decoded":1,"checksum_failures":0,)"
-                                        R"("fix_share":0,"top4_snr":null,"max_used":0,)"
-                                        R"("accuracy":{"reference":"mean","samples":0,"cep50_m":null,"cep95_m":null,)"
-                                        R"("drms2_m":null,"sigma_e_m":null,"sigma_n_m":null,"sigma_u_m":null,)"
-                                        R"("mean_lat":null,"mean_lon":null,"vertical_mean_m":null,"vertical_95_m":null},)"
-                                        R"("fix":{"epochs":0,"fix_epochs":0,"epoch_fix_share":0,"seconds_none":0,)"
-                                        R"("seconds_2d":0,"seconds_3d":0},)"
-                                        R"("signals":{"top4_cn0":null,"top4_cn0_by_system":{},"median_used":null,)"
-                                        R"("median_in_view":null,"median_hdop":null,"median_pdop":null}})");
+    EXPECT_EQ(report.SummaryJson(2000),
+              R"({"msg":"summary","seconds":2,"lines":1,"decoded":1,"checksum_failures":0,)"
+              R"("fix_share":0,"top4_snr":null,"max_used":0,)"
+              R"("accuracy":{"reference":"mean","samples":0,"cep50_m":null,"cep95_m":null,)"
+              R"("drms2_m":null,"sigma_e_m":null,"sigma_n_m":null,"sigma_u_m":null,)"
+              R"("mean_lat":null,"mean_lon":null,"vertical_mean_m":null,"vertical_95_m":null},)"
+              R"("fix":{"epochs":0,"fix_epochs":0,"epoch_fix_share":0,"seconds_none":0,)"
+              R"("seconds_2d":0,"seconds_3d":0},)"
+              R"("signals":{"top4_cn0":null,"top4_cn0_by_system":{},"median_used":null,)"
+              R"("median_in_view":null,"median_hdop":null,"median_pdop":null}})");
 }
 
 TEST(FieldReport, SignalFiguresOfEverySystemInTheAllSystemsMode)
 {
-    FieldReport report(true);
+    FieldReport report;
     Play(report,
          {{Step::Open, 0},
           {Step::Line, 100, WithChecksum(u"$GPGSV,1,1,04,01,40,010,40,02,40,020,30,03,40,030,20,04,40,040,10,1")},
@@ -179,7 +181,8 @@ TEST(FieldReport, SignalFiguresOfEverySystemInTheAllSystemsMode)
           {Step::Line, 130, WithChecksum(u"$GAGSV,1,1,03,01,40,010,50,02,40,020,50,03,40,030,50,7")},
           {Step::Line, 200, kGnRmcFix}, // G 26.5, R 31, E three signals only; all: 50 50 50 46 = 49
           {Step::Line, 300, WithChecksum(u"$GAGSV,1,1,04,01,40,010,50,02,40,020,50,03,40,030,50,04,40,040,30,7")},
-          {Step::Line, 400, kGnRmcFix}}); // G 26.5, R 31, E 45; all 49
+          {Step::Line, 400, kGnRmcFix}}, // G 26.5, R 31, E 45; all 49
+         true);
     const auto summary = ParseJson(report.SummaryJson(1000));
     ASSERT_TRUE(summary);
     EXPECT_EQ((*summary)["top4_snr"].number, 49.0);

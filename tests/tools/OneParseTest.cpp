@@ -67,8 +67,7 @@ namespace {
 // line before it was done with.
 class EverySubscriber : public CGPSReadObserver {
 public:
-    explicit EverySubscriber(const std::string& recordingPath)
-        : m_report(false), m_parses(g_parses), m_checksums(g_checksums)
+    explicit EverySubscriber(const std::string& recordingPath) : m_parses(g_parses), m_checksums(g_checksums)
     {
         EXPECT_TRUE(m_recording.Open(recordingPath)) << m_recording.Error();
         m_report.PortOpened(0);

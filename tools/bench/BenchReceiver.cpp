@@ -2,7 +2,6 @@
 
 #include "gps/GpsMessages.h"
 #include "gps/SerialCom.h"
-#include "platform/core/CodePage.h"
 #include "platform/core/Tick.h"
 
 #include <algorithm>
@@ -42,10 +41,7 @@ BenchReceiver::BenchReceiver(Settings settings)
     else if (m_settings.family)
         m_reset = ResetMode::Named;
     // Whether a reset is sent over the network, the link decides: its writes fail with a reason.
-    ReceiverSession::Settings session;
-    session.port = platform::Utf8ToWide(m_settings.source);
-    session.baud = m_settings.baud;
-    session.allSystems = m_settings.allSystems;
+    ReceiverSession::Settings session = m_settings.session;
     session.bufferSize = kBufferSize;
     session.observer = this;
     m_session = std::make_unique<ReceiverSession>(std::move(session), &m_queue);
@@ -234,7 +230,7 @@ std::unique_ptr<StepRecording> BenchReceiver::OpenStepRecording(const std::strin
     header.family = m_settings.family ? m_settings.family : m_recogniser.Family();
     header.reset = m_reset;
     header.network = m_session->LinesEndAtLineFeed(); // how the analysis cuts the recording
-    header.allSystems = m_settings.allSystems;
+    header.allSystems = m_session->AllSystems();
     header.step = step;
     header.holdMs = m_settings.holdMs;
     header.timeoutMs = m_settings.timeoutMs;

@@ -37,8 +37,7 @@ public:
         std::string source;                   // as the user wrote it, without a family prefix
         std::optional<ReceiverFamily> family; // named on the command line
         bool noReset = false;                 // named "none": never sent a reset
-        std::uint32_t baud = 4800;
-        bool allSystems = false;
+        ReceiverSession::Settings session;    // port, rate and decoding mode, as the command line set them
         std::optional<GeoPoint> reference;
         std::int64_t holdMs = 0;
         std::int64_t timeoutMs = 0;

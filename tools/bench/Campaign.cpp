@@ -8,6 +8,7 @@
 #include "StatusLine.h"
 
 #include "gps/PrintableText.h"
+#include "platform/core/CodePage.h"
 #include "tools/ResultFile.h"
 
 #include "tools/StopSignals.h"
@@ -121,8 +122,9 @@ private:
             s.source = source.source;
             s.family = source.family;
             s.noReset = source.noReset;
-            s.baud = m_options.baud;
-            s.allSystems = m_options.allSystems;
+            s.session.port = platform::Utf8ToWide(source.source);
+            s.session.baud = m_options.baud;
+            s.session.allSystems = m_options.allSystems;
             s.reference = m_options.reference;
             s.holdMs = m_settings.holdMs;
             s.timeoutMs = m_settings.timeoutMs;

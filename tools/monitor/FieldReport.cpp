@@ -70,6 +70,7 @@ void FieldReport::ColdStartSent(std::uint32_t tick)
 std::optional<FieldReport::Fix> FieldReport::Line(const ReceivedLine& line, std::uint32_t tick)
 {
     std::lock_guard lock(m_mutex);
+    m_bAllSystems = line.allSystems;
     if (const auto closed = m_epochs.Line(line, tick))
         m_statistics.AddEpoch(*closed);
     ++m_lines;

@@ -18,11 +18,9 @@
 // the satellites in view of every talker that the reader keeps in either decoding mode.
 class FieldReport {
 public:
-    // With allSystems, the summary adds the signal figure of each satellite system. Accuracy is taken
-    // against `reference` when given, else against the mean of the fixes.
-    explicit FieldReport(bool allSystems = false, std::optional<GeoPoint> reference = std::nullopt)
-        : m_bAllSystems(allSystems), m_statistics(std::move(reference))
-    {}
+    // Accuracy is taken against `reference` when given, else against the mean of the fixes. Once lines
+    // come decoded in the all-systems mode, the summary adds the signal figure of each satellite system.
+    explicit FieldReport(std::optional<GeoPoint> reference = std::nullopt) : m_statistics(std::move(reference)) {}
 
     enum class After { Start, ColdStart };
     struct Fix {
@@ -70,7 +68,7 @@ private:
     std::uint64_t m_decoded = 0;
     std::uint64_t m_checksumFailures = 0;
     int m_mostUsed = 0;
-    const bool m_bAllSystems;
+    bool m_bAllSystems = false; // the mode of the lines so far
     FieldEpochSource m_epochs;
     SignalFigure m_strongest;
     SignalFigure m_strongestBySystem[kGnssSystemCount];

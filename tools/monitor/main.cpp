@@ -43,7 +43,7 @@ public:
           m_deadline(options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max()),
-          m_report(options.allSystems, options.reference), m_session(SessionSettings(), &m_queue)
+          m_report(options.reference), m_session(SessionSettings(), &m_queue)
     {}
 
     int Run()
