@@ -220,6 +220,8 @@ bool ReceiverSession::Open(bool reopening)
         std::lock_guard lock(m_readerMutex);
         m_reader = std::move(reader);
     }
+    // Open before anyone hears of it, so a client that asks on Opened or Restarted is told so.
+    m_open = true;
     Event opened = MakeEvent(EventKind::Opened);
     opened.tick = platform::GetTickCount32();
     m_openedTick = opened.tick;
@@ -237,13 +239,13 @@ bool ReceiverSession::Open(bool reopening)
             m_reader.reset();
         }
         m_running = nullptr;
+        m_open = false;
         m_com.Close();
         PostEvent(MakeEvent(EventKind::Closed));
         m_openFailure = "the reader thread could not start";
         m_openHint.clear();
         return false;
     }
-    m_open = true;
     return true;
 }
 
