@@ -1,7 +1,7 @@
 #include "ui/setup/ReceiverLink.h"
 
-#include "gps/ColdStart.h"
-#include "gps/GPSReadThread.h"
+#include "gps/receiver/ColdStart.h"
+#include "gps/receiver/GPSReadThread.h"
 #include "platform/core/AutoResetEvent.h"
 #include "ui/setup/PortTask.h"
 

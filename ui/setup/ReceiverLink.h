@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gps/SerialCom.h"
+#include "gps/source/SerialCom.h"
 #include "platform/core/MessageTarget.h"
 
 #include <atomic>

@@ -2,8 +2,8 @@
 // while; and against a settings file or a device directory that cannot be read.
 #include "SetupPageFixture.h"
 
-#include "gps/GpsMessages.h"
-#include "gps/SerialCom.h"
+#include "gps/receiver/GpsMessages.h"
+#include "gps/source/SerialCom.h"
 #include "platform/ui/PropertySheet.h"
 
 #include <QDialogButtonBox>
