@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "CaptureFolder.h"
-#include "gps/LineCutter.h"
-#include "gps/LinePipeline.h"
+#include "gps/nmea/LineCutter.h"
+#include "gps/sky/LinePipeline.h"
 
 namespace {
 

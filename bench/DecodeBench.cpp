@@ -9,10 +9,10 @@
 
 #include "AllocationCounter.h"
 #include "CaptureFolder.h"
-#include "gps/AllSystemsDecoder.h"
-#include "gps/DemoSentences.h"
-#include "gps/LineCutter.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/sky/AllSystemsDecoder.h"
+#include "gps/receiver/DemoSentences.h"
+#include "gps/nmea/LineCutter.h"
+#include "gps/sky/NmeaDecoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "NmeaLines.h"
 #include "PtyPair.h"
 
-#include "gps/SerialCom.h"
+#include "gps/source/SerialCom.h"
 
 #include <poll.h>
 

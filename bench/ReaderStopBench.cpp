@@ -1,8 +1,8 @@
 // How long Stop takes to end a running reader thread, requested at a random point of its poll
 // cycle, and to end a receiver session with its reader running. A stop request ends the reader's
 // wait between polls, so neither should wait for the rest of a 200 ms poll period.
-#include "gps/GPSReadThread.h"
-#include "gps/SerialCom.h"
+#include "gps/receiver/GPSReadThread.h"
+#include "gps/source/SerialCom.h"
 #include "gps/receiver/ReceiverSession.h"
 #include "platform/core/AutoResetEvent.h"
 #include "platform/core/MessageTarget.h"

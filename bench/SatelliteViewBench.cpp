@@ -6,8 +6,8 @@
 // gives), and the sky background drawn afresh at sides a zoomed page shows.
 #include "FourSystemSky.h"
 #include "app/resources/SatlookResources.h"
-#include "gps/DemoSentences.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/receiver/DemoSentences.h"
+#include "gps/sky/NmeaDecoder.h"
 #include "platform/ui/Relayout.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"

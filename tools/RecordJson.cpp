@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "gps/GnssSignals.h"
+#include "gps/nmea/GnssSignals.h"
 #include "platform/core/CodePage.h"
-#include "ui/info/InfoTexts.h"
+#include "gps/sky/InfoTexts.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "gps/GpsData.h"
+#include "gps/sky/GpsData.h"
 
 // JSON output shared by the command-line tools (UTF-8).
 

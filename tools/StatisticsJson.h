@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gps/FieldStatistics.h"
+#include "gps/stats/FieldStatistics.h"
 
 // The field statistics as the summary lines of satlook-monitor (and the results of the test bench)
 // write them: metres to the millimetre, degrees to 1e-9, dB-Hz and dilutions to the hundredth; a

@@ -1,6 +1,6 @@
 #include "app/resources/Strings.h"
 
-#include "gps/DemoSentences.h"
+#include "gps/receiver/DemoSentences.h"
 #include "ui/ResourceIds.h"
 
 #include <QStringView>

@@ -1,8 +1,8 @@
 #include "gps/receiver/ReceiverSession.h"
 
-#include "gps/ColdStart.h"
-#include "gps/DemoSentences.h"
-#include "gps/GpsMessages.h"
+#include "gps/receiver/ColdStart.h"
+#include "gps/receiver/DemoSentences.h"
+#include "gps/receiver/GpsMessages.h"
 #include "platform/core/Tick.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gps/GPSReadThread.h"
-#include "gps/ReceiverFamilies.h"
-#include "gps/SerialCom.h"
+#include "gps/receiver/GPSReadThread.h"
+#include "gps/receiver/ReceiverFamilies.h"
+#include "gps/source/SerialCom.h"
 #include "platform/core/AutoResetEvent.h"
 #include "platform/core/MessageTarget.h"
 

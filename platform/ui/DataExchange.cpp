@@ -1,14 +1,12 @@
 #include "platform/ui/DataExchange.h"
 
-#include "platform/ui/PropertyPage.h"
-
 #include <QComboBox>
 
 namespace platform::ui {
 
 void DataExchange::ListText(int id, QString& member)
 {
-    QComboBox* list = m_page.ComboBox(id);
+    auto* list = qobject_cast<QComboBox*>(m_page.GetDlgItem(id));
     if (!list)
         return;
     if (ToMembers()) {

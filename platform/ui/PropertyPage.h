@@ -25,7 +25,7 @@ class PageMailbox;
 
 // A page of the property sheet. Its controls are created from its creation template the first
 // time the sheet shows it, and found by id. Pages override the On... steps they need.
-class CPropertyPage : public QWidget, public platform::MessageTarget {
+class CPropertyPage : public QWidget, public platform::MessageTarget, public DialogControls {
     Q_OBJECT
 public:
     CPropertyPage(const ResourceModule& module, int templateId);
@@ -47,15 +47,15 @@ public:
     bool IsWindowEnabled() const;
 
     // The control with this id, or null (also while the window does not exist).
-    QWidget* GetDlgItem(int id) const;
+    QWidget* GetDlgItem(int id) const override;
     QComboBox* ComboBox(int id) const;
     QPushButton* Button(int id) const;
     QLabel* Static(int id) const;
     QPlainTextEdit* Edit(int id) const;
     // The text of a static, button, edit or the selected entry of a list; empty when none.
-    QString GetDlgItemText(int id) const;
+    QString GetDlgItemText(int id) const override;
     // Sets the text of a static, button or edit control; ignored for lists and missing ids.
-    void SetDlgItemText(int id, const QString& text);
+    void SetDlgItemText(int id, const QString& text) override;
 
     // Runs DoDataExchange: towards the members when saveAndValidate, else towards the controls.
     void UpdateData(bool saveAndValidate);

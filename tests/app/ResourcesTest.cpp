@@ -1,6 +1,6 @@
 #include "app/resources/SatlookResources.h"
 
-#include "gps/DemoSentences.h"
+#include "gps/receiver/DemoSentences.h"
 #include "platform/ui/DialogTemplate.h"
 #include "ui/ResourceIds.h"
 

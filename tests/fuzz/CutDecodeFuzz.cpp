@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "gps/DemoSentences.h"
-#include "gps/LineCutter.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/receiver/DemoSentences.h"
+#include "gps/nmea/LineCutter.h"
+#include "gps/sky/NmeaDecoder.h"
 
 namespace {
 

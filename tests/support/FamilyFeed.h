@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "gps/LineCutter.h"
-#include "gps/ParsedLine.h"
-#include "gps/ReceiverFamilies.h"
+#include "gps/nmea/LineCutter.h"
+#include "gps/nmea/ParsedLine.h"
+#include "gps/receiver/ReceiverFamilies.h"
 
 class FamilyFeed {
 public:

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "gps/LinePipeline.h"
+#include "gps/sky/LinePipeline.h"
 
 class ReceivedLines {
 public:

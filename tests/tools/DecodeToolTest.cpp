@@ -13,8 +13,8 @@
 #include "CaptureFolder.h"
 #include "JsonValue.h"
 #include "NmeaLines.h"
-#include "gps/DemoSentences.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/receiver/DemoSentences.h"
+#include "gps/sky/NmeaDecoder.h"
 
 namespace {
 

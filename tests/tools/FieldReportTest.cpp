@@ -4,7 +4,7 @@
 
 #include "JsonValue.h"
 
-#include "gps/NmeaDecoder.h"
+#include "gps/sky/NmeaDecoder.h"
 #include "tools/monitor/FieldReport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // satlook-monitor on a receiver behind Debian's gpsd: the simulator's sentences arrive through
 // the daemon, a pinned name and the address itself both work, and the cold start reaches the
 // simulator through the daemon's control socket.
-#include "../gps/GpsdDaemon.h"
+#include "GpsdDaemon.h"
 #include "JsonValue.h"
 #include "SimProcess.h"
 

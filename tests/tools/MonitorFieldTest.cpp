@@ -7,10 +7,10 @@
 #include "PtyPair.h"
 #include "SimProcess.h"
 
-#include "gps/ColdStart.h"
-#include "gps/GpsData.h"
-#include "gps/LineCutter.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/receiver/ColdStart.h"
+#include "gps/sky/GpsData.h"
+#include "gps/nmea/LineCutter.h"
+#include "gps/sky/NmeaDecoder.h"
 
 #include <QProcess>
 

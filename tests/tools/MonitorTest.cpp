@@ -2,8 +2,8 @@
 #include "NmeaLines.h"
 #include "PtyPair.h"
 
-#include "gps/ColdStart.h"
-#include "gps/DemoSentences.h"
+#include "gps/receiver/ColdStart.h"
+#include "gps/receiver/DemoSentences.h"
 
 #include <QElapsedTimer>
 #include <QFile>

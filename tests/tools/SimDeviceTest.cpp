@@ -4,7 +4,7 @@
 #include "Nmea.h"
 #include "SimProcess.h"
 
-#include "gps/ReceiverFamilies.h"
+#include "gps/receiver/ReceiverFamilies.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The simulator watched by satlook-monitor, which opens a port by name as the Setup page does:
 // a fix arrives, a cold start is heard, and silence and unplugging look as they do with hardware.
-#include "../gps/ExclusiveMode.h"
+#include "ExclusiveMode.h"
 #include "JsonValue.h"
 #include "SimProcess.h"
 

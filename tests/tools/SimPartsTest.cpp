@@ -13,7 +13,7 @@
 #include "SimProcess.h"
 #include "SkyModel.h"
 
-#include "gps/ReceiverFamilies.h"
+#include "gps/receiver/ReceiverFamilies.h"
 
 #include <cmath>
 #include <fstream>

@@ -2,9 +2,9 @@
 
 #include "StepRecording.h"
 
-#include "gps/LineCutter.h"
-#include "gps/LinePipeline.h"
-#include "gps/TextToNumber.h"
+#include "gps/nmea/LineCutter.h"
+#include "gps/sky/LinePipeline.h"
+#include "gps/nmea/TextToNumber.h"
 #include "tools/InputFile.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "BenchOptions.h"
 
-#include "gps/GeoPointText.h"
+#include "gps/stats/GeoPointText.h"
 #include "tools/CommandLine.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gps/FieldStatistics.h"
-#include "gps/ReceiverFamilies.h"
+#include "gps/stats/FieldStatistics.h"
+#include "gps/receiver/ReceiverFamilies.h"
 #include "tools/PortPins.h"
 #include "tools/bench/Limits.h"
 

@@ -1,7 +1,7 @@
 #include "BenchReceiver.h"
 
-#include "gps/GpsMessages.h"
-#include "gps/SerialCom.h"
+#include "gps/receiver/GpsMessages.h"
+#include "gps/source/SerialCom.h"
 #include "platform/core/Tick.h"
 
 #include <algorithm>

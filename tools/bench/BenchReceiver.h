@@ -4,10 +4,10 @@
 #include "StepHeader.h"
 #include "StepRecording.h"
 
-#include "gps/GPSReadObserver.h"
-#include "gps/ReceiverFamilies.h"
+#include "gps/sky/GPSReadObserver.h"
+#include "gps/receiver/ReceiverFamilies.h"
 #include "gps/receiver/ReceiverSession.h"
-#include "tools/monitor/MessageQueue.h"
+#include "tools/MessageQueue.h"
 
 #include <atomic>
 #include <chrono>

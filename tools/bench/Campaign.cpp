@@ -7,7 +7,7 @@
 #include "ResultsJson.h"
 #include "StatusLine.h"
 
-#include "gps/PrintableText.h"
+#include "gps/source/PrintableText.h"
 #include "platform/core/CodePage.h"
 #include "tools/ResultFile.h"
 

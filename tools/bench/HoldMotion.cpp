@@ -1,6 +1,6 @@
 #include "HoldMotion.h"
 
-#include "gps/Geodesy.h"
+#include "gps/stats/Geodesy.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "ReceiverTrack.h"
 
-#include "gps/FixReading.h"
-#include "gps/GnssSignals.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/receiver/FixReading.h"
+#include "gps/nmea/GnssSignals.h"
+#include "gps/sky/NmeaDecoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "HoldMotion.h"
 
-#include "gps/FieldEpochSource.h"
-#include "gps/FieldStatistics.h"
-#include "gps/FirstFixTracker.h"
-#include "gps/ReceiverFamilies.h"
+#include "gps/stats/FieldEpochSource.h"
+#include "gps/stats/FieldStatistics.h"
+#include "gps/receiver/FirstFixTracker.h"
+#include "gps/receiver/ReceiverFamilies.h"
 
 #include <array>
 #include <cstdint>

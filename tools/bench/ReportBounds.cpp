@@ -1,6 +1,6 @@
 #include "tools/bench/ReportBounds.h"
 
-#include "gps/PrintableText.h"
+#include "gps/source/PrintableText.h"
 
 #include <QJsonValue>
 

@@ -1,6 +1,6 @@
 #include "tools/bench/ReportCommand.h"
 
-#include "gps/PrintableText.h"
+#include "gps/source/PrintableText.h"
 #include "tools/CommandLine.h"
 #include "tools/InputFile.h"
 #include "tools/ResultFile.h"

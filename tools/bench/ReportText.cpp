@@ -1,6 +1,6 @@
 #include "tools/bench/ReportText.h"
 
-#include "gps/PrintableText.h"
+#include "gps/source/PrintableText.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "tools/bench/PerSatellite.h"
 
-#include "gps/Geodesy.h"
+#include "gps/stats/Geodesy.h"
 #include "platform/core/CodePage.h"
 #include "tools/RecordJson.h"
 #include "tools/StatisticsJson.h"

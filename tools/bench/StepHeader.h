@@ -2,8 +2,8 @@
 
 #include "ReceiverTrack.h"
 
-#include "gps/FieldStatistics.h"
-#include "gps/ReceiverFamilies.h"
+#include "gps/stats/FieldStatistics.h"
+#include "gps/receiver/ReceiverFamilies.h"
 
 #include <cstdint>
 #include <optional>

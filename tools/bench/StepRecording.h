@@ -2,7 +2,7 @@
 
 #include "StepHeader.h"
 
-#include "tools/monitor/Recording.h"
+#include "tools/Recording.h"
 
 #include <cstdint>
 #include <string>

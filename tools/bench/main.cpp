@@ -8,7 +8,7 @@
 #include "ResultsFolder.h"
 #include "ResultsJson.h"
 
-#include "gps/PrintableText.h"
+#include "gps/source/PrintableText.h"
 #include "tools/PortPins.h"
 #include "tools/ResultFile.h"
 #include "tools/StopSignals.h"

@@ -1,7 +1,7 @@
 #include "FieldReport.h"
 
-#include "gps/FixReading.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/receiver/FixReading.h"
+#include "gps/sky/NmeaDecoder.h"
 #include "tools/RecordJson.h"
 #include "tools/StatisticsJson.h"
 

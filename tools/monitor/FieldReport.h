@@ -1,10 +1,10 @@
 #pragma once
 
-#include "gps/FieldEpochSource.h"
-#include "gps/FieldStatistics.h"
-#include "gps/FirstFixTracker.h"
-#include "gps/GnssSystems.h"
-#include "gps/GpsData.h"
+#include "gps/stats/FieldEpochSource.h"
+#include "gps/stats/FieldStatistics.h"
+#include "gps/receiver/FirstFixTracker.h"
+#include "gps/nmea/GnssSystems.h"
+#include "gps/sky/GpsData.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "MonitorOptions.h"
 
-#include "gps/GeoPointText.h"
+#include "gps/stats/GeoPointText.h"
 #include "tools/CommandLine.h"
 #include "tools/PortPins.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gps/ReceiverFamilies.h"
+#include "gps/receiver/ReceiverFamilies.h"
 
 #include <optional>
 #include <string>

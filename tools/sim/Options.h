@@ -2,7 +2,7 @@
 
 #include "SkyModel.h"
 
-#include "gps/ReceiverFamilies.h"
+#include "gps/receiver/ReceiverFamilies.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "ui/field/FieldPpg.h"
 
-#include "gps/GeoPointText.h"
+#include "gps/stats/GeoPointText.h"
 #include "platform/core/Tick.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "ui/field/FieldReference.h"
 
-#include "gps/GeoPointText.h"
+#include "gps/stats/GeoPointText.h"
 #include "platform/ports/UserSettings.h"
 
 #include <QSettings>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gps/FieldStatistics.h"
+#include "gps/stats/FieldStatistics.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "ui/info/AllSystemsView.h"
 
-#include "gps/GnssSignals.h"
-#include "gps/TextToNumber.h"
+#include "gps/nmea/GnssSignals.h"
+#include "gps/nmea/TextToNumber.h"
 #include "platform/ui/Gdi.h"
 
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gps/SatelliteList.h"
+#include "gps/sky/SatelliteList.h"
 #include "ui/info/SatelliteView.h"
 
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "ui/info/SatelliteView.h"
 
-#include "gps/TextToNumber.h"
+#include "gps/nmea/TextToNumber.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "ui/ResourceIds.h"

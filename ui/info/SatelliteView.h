@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gps/GpsData.h"
+#include "gps/sky/GpsData.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ui/info/StatusPpg.h"
 
-#include "gps/GPSReadThread.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/receiver/GPSReadThread.h"
+#include "gps/sky/NmeaDecoder.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Relayout.h"
 #include "platform/ui/ResourceModule.h"
@@ -9,7 +9,7 @@
 #include "platform/ui/TemplateChoice.h"
 #include "ui/ResourceIds.h"
 #include "ui/info/AllSystemsView.h"
-#include "ui/info/InfoTexts.h"
+#include "gps/sky/InfoTexts.h"
 #include "ui/info/SatelliteView.h"
 
 #include <QPainter>

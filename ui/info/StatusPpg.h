@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gps/GpsData.h"
+#include "gps/sky/GpsData.h"
 #include "platform/ui/PropertyPage.h"
 #include "ui/info/SatelliteView.h"
 

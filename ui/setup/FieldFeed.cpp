@@ -1,6 +1,6 @@
 #include "ui/setup/FieldFeed.h"
 
-#include "gps/FieldEpochQueue.h"
+#include "gps/stats/FieldEpochQueue.h"
 #include "ui/field/FieldPpg.h"
 
 #include <utility>

@@ -1,9 +1,9 @@
 #include "ui/setup/GeneralPpg.h"
 
-#include "gps/ColdStart.h"
-#include "gps/GPSReadThread.h"
-#include "gps/GpsMessages.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/receiver/ColdStart.h"
+#include "gps/receiver/GPSReadThread.h"
+#include "gps/receiver/GpsMessages.h"
+#include "gps/sky/NmeaDecoder.h"
 #include "platform/core/Tick.h"
 #include "platform/ports/PortMap.h"
 #include "platform/ports/UserSettings.h"

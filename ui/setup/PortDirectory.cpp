@@ -1,6 +1,6 @@
 #include "ui/setup/PortDirectory.h"
 
-#include "gps/NetAddress.h"
+#include "gps/source/NetAddress.h"
 #include "platform/ports/PortMap.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "ui/setup/ReceiverSearch.h"
 
-#include "gps/GnssSystems.h"
-#include "gps/SerialCom.h"
+#include "gps/nmea/GnssSystems.h"
+#include "gps/source/SerialCom.h"
 #include "ui/setup/SetupSettings.h"
 
 #include <algorithm>

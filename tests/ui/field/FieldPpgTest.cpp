@@ -3,7 +3,7 @@
 #include "NoisyEpochs.h"
 
 #include "app/resources/SatlookResources.h"
-#include "gps/GeoPointText.h"
+#include "gps/stats/GeoPointText.h"
 #include "platform/core/Tick.h"
 #include "platform/ports/UserSettings.h"
 #include "platform/ui/MessageBox.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gps/FieldStatistics.h"
-#include "gps/Geodesy.h"
+#include "gps/stats/FieldStatistics.h"
+#include "gps/stats/Geodesy.h"
 
 #include <cmath>
 #include <cstdint>

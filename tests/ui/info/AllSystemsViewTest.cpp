@@ -4,7 +4,7 @@
 #include "FourSystemSky.h"
 #include "InfoPageFixture.h"
 
-#include "gps/GPSReadThread.h"
+#include "gps/receiver/GPSReadThread.h"
 #include "platform/core/AutoResetEvent.h"
 #include "ui/info/AllSystemsView.h"
 

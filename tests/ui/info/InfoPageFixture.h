@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/resources/SatlookResources.h"
-#include "gps/DemoSentences.h"
-#include "gps/GpsData.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/receiver/DemoSentences.h"
+#include "gps/sky/GpsData.h"
+#include "gps/sky/NmeaDecoder.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "ui/ResourceIds.h"

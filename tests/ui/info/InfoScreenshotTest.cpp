@@ -5,7 +5,7 @@
 #include "InfoPageFixture.h"
 
 #include "platform/ui/PropertySheet.h"
-#include "ui/info/InfoTexts.h"
+#include "gps/sky/InfoTexts.h"
 
 #include <QDir>
 #include <QPixmap>

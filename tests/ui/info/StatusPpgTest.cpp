@@ -1,9 +1,9 @@
 // The GPS Info page's value fields: setters, their guard, rotation and the demonstration texts.
 #include "InfoPageFixture.h"
 
-#include "gps/GPSReadThread.h"
+#include "gps/receiver/GPSReadThread.h"
 #include "platform/core/AutoResetEvent.h"
-#include "ui/info/InfoTexts.h"
+#include "gps/sky/InfoTexts.h"
 #include "ui/info/SatelliteView.h"
 
 #include <QLabel>

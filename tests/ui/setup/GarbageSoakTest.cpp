@@ -2,8 +2,8 @@
 // SATLOOK_GARBAGE_SECONDS as a longer soak).
 #include "SetupPageFixture.h"
 
-#include "gps/GpsMessages.h"
-#include "gps/SerialCom.h"
+#include "gps/receiver/GpsMessages.h"
+#include "gps/source/SerialCom.h"
 
 #include <QFile>
 #include <QJsonDocument>

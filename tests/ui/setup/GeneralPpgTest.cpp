@@ -2,16 +2,16 @@
 // silence, the cold-start command, the reader's notifications and closing while running.
 #include "SetupPageFixture.h"
 
-#include "gps/ColdStart.h"
-#include "gps/DemoSentences.h"
-#include "gps/GPSReadThread.h"
-#include "gps/GpsMessages.h"
-#include "gps/NmeaDecoder.h"
+#include "gps/receiver/ColdStart.h"
+#include "gps/receiver/DemoSentences.h"
+#include "gps/receiver/GPSReadThread.h"
+#include "gps/receiver/GpsMessages.h"
+#include "gps/sky/NmeaDecoder.h"
 #include "platform/core/Tick.h"
 #include "platform/ports/UserSettings.h"
 #include "ui/ResourceIds.h"
 #include "ui/field/FieldPpg.h"
-#include "ui/info/InfoTexts.h"
+#include "gps/sky/InfoTexts.h"
 
 #include "platform/ui/PropertySheet.h"
 

@@ -4,9 +4,9 @@
 // daemons of the test's own that report an error during the run or never answer a cold start.
 #include "SetupPageFixture.h"
 
-#include "../../gps/GpsdDaemon.h"
-#include "../../gps/LoopbackServer.h"
-#include "gps/ColdStart.h"
+#include "GpsdDaemon.h"
+#include "LoopbackServer.h"
+#include "gps/receiver/ColdStart.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // directory that cannot be read.
 #include "SetupPageFixture.h"
 
-#include "../../gps/LoopbackServer.h"
+#include "LoopbackServer.h"
 
-#include "gps/GpsMessages.h"
-#include "gps/SerialCom.h"
+#include "gps/receiver/GpsMessages.h"
+#include "gps/source/SerialCom.h"
 #include "platform/ui/PropertySheet.h"
 
 #include <QDialogButtonBox>

@@ -14,7 +14,7 @@
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
-#include "../../gps/ExclusiveMode.h"
+#include "ExclusiveMode.h"
 #include "NmeaLines.h"
 #include "PtyPair.h"
 #include "QtPrinters.h"

@@ -1,0 +1,40 @@
+#include "gps/stats/FieldEpochQueue.h"
+
+#include <iterator>
+
+FieldEpoch FieldEpochQueue::Epoch::View() const
+{
+    FieldEpoch view = epoch;
+    view.usedSignals = readings;
+    return view;
+}
+
+void FieldEpochQueue::OnLine(const ReceivedLine& line, std::uint32_t tick)
+{
+    if (const auto closed = m_source.Line(line, tick))
+        Queue(*closed);
+}
+
+void FieldEpochQueue::Flush()
+{
+    if (const auto closed = m_source.Flush())
+        Queue(*closed);
+}
+
+void FieldEpochQueue::Queue(const FieldEpoch& epoch)
+{
+    Epoch copy{epoch, std::vector<SignalReading>(epoch.usedSignals.begin(), epoch.usedSignals.end())};
+    copy.epoch.usedSignals = {};
+    const std::lock_guard lock(m_mutex);
+    if (m_queued.size() == kCapacity)
+        m_queued.pop_front();
+    m_queued.push_back(std::move(copy));
+}
+
+std::vector<FieldEpochQueue::Epoch> FieldEpochQueue::Take()
+{
+    const std::lock_guard lock(m_mutex);
+    std::vector<Epoch> taken(std::make_move_iterator(m_queued.begin()), std::make_move_iterator(m_queued.end()));
+    m_queued.clear();
+    return taken;
+}

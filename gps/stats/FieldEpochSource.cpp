@@ -1,0 +1,15 @@
+#include "gps/stats/FieldEpochSource.h"
+
+std::optional<FieldEpoch> FieldEpochSource::Line(const ReceivedLine& line, std::uint32_t tickMs)
+{
+    // The epoch a line closes is read off the sky as the lines before it left it.
+    std::optional<FieldEpoch> closed = m_epochs.Take(line.sentence, tickMs, m_sky);
+    if (line.skyChanged)
+        m_sky = line.sky;
+    return closed;
+}
+
+std::optional<FieldEpoch> FieldEpochSource::Flush()
+{
+    return m_epochs.Flush(m_sky);
+}

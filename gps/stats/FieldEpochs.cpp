@@ -1,0 +1,120 @@
+#include "gps/stats/FieldEpochs.h"
+
+#include <algorithm>
+
+#include "gps/sky/NmeaDecoder.h"
+#include "gps/nmea/NmeaSentence.h"
+#include "gps/nmea/TextToNumber.h"
+
+namespace {
+
+std::optional<double> Number(std::u16string_view field)
+{
+    if (field.empty())
+        return std::nullopt;
+    return TextToDouble(field);
+}
+
+// "2411.1630","N" and "12036.6100","E" to signed decimal degrees; nothing when a field is empty.
+std::optional<GeoPoint> Position(std::u16string_view lat, std::u16string_view ns, std::u16string_view lon,
+                                 std::u16string_view ew)
+{
+    if (lat.empty() || lon.empty())
+        return std::nullopt;
+    GeoPoint p;
+    p.latitude = NmeaToDegrees(TextToDouble(lat)) * (ns == u"S" ? -1 : 1);
+    p.longitude = NmeaToDegrees(TextToDouble(lon)) * (ew == u"W" ? -1 : 1);
+    return p;
+}
+
+} // namespace
+
+bool FieldEpochBuilder::OpensEpoch(std::u16string_view time, bool gga) const
+{
+    if (!m_open)
+        return true;
+    if (gga ? m_open->hasGga : m_open->hasRmc)
+        return true;
+    return time != std::u16string_view(m_open->time, m_open->timeSize);
+}
+
+std::optional<FieldEpoch> FieldEpochBuilder::Take(const ParsedLine& line, std::uint32_t tickMs,
+                                                  const GnssSatelliteList& sky)
+{
+    const GgaSentence* gga = line.Gga();
+    const RmcSentence* rmc = gga ? nullptr : line.Rmc();
+    const GsaSentence* gsa = gga || rmc ? nullptr : line.Gsa();
+    if (!gga && !rmc && !gsa)
+        return std::nullopt;
+    const bool isGga = gga != nullptr, isRmc = rmc != nullptr;
+
+    std::optional<FieldEpoch> closed;
+    if (isGga || isRmc) {
+        const std::u16string_view time = (isGga ? gga->time : rmc->time).substr(0, std::size(Open{}.time));
+        if (OpensEpoch(time, isGga)) {
+            if (m_open)
+                closed = Close(sky);
+            m_open = Open{};
+            m_open->tickMs = tickMs;
+            m_open->timeSize = time.copy(m_open->time, time.size());
+        }
+    }
+    if (!m_open)
+        return closed;
+    Open& e = *m_open;
+    if (isGga) {
+        e.hasGga = true;
+        if (TextToInt(gga->quality) > 0) {
+            e.ggaPosition = Position(gga->latitude, gga->latHemisphere, gga->longitude, gga->lonHemisphere);
+            if (e.ggaPosition)
+                e.ggaPosition->altitude = Number(gga->altitude);
+        }
+        e.hdop = Number(gga->hdop);
+        if (const auto used = Number(gga->satellitesUsed))
+            e.used = static_cast<int>(*used);
+    } else if (isRmc) {
+        e.hasRmc = true;
+        if (rmc->status == u"A")
+            e.rmcPosition = Position(rmc->latitude, rmc->latHemisphere, rmc->longitude, rmc->lonHemisphere);
+    } else {
+        e.gsaMode = std::max(e.gsaMode, static_cast<int>(TextToInt(gsa->fixMode)));
+        e.pdop = Number(gsa->pdop);
+    }
+    return closed;
+}
+
+std::optional<FieldEpoch> FieldEpochBuilder::Flush(const GnssSatelliteList& sky)
+{
+    if (!m_open)
+        return std::nullopt;
+    FieldEpoch epoch = Close(sky);
+    m_open.reset();
+    return epoch;
+}
+
+FieldEpoch FieldEpochBuilder::Close(const GnssSatelliteList& sky)
+{
+    const Open& e = *m_open;
+    FieldEpoch epoch;
+    epoch.tickMs = e.tickMs;
+    epoch.position = e.ggaPosition ? e.ggaPosition : e.rmcPosition;
+    if (e.gsaMode != 0)
+        epoch.fix = e.gsaMode == 3 ? FixKind::ThreeD : e.gsaMode == 2 ? FixKind::TwoD : FixKind::None;
+    else if (e.ggaPosition)
+        epoch.fix = e.ggaPosition->altitude ? FixKind::ThreeD : FixKind::TwoD;
+    else if (e.rmcPosition)
+        epoch.fix = FixKind::TwoD;
+    epoch.hdop = e.hdop;
+    epoch.pdop = e.pdop;
+    std::size_t signals = 0;
+    int used = 0;
+    for (const GnssSatellite& s : sky) {
+        used += s.bUsed;
+        if (s.bUsed && s.dSnr > 0)
+            m_signals[signals++] = {s.system, s.dSnr};
+    }
+    epoch.used = e.used ? *e.used : used;
+    epoch.inView = sky.nCount;
+    epoch.usedSignals = std::span<const SignalReading>(m_signals, signals);
+    return epoch;
+}
