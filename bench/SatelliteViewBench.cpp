@@ -5,6 +5,7 @@
 // on a 1920 x 1080 desktop and of a 360 x 720 phone (at the device pixel ratio QT_SCALE_FACTOR
 // gives), and the sky background drawn afresh at sides a zoomed page shows.
 #include "FourSystemSky.h"
+#include "ModeReader.h"
 #include "app/resources/SatlookResources.h"
 #include "gps/receiver/DemoSentences.h"
 #include "gps/sky/NmeaDecoder.h"
@@ -76,7 +77,7 @@ GnssSatelliteList SkyOfCase(std::int64_t sky)
 void BM_DrawAllSystemsSkyView(benchmark::State& state)
 {
     OpenPage open(static_cast<int>(state.range(0)));
-    open.page->SetAllSystems(true);
+    SwitchModeByReader(*open.page, true);
     const GnssSatelliteList list = SkyOfCase(state.range(1));
     for (auto _ : state)
         open.page->DrawAllSystemsSkyView(&list);
@@ -87,7 +88,7 @@ BENCHMARK(BM_DrawAllSystemsSkyView)->ArgNames({"scale", "crowded"})->ArgsProduct
 void BM_DrawAllSystemsSignalBars(benchmark::State& state)
 {
     OpenPage open(static_cast<int>(state.range(0)));
-    open.page->SetAllSystems(true);
+    SwitchModeByReader(*open.page, true);
     const GnssSatelliteList list = SkyOfCase(state.range(1));
     for (auto _ : state)
         open.page->DrawAllSystemsSignalBars(&list);

@@ -7,7 +7,8 @@
 #include "gps/sky/LinePipeline.h"
 
 // A receiver's lines, as the reader left them, cut into the epochs the field statistics take, read
-// with the satellites in view of every talker that the reader keeps.
+// with the satellites in view of every talker that the reader keeps. Each epoch carries the mode
+// its lines were decoded in.
 class FieldEpochSource {
 public:
     // The epoch this line closed, if any; valid until the next call.
@@ -18,6 +19,9 @@ public:
     const GnssSatelliteList& Sky() const { return m_sky; }
 
 private:
-    GnssSatelliteList m_sky; // a copy, taken when a line changes them
+    std::optional<FieldEpoch> Stamped(std::optional<FieldEpoch> epoch) const;
+
+    GnssSatelliteList m_sky;    // a copy, taken when a line changes them
+    bool m_bAllSystems = false; // the mode of the lines so far
     FieldEpochBuilder m_epochs;
 };

@@ -49,6 +49,7 @@ struct FieldEpoch {
     std::optional<double> hdop, pdop;
     std::optional<int> used, inView;
     std::span<const SignalReading> usedSignals; // the used satellites that reported a C/N0
+    bool allSystems = false;                    // the mode the reader decoded its lines in
 };
 
 struct AccuracyFigures {

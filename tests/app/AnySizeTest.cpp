@@ -1,6 +1,7 @@
 // The program's sheet at sizes other than the described ones: a desktop window resized and filling
 // the screen, phones in both orientations, and the all-systems bars of a large window. The pages
 // zoom to the room they get; at the sheet's default size nothing moves.
+#include "ModeReader.h"
 #include "RunProgramSheet.h"
 #include "app/Sheet.h"
 
@@ -178,7 +179,7 @@ TEST_F(AnySize, EverySatelliteOfAFortySatelliteSkyGetsItsBar)
     RunOn({1280, 800}, [](CSheet& sheet) {
         ResizeWindow(sheet, AvailableGeometry());
         CStatusPpg& info = InfoPage(sheet);
-        info.SetAllSystems(true);
+        SwitchModeByReader(info, true);
         const GnssSatelliteList list = ManySatellites(40);
         info.DrawAllSystemsSignalBars(&list);
 

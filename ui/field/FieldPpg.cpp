@@ -87,16 +87,9 @@ void CFieldPpg::AddEpoch(const FieldEpoch& epoch)
 {
     m_statistics.AddEpoch(epoch);
     m_signals.Add(epoch.tickMs, epoch.usedSignals);
+    m_bAllSystems = epoch.allSystems;
     if (const auto since = m_firstFix.WaitingSince(); since && m_firstFix.Observe(epoch.fix != FixKind::None))
         m_ttffMs = epoch.tickMs - static_cast<std::uint32_t>(*since);
-    m_bChanged = true;
-}
-
-void CFieldPpg::SetAllSystems(bool on)
-{
-    if (on == m_bAllSystems)
-        return;
-    m_bAllSystems = on;
     m_bChanged = true;
 }
 

@@ -36,10 +36,9 @@ public:
     // The link closed at `tickMs`: the time to first fix stops counting, and the time until the
     // next epoch counts as without a fix.
     void LinkStopped(std::uint32_t tickMs);
+    // The signal line is drawn in the mode of the latest epoch: per system in the all-systems mode.
     void AddEpoch(const FieldEpoch& epoch);
 
-    // All-systems mode: the signal line is drawn per system. Off by default.
-    void SetAllSystems(bool on);
     // Starts the statistics and the signal line again, keeping the reference.
     void Reset();
     // Measures against this reference from now on and keeps it in the settings. False, with
@@ -82,8 +81,8 @@ private:
 
     FieldStatistics m_statistics;
     SignalHistory m_signals;
-    bool m_bAllSystems = false;
-    bool m_bChanged = true; // something new to show since the last refresh
+    bool m_bAllSystems = false; // the latest epoch's mode
+    bool m_bChanged = true;     // something new to show since the last refresh
 
     FirstFixTracker m_firstFix; // from the start or cold start the time to first fix counts from
     std::optional<std::uint32_t> m_ttffMs;

@@ -320,11 +320,15 @@ void CStatusPpg::ClearRecord()
     DrawSatellites(nullptr);
 }
 
-void CStatusPpg::SetAllSystems(bool on)
+void CStatusPpg::SetReader(CGPSReadThread* reader)
 {
-    if (on == m_bAllSystems)
+    m_pGpsThread = reader;
+    if (!reader)
         return;
-    m_bAllSystems = on;
+    const bool allSystems = reader->TakeSnapshot(0).allSystems;
+    if (allSystems == m_bAllSystems)
+        return;
+    m_bAllSystems = allSystems;
     RedrawFromReader();
 }
 

@@ -41,10 +41,9 @@ public:
     void DrawSkyView(const SatelliteInfo* table);
     void DrawSignalBars(const SatelliteInfo* table);
 
-    // All-systems mode: when on, the view shows every system's satellites. The page's own
-    // drawings (the empty ones when its window is created, the redraw after a rotation) then
-    // take GpsData::gnssSatellites; switching redraws the view at once. Off by default.
-    void SetAllSystems(bool on);
+    // All-systems mode, the mode of the reader handed last (off before any): the view shows every
+    // system's satellites. The page's own drawings (the empty ones when its window is created, the
+    // redraw after a rotation) then take GpsData::gnssSatellites.
     bool AllSystems() const { return m_bAllSystems; }
     // Redraw the sky plot / the signal bars from the list of every system's satellites, or empty
     // with null, and show them on the page. The list is read only during the call.
@@ -67,9 +66,10 @@ public:
     QRect SkyRect() const { return m_rcSky; }
     QRect BarsRect() const { return m_rcBars; }
 
-    // The running reader thread, or null; not owned. Read only to redraw after a rotation or a
-    // change of mode.
-    void SetReader(CGPSReadThread* reader) { m_pGpsThread = reader; }
+    // The running reader thread, or null; not owned. Read to redraw after a rotation, and for its
+    // mode: a reader of the other mode switches the view and redraws it at once. Without a reader
+    // the page keeps the mode it has.
+    void SetReader(CGPSReadThread* reader);
     CGPSReadThread* Reader() const { return m_pGpsThread; }
 
 protected:

@@ -174,12 +174,8 @@ void CGeneralPpg::StartGps()
     m_btnStartStop->setText(Module().String(strings::kStopGps));
     m_btnColdStart->setEnabled(true);
     SetLogText({});
-    if (m_pStatusPage) {
-        m_pStatusPage->SetAllSystems(AllSystems());
+    if (m_pStatusPage)
         m_pStatusPage->ClearRecord();
-    }
-    if (m_pFieldPage)
-        m_pFieldPage->SetAllSystems(AllSystems());
 
     UpdateData(true);
     m_nBaudRate = LeadingInteger(m_strBaudRate);
@@ -474,7 +470,7 @@ void CGeneralPpg::BeginSearch()
             const QString text = m_cbPort->itemText(index);
             return ReceiverSearch::Entry{text, IsCandidatePort(*m_portMap, PortNameOf(text))};
         },
-        AllSystems());
+        static_cast<const SetupSettings&>(*this));
     connect(m_search.get(), &ReceiverSearch::Finished, this, &CGeneralPpg::OnSearchFinished);
     m_search->Start();
 }

@@ -55,12 +55,7 @@ public:
     CFieldPpg* m_pFieldPage = nullptr;
     // Whether the user turned the Field page on in the settings (FieldPage).
     bool FieldPageSetting() const { return m_nFieldPage != 0; }
-    // The all-systems mode for this run only (--all-systems), beside the AllSystems setting.
-    bool m_bAllSystemsForRun = false;
-
-    // Whether every satellite system's sentences are decoded: the setting or this run's choice.
-    bool AllSystems() const { return m_nAllSystems != 0 || m_bAllSystemsForRun; }
-
+    using SetupSettings::m_bAllSystemsForRun;
     using SetupSettings::m_strBaudRate;
     using SetupSettings::m_strPortName;
 
@@ -104,8 +99,8 @@ private:
 
     ReceiverLink m_link;
     std::shared_ptr<CGPSReadThread> m_reader; // the session's running reader, as the GPS Info page reads it
-    bool m_bFirstOpening = false;     // the session's first opening is under way
-    bool m_bReadFailureShown = false; // the log's notice is a failed read's reason
+    bool m_bFirstOpening = false;             // the session's first opening is under way
+    bool m_bReadFailureShown = false;         // the log's notice is a failed read's reason
     std::optional<platform::ui::CWaitCursor> m_openCursor; // while the first opening is under way
     FieldFeed m_fieldFeed;
     LogView m_log;

@@ -23,8 +23,8 @@ bool HasReceiverSignature(std::string_view bytes, bool allSystems)
                                      [&holds](const TalkerEntry& t) { return holds(t.first, t.second); });
 }
 
-ReceiverSearch::ReceiverSearch(EntrySource entries, bool allSystems)
-    : m_entries(std::move(entries)), m_bAllSystems(allSystems)
+ReceiverSearch::ReceiverSearch(EntrySource entries, const SetupSettings& settings)
+    : m_entries(std::move(entries)), m_bAllSystems(settings.AllSystems())
 {}
 
 ReceiverSearch::~ReceiverSearch()

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <thread>
 
+struct SetupSettings;
+
 // Whether received bytes hold a receiver's signature: "$GP" (a GPS talker's sentence) or "$PS"
 // (the receiver's proprietary sentences) anywhere. Zero bytes are line noise and hide nothing.
 // With allSystems every talker the all-systems mode decodes counts too (the talker table: "$GN",
@@ -46,8 +48,9 @@ public:
         int baudRate = 0;
     };
 
-    // With allSystems, the signature takes every satellite system's talkers (HasReceiverSignature).
-    explicit ReceiverSearch(EntrySource entries, bool allSystems = false);
+    // The signature is the one of the decoding mode the settings choose (HasReceiverSignature);
+    // the mode is read here, once.
+    ReceiverSearch(EntrySource entries, const SetupSettings& settings);
     ~ReceiverSearch() override;
 
     // Begins with the first entry at the first rate. Once only.
@@ -68,7 +71,7 @@ private:
     bool Listen();
 
     EntrySource m_entries;
-    bool m_bAllSystems = false;
+    const bool m_bAllSystems;
     std::size_t m_nRate = 0;
     int m_nEntry = 0;
     QString m_strProbedEntry; // the entry the current probe opened

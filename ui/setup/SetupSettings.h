@@ -3,16 +3,21 @@
 #include <QString>
 #include <QStringView>
 
-// The Setup page's three settings and their place in the per-user store: PortName, BaudRate and
-// DemoMode directly in the application key of platform::UserSettings(). The page holds them
-// between loading at construction and saving on OK.
+// The Setup page's settings and their place in the per-user store: PortName, BaudRate and
+// DemoMode directly in the application key of platform::UserSettings(), AllSystems and FieldPage
+// beside them, and the mode chosen for this run on the command line. The page holds them between
+// loading at construction and saving on OK.
 struct SetupSettings {
     QString m_strPortName; // "COM1:", or a whole port entry written by another tool
     int m_nBaudRate = 4800;
-    QString m_strBaudRate; // text of the selected baud entry
-    int m_nDemoMode = 0;   // nonzero: the reader thread replays built-in sentences
-    int m_nAllSystems = 0; // nonzero: every satellite system's sentences are decoded (AllSystems)
-    int m_nFieldPage = 0;  // nonzero: the sheet shows the Field page (FieldPage)
+    QString m_strBaudRate;            // text of the selected baud entry
+    int m_nDemoMode = 0;              // nonzero: the reader thread replays built-in sentences
+    int m_nAllSystems = 0;            // nonzero: every satellite system's sentences are decoded (AllSystems)
+    int m_nFieldPage = 0;             // nonzero: the sheet shows the Field page (FieldPage)
+    bool m_bAllSystemsForRun = false; // the all-systems mode for this run only (--all-systems)
+
+    // Whether every satellite system's sentences are decoded: the setting or this run's choice.
+    bool AllSystems() const { return m_nAllSystems != 0 || m_bAllSystemsForRun; }
 
     // Fills m_strPortName, m_nBaudRate, m_nDemoMode and m_nAllSystems. A missing value, an integer
     // value that is not a decimal 32-bit number, or a store that cannot be read cleanly gives the

@@ -481,4 +481,25 @@ TEST(FieldEpochQueue, KeepsTheLatestEpochsForAPageToTake)
     EXPECT_TRUE(queue.Take().empty());
 }
 
+TEST(FieldEpochSource, EveryEpochCarriesTheModeOfItsLines)
+{
+    for (const bool allSystems : {false, true}) {
+        FieldEpochSource source;
+        ReceivedLines lines(allSystems);
+        std::vector<FieldEpoch> epochs;
+        for (const std::u16string time : {u"120000", u"120001"}) {
+            lines.Line(WithChecksum(u"$GPGGA," + time + u",4807.0380,N,01131.0000,E,1,04,0.9,545.4,M,,,,"),
+                       [&](const ReceivedLine& line) {
+                           if (const auto closed = source.Line(line, 0))
+                               epochs.push_back(*closed);
+                       });
+        }
+        if (const auto flushed = source.Flush())
+            epochs.push_back(*flushed);
+        ASSERT_EQ(epochs.size(), 2u);
+        for (const FieldEpoch& epoch : epochs)
+            EXPECT_EQ(epoch.allSystems, allSystems);
+    }
+}
+
 } // namespace

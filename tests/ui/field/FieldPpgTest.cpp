@@ -6,9 +6,11 @@
 #include "gps/stats/GeoPointText.h"
 #include "platform/core/Tick.h"
 #include "platform/ports/UserSettings.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "ui/ResourceIds.h"
+#include "ui/field/FieldPictures.h"
 #include "ui/field/FieldPpg.h"
 #include "ui/field/FieldReference.h"
 
@@ -284,6 +286,32 @@ TEST_F(FieldPageTest, DrawsOnlyWhileShown)
     EXPECT_NE(page->DeviationBuffer(), hiddenDeviation) << "drawn as soon as it is shown";
     EXPECT_NE(page->SignalBuffer(), hiddenSignal);
     EXPECT_EQ(page->GetDlgItemText(field::kSamples), "50");
+}
+
+// The signal line is drawn in the mode of the epochs: per system for a reader in the all-systems
+// mode, and as one line again when epochs of the other mode follow.
+TEST_F(FieldPageTest, TheSignalLineTakesTheModeOfTheLatestEpoch)
+{
+    OpenPage();
+    const EpochRun run = NoisyRun(1000, 40, 3.0, 5);
+    const auto drawn = [&](bool perSystem) {
+        QImage picture = CreateSurface(page->SignalRect().size());
+        DrawSignalPicture(picture, page->SignalRect().size(), page->Signals().Entries(), perSystem,
+                          DrawingScale(ScreenSize()));
+        return picture;
+    };
+    std::size_t fed = 0;
+    for (const bool allSystems : {true, false}) {
+        SCOPED_TRACE(allSystems ? "all systems" : "GPS");
+        for (const std::size_t end = fed + run.epochs.size() / 2; fed < end; ++fed) {
+            FieldEpoch epoch = run.epochs[fed];
+            epoch.allSystems = allSystems;
+            page->AddEpoch(epoch);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(page->GetDlgItemText(field::kSamples), QString::number(fed), 3000);
+        EXPECT_EQ(page->SignalBuffer(), drawn(allSystems));
+        EXPECT_NE(page->SignalBuffer(), drawn(!allSystems));
+    }
 }
 
 TEST_F(FieldPageTest, FitsTheHandheldScreensAndAPhone)

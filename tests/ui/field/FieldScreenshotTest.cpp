@@ -32,7 +32,6 @@ void SaveFieldScreenshot(QSize screen)
     ASSERT_TRUE(SaveFieldReference(NearNullIsland(0.8, -0.6, 1.0)));
     const app::CSatlookResources resources;
     CFieldPpg page(resources);
-    page.SetAllSystems(true);
     {
         platform::ui::CPropertySheet sheet;
         sheet.SetTitle("Satlook");
@@ -44,9 +43,12 @@ void SaveFieldScreenshot(QSize screen)
         constexpr int kEpochs = 600;
         const std::uint32_t first = platform::GetTickCount32() - (kEpochs - 1) * 1000;
         page.LinkStarted(first - 7400);
+        // The epochs of a reader in the all-systems mode.
         const EpochRun run = NoisyRun(first, kEpochs, 3.0, 3);
-        for (const FieldEpoch& epoch : run.epochs)
+        for (FieldEpoch epoch : run.epochs) {
+            epoch.allSystems = true;
             page.AddEpoch(epoch);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(page.GetDlgItemText(resource_ids::field::kSamples), QStringLiteral("600"), 3000);
         EXPECT_EQ(page.GetDlgItemText(resource_ids::field::kTtff), "7.4 s");
 

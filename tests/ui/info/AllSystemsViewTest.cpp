@@ -3,9 +3,8 @@
 // used satellites first, and with the mode off the page draws exactly what it always did.
 #include "FourSystemSky.h"
 #include "InfoPageFixture.h"
+#include "ModeReader.h"
 
-#include "gps/receiver/GPSReadThread.h"
-#include "platform/core/AutoResetEvent.h"
 #include "ui/info/AllSystemsView.h"
 
 #include <algorithm>
@@ -69,7 +68,7 @@ TEST_P(AllSystemsViewTest, SkyLabelsStayInsideThePictureAndApart)
     for (const Sky& sky : kSkies) {
         SCOPED_TRACE(sky.name);
         const GnssSatelliteList list = sky.make();
-        OpenPage(screen).SetAllSystems(true);
+        SwitchModeByReader(OpenPage(screen), true);
         page->DrawAllSystemsSkyView(&list);
         const SatelliteViewLayout layout = SatelliteViewLayoutFor(screen);
         const QRect area(QPoint(0, 0), layout.sky.size());
@@ -126,7 +125,7 @@ TEST_P(AllSystemsViewTest, BarsShowUsedSatellitesFirstInSlotsTheAreaHolds)
     for (const Sky& sky : kSkies) {
         SCOPED_TRACE(sky.name);
         const GnssSatelliteList list = sky.make();
-        OpenPage(screen).SetAllSystems(true);
+        SwitchModeByReader(OpenPage(screen), true);
         page->DrawAllSystemsSignalBars(&list);
         const SatelliteViewLayout layout = SatelliteViewLayoutFor(screen);
         const QRect area(QPoint(0, 0), layout.bars.size());
@@ -199,7 +198,7 @@ TEST_P(AllSystemsViewTest, ASatelliteOnSeveralSignalsHasItsBarSplitPerSignal)
     list.entries[0].signalEntries[0] = {1, 40}; // L1 C/A
     list.entries[0].signalEntries[1] = {8, 20}; // L5
     list.entries[1] = {GnssSystem::Galileo, 3, 30, 90, 30, 0, true};
-    OpenPage(screen).SetAllSystems(true);
+    SwitchModeByReader(OpenPage(screen), true);
     page->DrawAllSystemsSignalBars(&list);
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(screen);
     const BarSlots row = SignalBarSlots(layout);
@@ -293,7 +292,7 @@ TEST_F(InfoPageTest, ModeOffDrawingsAreUntouchedByTheAllSystemsMode)
 
         // Switching on draws the other view; switching off again draws the same pixels as before
         // (empty, as no reader runs), and the single-system operations draw as they always did.
-        page->SetAllSystems(true);
+        SwitchModeByReader(*page, true);
         EXPECT_TRUE(page->AllSystems());
         page->DrawAllSystemsSkyView(&list);
         page->DrawAllSystemsSignalBars(&list);
@@ -304,7 +303,8 @@ TEST_F(InfoPageTest, ModeOffDrawingsAreUntouchedByTheAllSystemsMode)
         EXPECT_EQ(page->BarsBuffer(), bars);
 
         page->DrawAllSystemsSignalBars(&list);
-        page->SetAllSystems(false);
+        SwitchModeByReader(*page, false);
+        EXPECT_FALSE(page->AllSystems());
         page->DrawSkyView(demo.satellites);
         page->DrawSignalBars(demo.satellites);
         EXPECT_EQ(page->SkyBuffer(), sky);
@@ -315,16 +315,18 @@ TEST_F(InfoPageTest, ModeOffDrawingsAreUntouchedByTheAllSystemsMode)
 
 TEST_F(InfoPageTest, SwitchingModesRedrawsEmptyAndFromTheReader)
 {
-    platform::AutoResetEvent started(false);
-    platform::AutoResetEvent finished(false);
-    CGPSReadThread reader(nullptr, nullptr, 1024, &started, &finished);
+    // Two readers with the same record, one in each mode.
+    ModeReader everySystem(true);
+    CGPSReadThread& reader = everySystem.reader;
     reader.m_gpsData.gnssSatellites = FourSystemSky();
     reader.m_gpsData.satellites[0] = {7, 45, 45, 30, 1};
+    ModeReader gpsOnly(false);
+    gpsOnly.reader.m_gpsData = reader.m_gpsData;
 
     // Switched on before the window exists: the page opens with the empty all-systems bars.
     platform::ui::SetScreenSizeOverride(QSize(240, 320));
     page = std::make_unique<CStatusPpg>(module);
-    page->SetAllSystems(true);
+    SwitchModeByReader(*page, true);
     page->CreatePageWindow();
     const QImage openedBars = page->BarsBuffer().copy();
     page->DrawAllSystemsSignalBars(nullptr);
@@ -342,13 +344,16 @@ TEST_F(InfoPageTest, SwitchingModesRedrawsEmptyAndFromTheReader)
     EXPECT_EQ(page->SkyBuffer(), rotatedSky);
     EXPECT_EQ(page->BarsBuffer(), rotatedBars);
 
-    // Switching off redraws at once from the reader's single-system table.
-    page->SetAllSystems(false);
+    // A reader of the other mode switches off and redraws at once from its single-system table.
+    page->SetReader(&gpsOnly.reader);
+    EXPECT_FALSE(page->AllSystems());
     const QImage offSky = page->SkyBuffer().copy();
     page->DrawSkyView(reader.m_gpsData.satellites);
     EXPECT_EQ(page->SkyBuffer(), offSky);
     EXPECT_NE(offSky, rotatedSky);
+    // Without a reader the page keeps the mode.
     page->SetReader(nullptr);
+    EXPECT_FALSE(page->AllSystems());
 }
 
 } // namespace

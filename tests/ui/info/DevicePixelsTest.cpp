@@ -3,6 +3,7 @@
 // size shown, never a picture made at scale 1 and enlarged.
 #include "FourSystemSky.h"
 #include "InfoPageFixture.h"
+#include "ModeReader.h"
 
 #include "ui/info/AllSystemsView.h"
 #include "ui/info/SatelliteView.h"
@@ -111,7 +112,7 @@ TEST_F(DevicePixels, BarsAndTheirNumbersAreDrawnAtTheDisplaysResolution)
 TEST_F(DevicePixels, AllSystemsPicturesKeepTheirLabelsApart)
 {
     CStatusPpg& info = OpenPage();
-    info.SetAllSystems(true);
+    SwitchModeByReader(info, true);
     const GnssSatelliteList list = FourSystemSky();
     info.DrawAllSystemsSkyView(&list);
     const double ratio = info.devicePixelRatioF();

@@ -3,6 +3,7 @@
 // sheet for people to look at.
 #include "FourSystemSky.h"
 #include "InfoPageFixture.h"
+#include "ModeReader.h"
 
 #include "platform/ui/PropertySheet.h"
 #include "gps/sky/InfoTexts.h"
@@ -103,7 +104,7 @@ TEST_P(InfoScreenshotTest, PageShowsEverySystemsSatellites)
     const GnssSatelliteList list = FourSystemSky();
 
     CStatusPpg page(resources);
-    page.SetAllSystems(true);
+    SwitchModeByReader(page, true);
     {
         platform::ui::CPropertySheet sheet;
         sheet.SetTitle("Satlook");

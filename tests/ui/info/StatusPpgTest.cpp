@@ -1,5 +1,6 @@
 // The GPS Info page's value fields: setters, their guard, rotation and the demonstration texts.
 #include "InfoPageFixture.h"
+#include "ModeReader.h"
 
 #include "gps/receiver/GPSReadThread.h"
 #include "platform/core/AutoResetEvent.h"
@@ -134,7 +135,7 @@ TEST_F(StatusPpgTest, ARecordShownAlreadyIsDrawnAgainAfterAnyOtherDrawing)
     for (const bool allSystems : {false, true}) {
         SCOPED_TRACE(allSystems ? "all systems" : "GPS");
         OpenPage({240, 320});
-        page->SetAllSystems(allSystems);
+        SwitchModeByReader(*page, allSystems);
         const QImage emptyBars = page->BarsBuffer().copy();
         page->DrawSatellites(&record);
         page->DrawSatellites(&record);

@@ -403,6 +403,7 @@ TEST_F(SetupPageTest, AllSystemsModeShowsTheCombinedFix)
         page->m_bAllSystemsForRun = !bySetting;
         Click(kStartStop);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader(); }, kStartLimitMs));
+        EXPECT_TRUE(info->AllSystems()) << "the mode of the reader it was handed";
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return info->GetDlgItemText(kFix) == "3D" && !info->GetDlgItemText(kDate).isEmpty() &&

@@ -3,6 +3,7 @@
 #include "SetupPageFixture.h"
 
 #include "ui/setup/ReceiverSearch.h"
+#include "ui/setup/SetupSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,8 +64,8 @@ TEST(ReceiverSignature, FindsTalkerOrProprietaryStartsAnywhere)
 // A search over entries the test gives, recording the probes and how the event loop fared.
 class SearchRun {
 public:
-    explicit SearchRun(std::vector<ReceiverSearch::Entry> entries, bool allSystems = false)
-        : m_entries(std::move(entries)), m_bAllSystems(allSystems)
+    explicit SearchRun(std::vector<ReceiverSearch::Entry> entries, SetupSettings settings = {})
+        : m_entries(std::move(entries)), m_settings(std::move(settings))
     {}
 
     ReceiverSearch::Outcome Run()
@@ -76,7 +77,7 @@ public:
                     return std::nullopt;
                 return m_entries[std::size_t(index)];
             },
-            m_bAllSystems);
+            m_settings);
         QObject::connect(&search, &ReceiverSearch::Probing,
                          [this](const QString& port, int baud) { probes.emplace_back(port, baud); });
         std::optional<ReceiverSearch::Outcome> outcome;
@@ -96,7 +97,7 @@ public:
 
 private:
     std::vector<ReceiverSearch::Entry> m_entries;
-    bool m_bAllSystems;
+    SetupSettings m_settings;
 };
 
 class ReceiverSearchTest : public SetupPageTest {};
@@ -145,7 +146,9 @@ TEST_F(ReceiverSearchTest, CombinedTalkerReceiverIsFoundInTheAllSystemsMode)
     capture.close();
     SimReceiver sim({"--baud", "4800", "--replay", capture.fileName()});
     portMap->Pin(4, sim.Path());
-    SearchRun run({{"COM4:", true}}, true);
+    SetupSettings allSystems;
+    allSystems.m_nAllSystems = 1;
+    SearchRun run({{"COM4:", true}}, allSystems);
     const ReceiverSearch::Outcome outcome = run.Run();
     EXPECT_EQ(run.probes, (std::vector<Probe>{{"COM4:", 4800}}));
     EXPECT_TRUE(outcome.found);
