@@ -1,8 +1,8 @@
 #include "gps/NmeaSentence.h"
 
-#include "gps/NmeaDecoder.h"
-
 #include <algorithm>
+
+#include "gps/NmeaFields.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "gps/ParsedLine.h"
 
-#include "gps/NmeaDecoder.h"
+#include "gps/Checksum.h"
 
 bool ParsedLine::ChecksumValid() const
 {

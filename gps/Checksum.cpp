@@ -1,0 +1,32 @@
+#include "gps/Checksum.h"
+
+#include <cstdint>
+#include <cstring>
+
+bool IsValidSentence(std::u16string_view line)
+{
+    return line.substr(0, 3) == u"$GP" && HasValidChecksum(line);
+}
+
+bool HasValidChecksum(std::u16string_view line)
+{
+    const std::size_t len = line.size();
+    if (len < 9 || line[len - 3] != u'*')
+        return false;
+    // Four characters at a time: XOR the 16-bit units as lanes of a word, then fold the lanes
+    // together; the low 8 bits of the result are the XOR of the characters' low 8 bits.
+    const std::size_t end = len - 3;
+    std::size_t i = 1;
+    std::uint64_t lanes = 0;
+    for (std::uint64_t word; i + 4 <= end; i += 4) {
+        std::memcpy(&word, line.data() + i, sizeof word);
+        lanes ^= word;
+    }
+    lanes ^= lanes >> 32;
+    lanes ^= lanes >> 16;
+    unsigned x = static_cast<unsigned>(lanes) & 0xFFu;
+    for (; i < end; ++i)
+        x ^= line[i] & 0xFFu;
+    constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    return line[len - 2] == kHex[x >> 4] && line[len - 1] == kHex[x & 0xF];
+}
