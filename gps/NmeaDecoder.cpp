@@ -1,7 +1,13 @@
 #include "gps/NmeaDecoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gps/ParsedLine.h"
 #include "gps/TextToNumber.h"
@@ -54,6 +60,21 @@ void StoreGsa(const GsaSentence& gsa, GpsData& data)
     data.dPdop = TextToDouble(gsa.pdop);
 }
 
+// Whether the number is among the twelve used-satellite slots.
+bool IsUsed(const int (&used)[12], int prn)
+{
+#if defined(__SSE2__)
+    // The twelve compared four at a time.
+    const __m128i wanted = _mm_set1_epi32(prn);
+    auto equal = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(used + at)), wanted);
+    };
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(equal(0), equal(4)), equal(8))) != 0;
+#else
+    return std::find(std::begin(used), std::end(used), prn) != std::end(used);
+#endif
+}
+
 // Message n (1 to 3) fills the table's group n, four entries; its blocks mark the satellites
 // the last GSA used.
 void StoreGsv(const GsvSentence& gsv, GpsData& data)
@@ -74,12 +95,8 @@ void StoreGsv(const GsvSentence& gsv, GpsData& data)
         sat.dElevation = TextToDouble(b.elevation);
         sat.dAzimuth = TextToDouble(b.azimuth);
         sat.dSnr = TextToDouble(b.snr);
-        for (int prn : data.nUsedPrn) {
-            if (prn == sat.nPrn) {
-                sat.bUsed = 1;
-                break;
-            }
-        }
+        if (IsUsed(data.nUsedPrn, sat.nPrn))
+            sat.bUsed = 1;
     }
 }
 
