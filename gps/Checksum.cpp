@@ -38,6 +38,6 @@ bool HasValidChecksum(std::u16string_view line)
     unsigned x = static_cast<unsigned>(lanes) & 0xFFu;
     for (; i < end; ++i)
         x ^= line[i] & 0xFFu;
-    constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
     return line[len - 2] == kHex[x >> 4] && line[len - 1] == kHex[x & 0xF];
 }
