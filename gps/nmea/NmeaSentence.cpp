@@ -1,8 +1,8 @@
 #include "gps/nmea/NmeaSentence.h"
 
-#include "gps/sky/NmeaDecoder.h"
-
 #include <algorithm>
+
+#include "gps/nmea/NmeaFields.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
 #include "gps/nmea/ParsedLine.h"
 
-#include "gps/sky/NmeaDecoder.h"
+#include "gps/nmea/Checksum.h"
 
-bool ParsedLine::ChecksumValid() const
+ParsedLine::State ParsedLine::CheckChecksum() const
 {
-    if (m_checksum == State::NotYet)
-        m_checksum = HasValidChecksum(m_text) ? State::Yes : State::No;
-    return m_checksum == State::Yes;
+    return HasValidChecksum(m_text) ? State::Yes : State::No;
 }

@@ -19,7 +19,12 @@ public:
     // The type and talker of "$ttGGA,", "$ttGSA,", "$ttGSV," and "$ttRMC," lines; type None for others.
     const SentenceId& Id() const { return m_id; }
     // "$...*hh" with hh the upper-case hex XOR of the characters between "$" and "*".
-    bool ChecksumValid() const;
+    bool ChecksumValid() const
+    {
+        if (m_checksum == State::NotYet)
+            m_checksum = CheckChecksum();
+        return m_checksum == State::Yes;
+    }
 
     // The sentence's fields when the line is of that type, its checksum valid and its field count
     // enough; nullptr otherwise.
@@ -33,6 +38,8 @@ public:
 
 private:
     enum class State : std::uint8_t { NotYet, Yes, No, Short };
+
+    State CheckChecksum() const;
 
     template <SentenceType type> bool Parsed(bool evenShort = false) const
     {

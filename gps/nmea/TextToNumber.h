@@ -33,7 +33,7 @@ std::int32_t FullTextToInt(std::u16string_view text);
 inline double TextToDouble(std::u16string_view text)
 {
     const std::int32_t whole = PlainDigits(text);
-    return whole >= 0 ? whole : FullTextToDouble(text);
+    return whole >= 0 ? whole : text.empty() ? 0.0 : FullTextToDouble(text);
 }
 
 // An optional sign and decimal digits after leading white space; no number gives 0.

@@ -27,12 +27,9 @@ void ShowTableAsList(GpsData& data)
 
 } // namespace
 
-int AllSystemsDecoder::Decode(const ParsedLine& line, GpsData& data, const DemoSentences* demo)
+int AllSystemsDecoder::DecodeTyped(const ParsedLine& line, GpsData& data, const DemoSentences* demo)
 {
-    m_bChanged = false;
     const SentenceId& id = line.Id();
-    if (id.type == SentenceType::None)
-        return kCodeNone;
     if (demo) {
         static constexpr std::u16string_view kGpsIds[] = {u"", u"$GPGGA,", u"$GPGSA,", u"$GPGSV,", u"$GPRMC,"};
         const int code = DecodeSentence(kGpsIds[static_cast<int>(id.type)], data, demo);

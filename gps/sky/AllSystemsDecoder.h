@@ -23,11 +23,17 @@ public:
     // Returns 1 to 4 as DecodeSentence does, 0 when nothing was stored. With demo given, the
     // demonstration sentences are stored as in the default decoding, and their satellite table
     // is shown as the list.
-    int Decode(const ParsedLine& line, GpsData& data, const DemoSentences* demo);
+    int Decode(const ParsedLine& line, GpsData& data, const DemoSentences* demo)
+    {
+        // Most lines are of no type decoded here: they are turned away before any call.
+        m_bChanged = false;
+        return line.Id().type == SentenceType::None ? kCodeNone : DecodeTyped(line, data, demo);
+    }
     // Whether the last Decode brought data.gnssSatellites up to date.
     bool SatellitesChanged() const { return m_bChanged; }
 
 private:
+    int DecodeTyped(const ParsedLine& line, GpsData& data, const DemoSentences* demo);
     int StoreGsa(Talker talker, const GsaSentence& gsa, GpsData& data);
     int StoreGsv(Talker talker, const GsvSentence& gsv, GpsData& data);
 

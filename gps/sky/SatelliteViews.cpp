@@ -231,23 +231,22 @@ SatelliteViews::Due SatelliteViews::Complete(Series& series)
     series.viewCount = series.pendingCount;
     series.nextNumber = 0;
 
+    // A series drops out only when a round ends: the others are looked at then, and only then.
     if (series.bCompletedThisRound) {
         ++m_round;
-        for (Series& s : m_series)
+        for (Series& s : m_series) {
             s.bCompletedThisRound = false;
+            if (s.bActive && &s != &series && m_round - s.lastRound >= kDropRounds) {
+                if (s.viewCount != 0)
+                    due = Due::All;
+                s.bActive = false;
+                s.viewCount = 0;
+                s.nextNumber = 0;
+            }
+        }
     }
     series.bCompletedThisRound = true;
     series.lastRound = m_round;
-
-    for (Series& s : m_series) {
-        if (s.bActive && m_round - s.lastRound >= kDropRounds) {
-            if (s.viewCount != 0)
-                due = Due::All;
-            s.bActive = false;
-            s.viewCount = 0;
-            s.nextNumber = 0;
-        }
-    }
     return due;
 }
 

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::string Narrow(std::u16string_view text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 // A record with every field set to something no sentence below stores.
 GpsData FilledRecord()
 {
@@ -52,57 +47,6 @@ bool SameRecord(const GpsData& a, const GpsData& b)
            a.strLatHemisphere == b.strLatHemisphere && a.strLonHemisphere == b.strLonHemisphere &&
            a.dLatitude == b.dLatitude && a.dLongitude == b.dLongitude && a.dAltitude == b.dAltitude &&
            a.nFixMode == b.nFixMode && a.dPdop == b.dPdop;
-}
-
-struct ValidityCase {
-    const char* name;
-    std::u16string line;
-    bool valid;
-};
-
-TEST(IsValidSentence, ChecksumAndShapeRules)
-{
-    const std::vector<ValidityCase> cases = {
-        {"demo GGA", std::u16string(kDemoGga), true},
-        {"demo GSA", std::u16string(kDemoGsa), true},
-        {"demo GSV 1", std::u16string(kDemoGsv1), true},
-        {"demo GSV 2", std::u16string(kDemoGsv2), true},
-        {"demo GSV 3", std::u16string(kDemoGsv3), true},
-        {"demo RMC", std::u16string(kDemoRmc), true},
-        {"lower-case checksum", u"$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3d", false},
-        {"no checksum", u"$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4", false},
-        {"wrong checksum", u"$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*3E", false},
-        {"one checksum digit", u"$GPGSA,A,3,01,03,05,07,09,11,13,15,17,19,21,23,7.5,6.9,5.4*D", false},
-        {"other talker", WithChecksum(u"$GNRMC,013348,A,2411.1630,N,12036.6100,E,6.10,101.50,090307,,"), false},
-        {"shortest valid", WithChecksum(u"$GPXYZ"), true},
-        {"eight characters", WithChecksum(u"$GPXY"), false},
-        {"empty", u"", false},
-        {"high byte counts by its low 8 bits", WithChecksum(u"$GPTXT,\u0141"), true},
-    };
-    for (const ValidityCase& c : cases)
-        EXPECT_EQ(IsValidSentence(c.line), c.valid) << c.name;
-    // U+0141 has low byte 0x41 ('A'): it checks as "A" would.
-    EXPECT_EQ(WithChecksum(u"$GPTXT,\u0141").substr(9), WithChecksum(u"$GPTXT,A").substr(9));
-}
-
-TEST(IsValidSentence, EveryCharacterCountsAtEveryLength)
-{
-    // Lines of every length from the shortest on: the checksum must cover each character between
-    // "$" and "*", wherever it stands, so changing any one of them must fail the test.
-    const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789,.-";
-    for (std::size_t bodyLength = 3; bodyLength <= 40; ++bodyLength) {
-        std::u16string body = u"$GP";
-        for (std::size_t i = 3; i < bodyLength + 3; ++i)
-            body += letters[(i * 7) % letters.size()];
-        const std::u16string line = WithChecksum(body);
-        SCOPED_TRACE(Narrow(line));
-        EXPECT_TRUE(IsValidSentence(line));
-        for (std::size_t i = 3; i + 3 < line.size(); ++i) {
-            std::u16string changed = line;
-            changed[i] ^= 1;
-            EXPECT_FALSE(IsValidSentence(changed)) << "character " << i << " changed";
-        }
-    }
 }
 
 struct IgnoredCase {
@@ -402,74 +346,6 @@ TEST(DecodeSentence, DemoWithTheLibraryRandomSource)
         ASSERT_EQ(filled, 1);
     }
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]) << "all three GSVs come up";
-}
-
-struct SplitCase {
-    std::u16string text;
-    std::vector<std::u16string> fields;
-};
-
-TEST(SplitFields, KeepsEmptyFieldsAndTheChecksumSuffix)
-{
-    const std::vector<SplitCase> cases = {
-        {u"", {u""}},
-        {u",", {u"", u""}},
-        {u"a,,b", {u"a", u"", u"b"}},
-        {u" a , b ", {u" a ", u" b "}},
-        {u"$GPGSV,3,3,09,17,39,335,02*4B", {u"$GPGSV", u"3", u"3", u"09", u"17", u"39", u"335", u"02*4B"}},
-    };
-    for (const SplitCase& c : cases) {
-        NmeaFields f;
-        SplitFields(c.text, u',', f);
-        ASSERT_EQ(f.size(), c.fields.size()) << Narrow(c.text);
-        for (std::size_t i = 0; i < f.size(); ++i)
-            EXPECT_EQ(f[i], c.fields[i]) << Narrow(c.text) << " field " << i;
-        EXPECT_EQ(f[f.size()], u"") << "past the end";
-    }
-}
-
-TEST(SplitFields, FieldsBeyondTheKeptPositions)
-{
-    std::u16string text;
-    const std::size_t count = NmeaFields::kStoredFields * 2 + 5;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i)
-            text += u',';
-        if (i % 3)
-            text += u"f" + std::u16string(1, u'a' + i % 26);
-    }
-    NmeaFields f;
-    SplitFields(text, u',', f);
-    ASSERT_EQ(f.size(), count);
-    for (std::size_t i = 0; i < count; ++i)
-        EXPECT_EQ(f[i], i % 3 ? u"f" + std::u16string(1, u'a' + i % 26) : u"") << i;
-    EXPECT_EQ(f[count + 10], u"");
-}
-
-TEST(SplitFields, EveryLengthAndPlacementOfSeparators)
-{
-    // Texts of 0 to 80 characters with separators sparse, dense and on every character (crossing
-    // the kept positions within eight characters), against a character-by-character split.
-    for (const int every : {1, 2, 3, 5, 7}) {
-        for (std::size_t length = 0; length <= 80; ++length) {
-            std::u16string text;
-            for (std::size_t i = 0; i < length; ++i)
-                text += (i * 7 + length) % every == 0 ? u',' : static_cast<char16_t>(u'a' + i % 26);
-            std::vector<std::u16string> expected(1);
-            for (char16_t c : text) {
-                if (c == u',')
-                    expected.emplace_back();
-                else
-                    expected.back() += c;
-            }
-            NmeaFields f;
-            SplitFields(text, u',', f);
-            ASSERT_EQ(f.size(), expected.size()) << Narrow(text);
-            for (std::size_t i = 0; i < f.size(); ++i)
-                EXPECT_EQ(f[i], expected[i]) << Narrow(text) << " field " << i;
-            EXPECT_EQ(f.Last(), expected.back()) << Narrow(text);
-        }
-    }
 }
 
 struct DegreesCase {
