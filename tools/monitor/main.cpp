@@ -3,10 +3,10 @@
 // after 1500 ms, as the Setup page does. On request it also reports the time to first fix and a summary
 // of the run, and records the received bytes to a file.
 #include "FieldReport.h"
-#include "MessageQueue.h"
+#include "tools/MessageQueue.h"
 #include "MonitorOptions.h"
 #include "OutputLines.h"
-#include "Recording.h"
+#include "tools/Recording.h"
 
 #include "gps/sky/GPSReadObserver.h"
 #include "gps/receiver/GPSReadThread.h"
