@@ -3,7 +3,7 @@
 // (GGA, GSA, three GSV, RMC) the time from writing its RMC to reading it back is taken, once
 // through the daemon and once straight from the pseudo-terminal for comparison.
 //   bench_gpsd_latency [EPOCHS]     (default 100)
-#include "../tests/gps/GpsdDaemon.h"
+#include "GpsdDaemon.h"
 #include "NmeaLines.h"
 #include "PtyPair.h"
 
