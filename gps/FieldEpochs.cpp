@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "gps/NmeaDecoder.h"
 #include "gps/NmeaSentence.h"
 #include "gps/TextToNumber.h"
 

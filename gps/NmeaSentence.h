@@ -82,9 +82,14 @@ std::u16string_view NextField(std::u16string_view& rest);
 
 // $GPGGA,013345,2411.1630,N,12036.6100,E,1,07,2.0,0.0,M,,,,0000*17
 // 0 id, 1 time, 2 lat, 3 N/S, 4 lon, 5 E/W, 6 quality, 7 satellites, 8 HDOP, 9 altitude, ...
+// Each sentence comes with the numbers the record takes of it, converted by a parse that succeeds
+// (left unset by one that fails).
 struct GgaSentence {
     std::u16string_view time, latitude, latHemisphere, longitude, lonHemisphere, quality, satellitesUsed, hdop,
         altitude;
+    struct Numbers {
+        double altitude;
+    } numbers;
 };
 // False with fewer than 10 fields. `body` is the line without its checksum suffix.
 bool ParseGga(std::u16string_view body, GgaSentence& gga);
@@ -93,6 +98,11 @@ bool ParseGga(std::u16string_view body, GgaSentence& gga);
 // 0 id, 1 time, 2 status, 3 lat, 4 N/S, 5 lon, 6 E/W, 7 knots, 8 course, 9 date.
 struct RmcSentence {
     std::u16string_view time, status, latitude, latHemisphere, longitude, lonHemisphere, speedKnots, course, date;
+    struct Numbers {
+        double latitude, longitude; // decimal degrees, without the hemisphere's sign
+        double speedKnots, course;
+        std::int32_t date, time;
+    } numbers;
 };
 // False with fewer than 10 fields.
 bool ParseRmc(std::u16string_view body, RmcSentence& rmc);
@@ -110,6 +120,11 @@ struct GsaSentence {
     int firstUsedCount = 0;
     std::u16string_view firstUsed[12];
     std::u16string_view laterUsed;
+    struct Numbers {
+        std::int32_t fixMode;
+        double pdop;
+        std::int32_t firstUsed[12]; // the first firstUsedCount are set
+    } numbers;
 };
 // False with fewer than 7 fields (system id left out).
 bool ParseGsa(std::u16string_view body, GsaSentence& gsa);
@@ -119,16 +134,23 @@ bool ParseGsa(std::u16string_view body, GsaSentence& gsa);
 // number, elevation, azimuth, SNR; from NMEA 4.11 on a signal id after the last block
 // ($GAGSV,3,1,10,03,44,149,41,05,42,071,39,08,08,190,,09,06,034,,7*75).
 struct GsvSentence {
+    // One satellite's block, as numbers.
     struct Block {
-        std::u16string_view number, elevation, azimuth, snr;
+        std::int32_t number;
+        double elevation, azimuth, snr;
+        bool hasPosition; // neither elevation nor azimuth left empty
     };
-    std::u16string_view messageCount, messageNumber;
-    int blockCount = 0; // the whole blocks within fields 4 to 19
+    std::int32_t messageCount, messageNumber;
+    int blockCount; // the whole blocks within fields 4 to 19
     Block blocks[4];
-    int signalId = -1; // the hexadecimal signal id 0 to F, or -1 when the message has none
+    int signalId; // the hexadecimal signal id 0 to F, or -1 when the message has none
 };
 // False with fewer than 3 fields.
 bool ParseGsv(std::u16string_view body, GsvSentence& gsv);
 
 // The value of a field of one hexadecimal digit 0 to F; -1 for any other field.
 int HexDigit(std::u16string_view field);
+
+// ddmm.mmmm (or dddmm.mmmm) to decimal degrees: whole degrees plus minutes times the
+// double nearest 1/60.
+double NmeaToDegrees(double value);
