@@ -20,12 +20,6 @@ struct SentenceId {
     Talker talker = Talker::GP;
 };
 
-// The talker of a line starting "$tt" with tt a talker of the talker table; false for any other.
-inline bool IdentifyTalker(std::u16string_view line, Talker& talker)
-{
-    return line.size() >= 7 && line[0] == u'$' && TalkerOf(line[1], line[2], talker);
-}
-
 // Whether a line of at least 3 characters comes from that talker: one comparison, for a decoder
 // that takes a single talker.
 inline bool IsTalker(std::u16string_view line, Talker talker)
@@ -63,9 +57,13 @@ inline SentenceType TypeOf(std::u16string_view line)
 // else is SentenceType::None. The checksum is not looked at.
 inline SentenceId IdentifySentence(std::u16string_view line)
 {
+    // The type first: most lines of other types are turned away by it alone.
     SentenceId id;
-    if (IdentifyTalker(line, id.talker))
-        id.type = TypeOf(line);
+    if (line.size() < 7 || line[0] != u'$')
+        return id;
+    const SentenceType type = TypeOf(line);
+    if (type != SentenceType::None && TalkerOf(line[1], line[2], id.talker))
+        id.type = type;
     return id;
 }
 
