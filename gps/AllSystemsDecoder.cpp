@@ -72,15 +72,15 @@ int AllSystemsDecoder::DecodeTyped(const ParsedLine& line, GpsData& data, const 
 // satellites' numbers tell their systems.
 int AllSystemsDecoder::StoreGsa(Talker talker, const GsaSentence& gsa, GpsData& data)
 {
-    data.nFixMode = gsa.numbers.fixMode;
-    data.dPdop = gsa.numbers.pdop;
+    data.nFixMode = gsa.fixMode;
+    data.dPdop = gsa.pdop;
     const GnssSystem context = gsa.systemId >= 0 ? GsaSystem(gsa.systemId) : TalkerSystem(talker);
     if (!m_bAfterGsa)
         m_views.BeginUsedEpoch();
     // An empty field, 0 or below, is no satellite.
     for (int i = 0; i < gsa.firstUsedCount; ++i)
-        if (gsa.numbers.firstUsed[i] > 0)
-            m_views.AddUsed(ClassifySatellite(context, gsa.numbers.firstUsed[i]));
+        if (gsa.firstUsed[i] > 0)
+            m_views.AddUsed(ClassifySatellite(context, gsa.firstUsed[i]));
     for (std::u16string_view rest = gsa.laterUsed; rest.data();)
         m_views.AddUsed(ClassifySatellite(context, TextToInt(NextField(rest))));
     return kCodeGsa;

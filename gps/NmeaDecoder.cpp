@@ -53,10 +53,10 @@ namespace {
 // The twelve used-satellite slots take the GSA's first twelve fields.
 void StoreGsa(const GsaSentence& gsa, GpsData& data)
 {
-    data.nFixMode = gsa.numbers.fixMode;
+    data.nFixMode = gsa.fixMode;
     for (int i = 0; i < 12; ++i)
-        data.nUsedPrn[i] = i < gsa.firstUsedCount ? gsa.numbers.firstUsed[i] : 0;
-    data.dPdop = gsa.numbers.pdop;
+        data.nUsedPrn[i] = i < gsa.firstUsedCount ? gsa.firstUsed[i] : 0;
+    data.dPdop = gsa.pdop;
 }
 
 // Whether the number is among the twelve used-satellite slots.

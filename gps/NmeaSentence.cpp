@@ -86,28 +86,27 @@ bool ParseGsa(std::u16string_view body, GsaSentence& gsa)
         --count;
     if (count < 7)
         return false;
-    gsa.fixMode = f.Stored(2);
+    gsa.fixMode = TextToInt(f.Stored(2));
     gsa.firstUsedCount = static_cast<int>(std::min<std::size_t>(count - 6, 12));
     for (int i = 0; i < gsa.firstUsedCount; ++i)
-        gsa.firstUsed[i] = f.Stored(3 + i);
+        gsa.firstUsed[i] = TextToInt(f.Stored(3 + i));
     // PDOP is field count - 3. A long sentence's tail is found from its end, so it is walked once.
+    std::u16string_view pdop;
     if (count - 3 < NmeaFields::kStoredFields) {
-        gsa.pdop = f.Stored(count - 3);
+        pdop = f.Stored(count - 3);
     } else {
         std::u16string_view head = body;
         for (std::size_t i = f.size(); i > count - 2; --i)
             TakeLastField(head);
-        gsa.pdop = TakeLastField(head);
+        pdop = TakeLastField(head);
     }
+    gsa.pdop = TextToDouble(pdop);
+    gsa.pdopGiven = !pdop.empty();
     gsa.laterUsed = {};
     if (count - 6 > 12) {
         const char16_t* later = f.Stored(15).data();
-        gsa.laterUsed = std::u16string_view(later, static_cast<std::size_t>(gsa.pdop.data() - 1 - later));
+        gsa.laterUsed = std::u16string_view(later, static_cast<std::size_t>(pdop.data() - 1 - later));
     }
-    gsa.numbers.fixMode = TextToInt(gsa.fixMode);
-    gsa.numbers.pdop = TextToDouble(gsa.pdop);
-    for (int i = 0; i < gsa.firstUsedCount; ++i)
-        gsa.numbers.firstUsed[i] = TextToInt(gsa.firstUsed[i]);
     return true;
 }
 

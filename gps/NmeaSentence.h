@@ -111,18 +111,15 @@ bool ParseRmc(std::u16string_view body, RmcSentence& rmc);
 // field of one digit 1-9 or A-F in a sentence of at least 8 fields is that id and is left out
 // before the fields are counted, so PDOP is the third field from the end.
 struct GsaSentence {
-    std::u16string_view fixMode, pdop;
-    int systemId = -1; // 1 to 15, or -1 when the sentence has none
-    // The used-satellite fields (at least one): the first twelve one by one, as a twelve-slot table
+    std::int32_t fixMode;
+    double pdop;
+    bool pdopGiven; // the PDOP field is not empty
+    int systemId;   // 1 to 15, or -1 when the sentence has none
+    // The used satellites (at least one field): the first twelve one by one, as a twelve-slot table
     // takes them, and those after them as one text with its commas (a view without data when none).
-    int firstUsedCount = 0;
-    std::u16string_view firstUsed[12];
+    int firstUsedCount;
+    std::int32_t firstUsed[12];
     std::u16string_view laterUsed;
-    struct Numbers {
-        std::int32_t fixMode;
-        double pdop;
-        std::int32_t firstUsed[12]; // the first firstUsedCount are set
-    } numbers;
 };
 // False with fewer than 7 fields (system id left out).
 bool ParseGsa(std::u16string_view body, GsaSentence& gsa);
