@@ -9,8 +9,9 @@
 #include "gps/GnssSystems.h"
 
 // The sentence layer: a line is identified once (talker and type) and each of the four decoded
-// sentence types is parsed once into a small struct of views into the line. The decoders only
-// convert and store what these structs hold.
+// sentence types is parsed once into a small struct: the numbers the record takes, converted by a
+// parse that succeeds (left unset by one that fails), beside views into the line where readers want
+// the text (GSA and GSV are numbers alone). The decoders only store what these structs hold.
 
 // The four sentence types, numbered as the decoders' notification codes.
 enum class SentenceType : int { None = 0, Gga = 1, Gsa = 2, Gsv = 3, Rmc = 4 };
@@ -80,8 +81,6 @@ std::u16string_view NextField(std::u16string_view& rest);
 
 // $GPGGA,013345,2411.1630,N,12036.6100,E,1,07,2.0,0.0,M,,,,0000*17
 // 0 id, 1 time, 2 lat, 3 N/S, 4 lon, 5 E/W, 6 quality, 7 satellites, 8 HDOP, 9 altitude, ...
-// Each sentence comes with the numbers the record takes of it, converted by a parse that succeeds
-// (left unset by one that fails).
 struct GgaSentence {
     std::u16string_view time, latitude, latHemisphere, longitude, lonHemisphere, quality, satellitesUsed, hdop,
         altitude;

@@ -39,8 +39,7 @@ struct Fixture {
     {
         for (const std::u16string& body : bodies) {
             const std::u16string line = WithChecksum(body);
-            EXPECT_NE(decoder.Decode(ParsedLine(line), data, nullptr), kCodeNone)
-                << std::string(line.begin(), line.end());
+            EXPECT_NE(decoder.Decode(ParsedLine(line), data, nullptr), kCodeNone) << std::string(line.begin(), line.end());
         }
     }
 };
@@ -77,8 +76,7 @@ TEST(AllSystemsDecoder, EveryTalkerOfTheTableAndNoOther)
     }
     AllSystemsDecoder decoder;
     GpsData data;
-    EXPECT_EQ(decoder.Decode(ParsedLine(u"$GNRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A*00"), data,
-                             nullptr),
+    EXPECT_EQ(decoder.Decode(ParsedLine(u"$GNRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A*00"), data, nullptr),
               kCodeNone)
         << "wrong checksum";
 }
