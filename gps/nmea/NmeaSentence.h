@@ -9,8 +9,9 @@
 #include "gps/nmea/GnssSystems.h"
 
 // The sentence layer: a line is identified once (talker and type) and each of the four decoded
-// sentence types is parsed once into a small struct of views into the line. The decoders only
-// convert and store what these structs hold.
+// sentence types is parsed once into a small struct: the numbers the record takes, converted by a
+// parse that succeeds (left unset by one that fails), beside views into the line where readers want
+// the text (GSA and GSV are numbers alone). The decoders only store what these structs hold.
 
 // The four sentence types, numbered as the decoders' notification codes.
 enum class SentenceType : int { None = 0, Gga = 1, Gsa = 2, Gsv = 3, Rmc = 4 };
@@ -19,12 +20,6 @@ struct SentenceId {
     SentenceType type = SentenceType::None;
     Talker talker = Talker::GP;
 };
-
-// The talker of a line starting "$tt" with tt a talker of the talker table; false for any other.
-inline bool IdentifyTalker(std::u16string_view line, Talker& talker)
-{
-    return line.size() >= 7 && line[0] == u'$' && TalkerOf(line[1], line[2], talker);
-}
 
 // Whether a line of at least 3 characters comes from that talker: one comparison, for a decoder
 // that takes a single talker.
@@ -63,9 +58,13 @@ inline SentenceType TypeOf(std::u16string_view line)
 // else is SentenceType::None. The checksum is not looked at.
 inline SentenceId IdentifySentence(std::u16string_view line)
 {
+    // The type first: most lines of other types are turned away by it alone.
     SentenceId id;
-    if (IdentifyTalker(line, id.talker))
-        id.type = TypeOf(line);
+    if (line.size() < 7 || line[0] != u'$')
+        return id;
+    const SentenceType type = TypeOf(line);
+    if (type != SentenceType::None && TalkerOf(line[1], line[2], id.talker))
+        id.type = type;
     return id;
 }
 
@@ -85,6 +84,9 @@ std::u16string_view NextField(std::u16string_view& rest);
 struct GgaSentence {
     std::u16string_view time, latitude, latHemisphere, longitude, lonHemisphere, quality, satellitesUsed, hdop,
         altitude;
+    struct Numbers {
+        double altitude;
+    } numbers;
 };
 // False with fewer than 10 fields. `body` is the line without its checksum suffix.
 bool ParseGga(std::u16string_view body, GgaSentence& gga);
@@ -93,6 +95,11 @@ bool ParseGga(std::u16string_view body, GgaSentence& gga);
 // 0 id, 1 time, 2 status, 3 lat, 4 N/S, 5 lon, 6 E/W, 7 knots, 8 course, 9 date.
 struct RmcSentence {
     std::u16string_view time, status, latitude, latHemisphere, longitude, lonHemisphere, speedKnots, course, date;
+    struct Numbers {
+        double latitude, longitude; // decimal degrees, without the hemisphere's sign
+        double speedKnots, course;
+        std::int32_t date, time;
+    } numbers;
 };
 // False with fewer than 10 fields.
 bool ParseRmc(std::u16string_view body, RmcSentence& rmc);
@@ -103,12 +110,14 @@ bool ParseRmc(std::u16string_view body, RmcSentence& rmc);
 // field of one digit 1-9 or A-F in a sentence of at least 8 fields is that id and is left out
 // before the fields are counted, so PDOP is the third field from the end.
 struct GsaSentence {
-    std::u16string_view fixMode, pdop;
-    int systemId = -1; // 1 to 15, or -1 when the sentence has none
-    // The used-satellite fields (at least one): the first twelve one by one, as a twelve-slot table
+    std::int32_t fixMode;
+    double pdop;
+    bool pdopGiven; // the PDOP field is not empty
+    int systemId;   // 1 to 15, or -1 when the sentence has none
+    // The used satellites (at least one field): the first twelve one by one, as a twelve-slot table
     // takes them, and those after them as one text with its commas (a view without data when none).
-    int firstUsedCount = 0;
-    std::u16string_view firstUsed[12];
+    int firstUsedCount;
+    std::int32_t firstUsed[12];
     std::u16string_view laterUsed;
 };
 // False with fewer than 7 fields (system id left out).
@@ -119,16 +128,23 @@ bool ParseGsa(std::u16string_view body, GsaSentence& gsa);
 // number, elevation, azimuth, SNR; from NMEA 4.11 on a signal id after the last block
 // ($GAGSV,3,1,10,03,44,149,41,05,42,071,39,08,08,190,,09,06,034,,7*75).
 struct GsvSentence {
+    // One satellite's block, as numbers.
     struct Block {
-        std::u16string_view number, elevation, azimuth, snr;
+        std::int32_t number;
+        double elevation, azimuth, snr;
+        bool hasPosition; // neither elevation nor azimuth left empty
     };
-    std::u16string_view messageCount, messageNumber;
-    int blockCount = 0; // the whole blocks within fields 4 to 19
+    std::int32_t messageCount, messageNumber;
+    int blockCount; // the whole blocks within fields 4 to 19
     Block blocks[4];
-    int signalId = -1; // the hexadecimal signal id 0 to F, or -1 when the message has none
+    int signalId; // the hexadecimal signal id 0 to F, or -1 when the message has none
 };
 // False with fewer than 3 fields.
 bool ParseGsv(std::u16string_view body, GsvSentence& gsv);
 
 // The value of a field of one hexadecimal digit 0 to F; -1 for any other field.
 int HexDigit(std::u16string_view field);
+
+// ddmm.mmmm (or dddmm.mmmm) to decimal degrees: whole degrees plus minutes times the
+// double nearest 1/60.
+double NmeaToDegrees(double value);

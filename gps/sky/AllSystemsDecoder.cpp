@@ -72,19 +72,17 @@ int AllSystemsDecoder::DecodeTyped(const ParsedLine& line, GpsData& data, const 
 // satellites' numbers tell their systems.
 int AllSystemsDecoder::StoreGsa(Talker talker, const GsaSentence& gsa, GpsData& data)
 {
-    data.nFixMode = TextToInt(gsa.fixMode);
-    data.dPdop = TextToDouble(gsa.pdop);
+    data.nFixMode = gsa.fixMode;
+    data.dPdop = gsa.pdop;
     const GnssSystem context = gsa.systemId >= 0 ? GsaSystem(gsa.systemId) : TalkerSystem(talker);
     if (!m_bAfterGsa)
         m_views.BeginUsedEpoch();
-    auto add = [&](std::u16string_view field) {
-        if (!field.empty())
-            m_views.AddUsed(ClassifySatellite(context, TextToInt(field)));
-    };
+    // An empty field, 0 or below, is no satellite.
     for (int i = 0; i < gsa.firstUsedCount; ++i)
-        add(gsa.firstUsed[i]);
+        if (gsa.firstUsed[i] > 0)
+            m_views.AddUsed(ClassifySatellite(context, gsa.firstUsed[i]));
     for (std::u16string_view rest = gsa.laterUsed; rest.data();)
-        add(NextField(rest));
+        m_views.AddUsed(ClassifySatellite(context, TextToInt(NextField(rest))));
     return kCodeGsa;
 }
 
@@ -94,18 +92,18 @@ int AllSystemsDecoder::StoreGsv(Talker talker, const GsvSentence& gsv, GpsData& 
     SatelliteViews::GsvMessage message;
     message.talker = talker;
     message.signal = gsv.signalId;
-    message.count = TextToInt(gsv.messageCount);
-    message.number = TextToInt(gsv.messageNumber);
+    message.count = gsv.messageCount;
+    message.number = gsv.messageNumber;
     const GnssSystem context = TalkerSystem(talker);
     for (const GsvSentence::Block& b : std::span(gsv.blocks, static_cast<std::size_t>(gsv.blockCount))) {
         SatelliteViews::Block& block = message.blocks[message.blockCount];
-        block.id = ClassifySatellite(context, TextToInt(b.number));
+        block.id = ClassifySatellite(context, b.number);
         if (block.id.number == 0)
             continue;
-        block.dElevation = TextToDouble(b.elevation);
-        block.dAzimuth = TextToDouble(b.azimuth);
-        block.dSnr = TextToDouble(b.snr);
-        block.bHasPosition = !b.elevation.empty() && !b.azimuth.empty();
+        block.dElevation = b.elevation;
+        block.dAzimuth = b.azimuth;
+        block.dSnr = b.snr;
+        block.bHasPosition = b.hasPosition;
         block.signal = gsv.signalId >= 0 ? gsv.signalId : PrimarySignal(block.id.system);
         ++message.blockCount;
     }

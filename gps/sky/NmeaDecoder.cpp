@@ -10,7 +10,6 @@
 #endif
 
 #include "gps/nmea/ParsedLine.h"
-#include "gps/nmea/TextToNumber.h"
 
 namespace {
 
@@ -34,19 +33,19 @@ std::u16string_view PickDemoGsv(const DemoSentences& demo)
 
 void StoreGga(const GgaSentence& gga, GpsData& data)
 {
-    data.dAltitude = TextToDouble(gga.altitude);
+    data.dAltitude = gga.numbers.altitude;
 }
 
 void StoreRmc(const RmcSentence& rmc, GpsData& data)
 {
     data.strLatHemisphere.assign(rmc.latHemisphere);
     data.strLonHemisphere.assign(rmc.lonHemisphere);
-    data.dLatitude = NmeaToDegrees(TextToDouble(rmc.latitude));
-    data.dLongitude = NmeaToDegrees(TextToDouble(rmc.longitude));
-    data.dSpeedKnots = TextToDouble(rmc.speedKnots);
-    data.dCourse = TextToDouble(rmc.course);
-    data.nDate = TextToInt(rmc.date);
-    data.nTime = TextToInt(rmc.time);
+    data.dLatitude = rmc.numbers.latitude;
+    data.dLongitude = rmc.numbers.longitude;
+    data.dSpeedKnots = rmc.numbers.speedKnots;
+    data.dCourse = rmc.numbers.course;
+    data.nDate = rmc.numbers.date;
+    data.nTime = rmc.numbers.time;
 }
 
 namespace {
@@ -54,10 +53,10 @@ namespace {
 // The twelve used-satellite slots take the GSA's first twelve fields.
 void StoreGsa(const GsaSentence& gsa, GpsData& data)
 {
-    data.nFixMode = TextToInt(gsa.fixMode);
+    data.nFixMode = gsa.fixMode;
     for (int i = 0; i < 12; ++i)
-        data.nUsedPrn[i] = i < gsa.firstUsedCount ? TextToInt(gsa.firstUsed[i]) : 0;
-    data.dPdop = TextToDouble(gsa.pdop);
+        data.nUsedPrn[i] = i < gsa.firstUsedCount ? gsa.firstUsed[i] : 0;
+    data.dPdop = gsa.pdop;
 }
 
 // Whether the number is among the twelve used-satellite slots.
@@ -79,22 +78,22 @@ bool IsUsed(const int (&used)[12], int prn)
 // the last GSA used.
 void StoreGsv(const GsvSentence& gsv, GpsData& data)
 {
-    const std::int32_t n = TextToInt(gsv.messageNumber);
+    const std::int32_t n = gsv.messageNumber;
     if (n < 1 || n > 3)
         return;
     SatelliteInfo* group = data.satellites + 4 * (n - 1);
     // The last message of its series also clears the groups after it: satellites that left the
     // view when the series shrank must not stay in the table.
-    const int clearEnd = n == TextToInt(gsv.messageCount) ? 12 : 4 * n;
+    const int clearEnd = n == gsv.messageCount ? 12 : 4 * n;
     for (SatelliteInfo* e = group; e != data.satellites + clearEnd; ++e)
         *e = SatelliteInfo{};
     for (int i = 0; i < gsv.blockCount; ++i) {
         const GsvSentence::Block& b = gsv.blocks[i];
         SatelliteInfo& sat = group[i];
-        sat.nPrn = TextToInt(b.number);
-        sat.dElevation = TextToDouble(b.elevation);
-        sat.dAzimuth = TextToDouble(b.azimuth);
-        sat.dSnr = TextToDouble(b.snr);
+        sat.nPrn = b.number;
+        sat.dElevation = b.elevation;
+        sat.dAzimuth = b.azimuth;
+        sat.dSnr = b.snr;
         if (IsUsed(data.nUsedPrn, sat.nPrn))
             sat.bUsed = 1;
     }
@@ -164,13 +163,4 @@ int DecodeSentence(const ParsedLine& line, GpsData& data, const DemoSentences* d
 int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences* demo)
 {
     return DecodeSentence(ParsedLine(line), data, demo);
-}
-
-double NmeaToDegrees(double value)
-{
-    constexpr double kOneSixtieth = 1.0 / 60.0;
-    const std::int32_t d = TruncateToInt(value * 0.01);
-    // The product in 64 bits: whole degrees times 100 cannot overflow for any input.
-    const double m = value - static_cast<double>(std::int64_t{d} * 100);
-    return m * kOneSixtieth + d;
 }

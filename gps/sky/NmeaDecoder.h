@@ -35,7 +35,3 @@ int DecodeSentence(std::u16string_view line, GpsData& data, const DemoSentences*
 // What a GGA and an RMC store, whatever their talker.
 void StoreGga(const GgaSentence& gga, GpsData& data);
 void StoreRmc(const RmcSentence& rmc, GpsData& data);
-
-// ddmm.mmmm (or dddmm.mmmm) to decimal degrees: whole degrees plus minutes times the
-// double nearest 1/60.
-double NmeaToDegrees(double value);

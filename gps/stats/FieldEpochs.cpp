@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "gps/sky/NmeaDecoder.h"
 #include "gps/nmea/NmeaSentence.h"
 #include "gps/nmea/TextToNumber.h"
 
@@ -77,8 +76,8 @@ std::optional<FieldEpoch> FieldEpochBuilder::Take(const ParsedLine& line, std::u
         if (rmc->status == u"A")
             e.rmcPosition = Position(rmc->latitude, rmc->latHemisphere, rmc->longitude, rmc->lonHemisphere);
     } else {
-        e.gsaMode = std::max(e.gsaMode, static_cast<int>(TextToInt(gsa->fixMode)));
-        e.pdop = Number(gsa->pdop);
+        e.gsaMode = std::max(e.gsaMode, static_cast<int>(gsa->fixMode));
+        e.pdop = gsa->pdopGiven ? std::optional<double>(gsa->pdop) : std::nullopt;
     }
     return closed;
 }
