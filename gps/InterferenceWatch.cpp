@@ -12,6 +12,8 @@ constexpr double kSameElevation = 3.0;
 constexpr int kSkyCompared = 4; // fewer listed satellites say nothing about the sky
 // Ticks further apart than this count as a pause, not as time in a state.
 constexpr double kLongestCounted = 10.0;
+// Epochs further apart than this leave no baseline: the satellites moved by degrees meanwhile.
+constexpr double kBaselineGap = 300.0;
 
 int SecondsIndex(InterferenceKind kind, InterferenceLevel level)
 {
@@ -109,6 +111,13 @@ std::span<const InterferenceWatch::EventChange> InterferenceWatch::Epoch(const F
         CountSeconds(elapsed);
         m_clock += elapsed;
         m_runSeconds += std::max(0.0, elapsed);
+        // Ticks stepping back come from a replay of recordings joined together: what came before
+        // is no reference for where or when the receiver is.
+        if (elapsed < 0)
+            m_motion.Restart();
+        // After a long silence the satellites stand elsewhere: the baselines start again.
+        if (elapsed < 0 || elapsed > kBaselineGap)
+            m_judge.Clear();
     }
     m_lastTick = epoch.tickMs;
 

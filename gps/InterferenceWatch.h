@@ -22,7 +22,9 @@
 //
 // A sky that changes wholesale between two epochs (most satellites gone or moved by degrees) is
 // another receiver or a recording joined to another one: the baselines and references start again.
-// A spoofer that brings a sky of its own is still seen by its C/N0.
+// A spoofer that brings a sky of its own is still seen by its C/N0. Likewise ticks that step back
+// (a replay of joined recordings, timed by their own sentences) end the position and time
+// references.
 class InterferenceWatch {
 public:
     static constexpr std::size_t kMaxEvents = 1000;
