@@ -30,7 +30,8 @@ struct InterferenceThresholds {
     double sectorShare = 0.5;
     // A signal that was tracked this recently and no longer is counts as lost.
     double lostMemory = 30.0;
-    // C/N0 a lost signal is taken to have fallen to: near where receivers lose track.
+    // C/N0 a lost signal is taken to have fallen to (near where receivers lose track), and at
+    // least dropCritical: losing a tracked signal is a heavy fall whatever it read.
     double lossLevel = 20.0;
 
     // Spoofing: C/N0 rises above the baselines, is flat across satellites, bands disagree, the

@@ -103,7 +103,7 @@ void SignalJudge::Read(std::uint16_t key, FrequencyBand bandId, double elevation
     const auto expected = m_baseline.Expected(key, bandId, elevation);
     if (!expected || (cn0 <= 0 && !wasRecent))
         return;
-    const double delta = cn0 > 0 ? cn0 - *expected : std::min(m_t.lossLevel - *expected, -m_t.dropWarning);
+    const double delta = cn0 > 0 ? cn0 - *expected : std::min(m_t.lossLevel - *expected, -m_t.dropCritical);
     band.judged.push_back({static_cast<float>(delta), track.elevation, track.azimuth, cn0 <= 0});
 }
 
@@ -120,7 +120,7 @@ void SignalJudge::ReadVanished(double seconds)
             const auto band = static_cast<FrequencyBand>(key % kFrequencyBandCount);
             if (const auto expected = m_baseline.Expected(key, band, track.elevation))
                 m_bands[static_cast<int>(band)].judged.push_back(
-                    {static_cast<float>(std::min(m_t.lossLevel - *expected, -m_t.dropWarning)), track.elevation,
+                    {static_cast<float>(std::min(m_t.lossLevel - *expected, -m_t.dropCritical)), track.elevation,
                      track.azimuth, true});
         }
         return false;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 std::string SimulatedRun(const std::string& name, const std::string& options, double seconds)
 {
     const fs::path file = fs::temp_directory_path() / ("satlook-interference-" + name + ".nmea");
-    const std::string command = std::string(SATLOOK_SIM) + " --seed 7 --static --systems gps,galileo --signals l1,l5 " +
+    const std::string command = std::string(SATLOOK_SIM) + " --seed 2 --static --systems gps,galileo --signals l1,l5 " +
                                 options + " --write " + file.string() + " --duration " + std::to_string(seconds);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::string bytes = ReadFile(file.string());
