@@ -41,9 +41,12 @@ struct InterferenceThresholds {
     double riseCritical = 10.0;
     // Genuine C/N0 spreads 5 to 8 dB across satellites, falling with elevation; one transmitter
     // gives every signal nearly the same level. The spread (standard deviation) of at least
-    // flatSignals signals spanning flatElevationSpan degrees of elevation.
-    double flatWarning = 2.0;
-    double flatCritical = 1.0;
+    // flatSignals signals spanning flatElevationSpan degrees of elevation. In whole dB-Hz, as NMEA
+    // sends them, one transmitter's signals spread by 0 to 1 from rounding and noise; receivers
+    // with a compressed scale (older ones reading 42 to 46 on every satellite) spread by 1.2 and
+    // more.
+    double flatWarning = 1.1;
+    double flatCritical = 0.6;
     int flatSignals = 5;
     double flatElevationSpan = 20.0;
     // Bands disagree: a band has lost this share of its signals while L1 holds or rises by at least
@@ -51,11 +54,14 @@ struct InterferenceThresholds {
     double bandLostShare = 0.7;
     double bandRise = 3.0;
     // A position is judged against the last fix: it may be off by the noise of two fixes plus what
-    // the receiver could cover at the faster of the two reported speeds plus speedMargin.
+    // the receiver could cover at the faster of the two reported speeds plus speedMargin. The noise
+    // is positionNoise at an HDOP of 1 and grows with the worse HDOP of the two fixes, as position
+    // errors do (a fix of four weak satellites at HDOP 4 strays by hundreds of metres).
     double positionNoise = 50.0;
     double speedMargin = 3.0;
-    // Drift: the position's own velocity over driftWindow seconds against the reported velocity.
-    // Fix noise over ten seconds is well under 1 m/s.
+    // Drift: the position's own velocity over driftWindow seconds (a line fitted to the fixes)
+    // against the mean reported velocity, beyond what the scatter of either explains. Fix noise
+    // over ten seconds is well under 1 m/s.
     double driftWindow = 10.0;
     double driftWarning = 2.5;
     double driftCritical = 5.0;

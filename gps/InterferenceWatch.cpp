@@ -109,17 +109,25 @@ std::span<const InterferenceWatch::EventChange> InterferenceWatch::Epoch(const F
     if (m_lastTick) {
         const double elapsed = static_cast<std::int32_t>(epoch.tickMs - *m_lastTick) / 1000.0;
         CountSeconds(elapsed);
-        m_clock += elapsed;
-        m_runSeconds += std::max(0.0, elapsed);
-        // Ticks stepping back come from a replay of recordings joined together: what came before
-        // is no reference for where or when the receiver is.
+        // After a long silence the satellites stand elsewhere: the baselines start again, and an
+        // event still open ends with the last epoch seen. Ticks stepping back come from a replay of
+        // recordings joined together: besides, what came before is no reference for where or when
+        // the receiver is.
+        if (elapsed < 0 || elapsed > kBaselineGap) {
+            for (KindState& s : m_kinds)
+                if (s.open)
+                    Close(s, m_runSeconds, m_lastUtc);
+            for (KindState& s : m_kinds)
+                s.suspectEpochs = s.criticalEpochs = 0;
+            m_judge.Clear();
+        }
         if (elapsed < 0)
             m_motion.Restart();
-        // After a long silence the satellites stand elsewhere: the baselines start again.
-        if (elapsed < 0 || elapsed > kBaselineGap)
-            m_judge.Clear();
+        m_clock += elapsed;
+        m_runSeconds += std::max(0.0, elapsed);
     }
     m_lastTick = epoch.tickMs;
+    m_lastUtc = epoch.utc;
 
     if (SkyChanged(sky)) {
         m_judge.Clear();
@@ -160,6 +168,17 @@ void InterferenceWatch::Open(InterferenceKind kind, KindState& s)
     m_changes.push_back({Change::Opened, e});
 }
 
+void InterferenceWatch::Close(KindState& s, double endSeconds, std::optional<double> endUtc)
+{
+    InterferenceEvent& e = m_events[*s.open];
+    e.endSeconds = endSeconds;
+    e.endUtc = endUtc;
+    m_changes.push_back({Change::Closed, e});
+    s.lastClosed = s.open;
+    s.open.reset();
+    s.suspectEpochs = s.criticalEpochs = s.clearEpochs = 0;
+}
+
 void InterferenceWatch::Drop()
 {
     // The oldest closed event goes; an open one is never dropped.
@@ -191,15 +210,8 @@ void InterferenceWatch::Step(InterferenceKind kind, const KindJudgement& judged,
             s.clearSince = m_runSeconds;
             s.clearUtc = epoch.utc;
         }
-        if (s.clearEpochs >= m_t.clearEpochs && m_runSeconds - s.clearSince >= m_t.clearSeconds) {
-            InterferenceEvent& e = m_events[*s.open];
-            e.endSeconds = s.clearSince;
-            e.endUtc = s.clearUtc;
-            m_changes.push_back({Change::Closed, e});
-            s.lastClosed = s.open;
-            s.open.reset();
-            s.suspectEpochs = 0;
-        }
+        if (s.clearEpochs >= m_t.clearEpochs && m_runSeconds - s.clearSince >= m_t.clearSeconds)
+            Close(s, s.clearSince, s.clearUtc);
         return;
     }
 

@@ -77,6 +77,7 @@ private:
 
     void Step(InterferenceKind kind, const KindJudgement& judged, const FieldEpoch& epoch);
     void Open(InterferenceKind kind, KindState& s);
+    void Close(KindState& s, double endSeconds, std::optional<double> endUtc);
     void FixState(bool fix);
     bool SkyChanged(const GnssSatelliteList& sky);
     void CountSeconds(double elapsed);
@@ -93,8 +94,9 @@ private:
     std::array<double, 5> m_seconds{};
 
     std::optional<std::uint32_t> m_lastTick;
-    double m_runSeconds = 0; // never steps back
-    double m_clock = 0;      // follows the ticks, back too
+    std::optional<double> m_lastUtc; // of the last epoch
+    double m_runSeconds = 0;         // never steps back
+    double m_clock = 0;              // follows the ticks, back too
     bool m_hadFix = false;
     std::optional<double> m_fixLostAt;
     std::vector<SkyEntry> m_sky, m_nextSky;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -12,6 +13,22 @@ constexpr double kRadians = std::numbers::pi / 180.0;
 constexpr double kDriftGap = 2.5;
 // Below this speed a receiver's course means nothing: its velocity counts as zero.
 constexpr double kCourseSpeed = 0.3;
+// A drift must exceed twice the scatter of the reported velocity and three standard errors of the
+// positions' velocity (beyond 99 % of their noise) before it counts.
+constexpr double kReportedScatters = 2.0;
+constexpr double kFitUncertainties = 3.0;
+
+// Metres east and north of `origin` (equirectangular: exact enough below 100 km).
+std::pair<double, double> Offset(const GeoPoint& origin, const GeoPoint& p)
+{
+    double dLon = p.longitude - origin.longitude;
+    if (dLon > 180)
+        dLon -= 360;
+    else if (dLon < -180)
+        dLon += 360;
+    return {kEarthRadius * dLon * kRadians * std::cos((origin.latitude + p.latitude) / 2 * kRadians),
+            kEarthRadius * (p.latitude - origin.latitude) * kRadians};
+}
 
 InterferenceLevel StepLevel(double value, double warning, double critical)
 {
@@ -24,14 +41,8 @@ InterferenceLevel StepLevel(double value, double warning, double critical)
 
 double GroundDistance(const GeoPoint& a, const GeoPoint& b)
 {
-    double dLon = b.longitude - a.longitude;
-    if (dLon > 180)
-        dLon -= 360;
-    else if (dLon < -180)
-        dLon += 360;
-    const double east = dLon * kRadians * std::cos((a.latitude + b.latitude) / 2 * kRadians);
-    const double north = (b.latitude - a.latitude) * kRadians;
-    return kEarthRadius * std::hypot(east, north);
+    const auto [east, north] = Offset(a, b);
+    return std::hypot(east, north);
 }
 
 void MotionCues::Restart()
@@ -58,11 +69,11 @@ KindJudgement MotionCues::Judge(const FieldEpoch& epoch, double clock)
 
 void MotionCues::JudgePosition(const FieldEpoch& epoch, double clock, KindJudgement& out)
 {
-    const Place now{*epoch.position, clock, epoch.speed.value_or(0)};
+    const Place now{*epoch.position, clock, epoch.speed.value_or(0), std::max(1.0, epoch.hdop.value_or(1))};
     // How far `from` could have come by now.
     const auto excess = [&](const Place& from) {
-        const double reach =
-            m_t.positionNoise + (std::max(from.speed, now.speed) + m_t.speedMargin) * std::max(0.0, clock - from.clock);
+        const double reach = m_t.positionNoise * std::max(from.hdop, now.hdop) +
+                             (std::max(from.speed, now.speed) + m_t.speedMargin) * std::max(0.0, clock - from.clock);
         return GroundDistance(from.point, now.point) - reach;
     };
     if (m_stepFrom && clock - m_stepFrom->clock > m_t.jumpHold)
@@ -99,27 +110,9 @@ void MotionCues::JudgeDrift(const FieldEpoch& epoch, double clock, KindJudgement
     m_window.push_back({clock, moving * std::sin(heading), moving * std::cos(heading), *epoch.position});
     while (clock - m_window.front().clock > m_t.driftWindow)
         m_window.erase(m_window.begin());
-    const Velocity& first = m_window.front();
-    const double span = clock - first.clock;
-    if (span < m_t.driftWindow * 0.8)
+    if (clock - m_window.front().clock < m_t.driftWindow * 0.8 || m_window.size() < 3)
         return;
-    double east = 0, north = 0;
-    for (const Velocity& v : m_window) {
-        east += v.east;
-        north += v.north;
-    }
-    east /= static_cast<double>(m_window.size());
-    north /= static_cast<double>(m_window.size());
-    const GeoPoint& a = first.point;
-    const GeoPoint& b = *epoch.position;
-    double dLon = b.longitude - a.longitude;
-    if (dLon > 180)
-        dLon -= 360;
-    else if (dLon < -180)
-        dLon += 360;
-    const double movedEast = kEarthRadius * dLon * kRadians * std::cos(b.latitude * kRadians) / span;
-    const double movedNorth = kEarthRadius * (b.latitude - a.latitude) * kRadians / span;
-    const double mismatch = std::hypot(movedEast - east, movedNorth - north);
+    const double mismatch = UnexplainedDrift();
     KindJudgement drift;
     drift.level = StepLevel(mismatch, m_t.driftWarning, m_t.driftCritical);
     if (drift.level == InterferenceLevel::Clear)
@@ -134,6 +127,51 @@ void MotionCues::JudgeDrift(const FieldEpoch& epoch, double clock, KindJudgement
         out.evidence.cues |= kCuePositionDrift;
         out.evidence.drift = mismatch;
     }
+}
+
+// The positions' velocity (a straight line fitted to them) against the mean reported velocity, less
+// what the scatter of either explains: a receiver whose reported velocity scatters from second to
+// second (a phone walking, speed near zero) or whose positions scatter about the line (weak signals,
+// coarse positions) cannot be held to a finer match.
+double MotionCues::UnexplainedDrift() const
+{
+    const double n = static_cast<double>(m_window.size());
+    const GeoPoint& origin = m_window.front().point;
+    double t = 0, east = 0, north = 0, reportedEast = 0, reportedNorth = 0;
+    for (const Velocity& v : m_window) {
+        const auto [e, no] = Offset(origin, v.point);
+        t += v.clock;
+        east += e;
+        north += no;
+        reportedEast += v.east;
+        reportedNorth += v.north;
+    }
+    t /= n;
+    east /= n;
+    north /= n;
+    reportedEast /= n;
+    reportedNorth /= n;
+    double tt = 0, te = 0, tn = 0, reportedScatter = 0;
+    for (const Velocity& v : m_window) {
+        const auto [e, no] = Offset(origin, v.point);
+        tt += (v.clock - t) * (v.clock - t);
+        te += (v.clock - t) * (e - east);
+        tn += (v.clock - t) * (no - north);
+        reportedScatter +=
+            (v.east - reportedEast) * (v.east - reportedEast) + (v.north - reportedNorth) * (v.north - reportedNorth);
+    }
+    const double slopeEast = te / tt, slopeNorth = tn / tt;
+    double residuals = 0;
+    for (const Velocity& v : m_window) {
+        const auto [e, no] = Offset(origin, v.point);
+        const double dt = v.clock - t;
+        residuals += std::pow(e - east - slopeEast * dt, 2) + std::pow(no - north - slopeNorth * dt, 2);
+    }
+    // Standard error of the fitted velocity, and standard deviation of the reported one.
+    const double fitUncertainty = std::sqrt(residuals / (n - 2) / tt);
+    reportedScatter = std::sqrt(reportedScatter / n);
+    const double mismatch = std::hypot(slopeEast - reportedEast, slopeNorth - reportedNorth);
+    return mismatch - kReportedScatters * reportedScatter - kFitUncertainties * fitUncertainty;
 }
 
 void MotionCues::JudgeTime(const FieldEpoch& epoch, double clock, KindJudgement& out)

@@ -28,6 +28,7 @@ private:
         GeoPoint point;
         double clock = 0;
         double speed = 0;
+        double hdop = 1; // at least 1
     };
     struct Velocity {
         double clock, east, north; // the reported velocity, m/s
@@ -37,6 +38,8 @@ private:
     void JudgePosition(const FieldEpoch& epoch, double clock, KindJudgement& out);
     void JudgeDrift(const FieldEpoch& epoch, double clock, KindJudgement& out);
     void JudgeTime(const FieldEpoch& epoch, double clock, KindJudgement& out);
+    // m/s of the window's drift beyond what its scatter explains.
+    double UnexplainedDrift() const;
 
     const InterferenceThresholds& m_t;
     std::optional<Place> m_last;     // the last fix

@@ -39,6 +39,8 @@ void SignalBaseline::Learn(std::uint16_t key, FrequencyBand band, double elevati
 
 std::optional<double> SignalBaseline::Expected(std::uint16_t key, FrequencyBand band, double elevation) const
 {
+    if (m_epochs < m_samples)
+        return std::nullopt;
     const auto samples = static_cast<std::uint32_t>(m_samples);
     if (m_signals[key].count >= samples)
         return m_signals[key].value;
@@ -52,4 +54,5 @@ void SignalBaseline::Clear()
 {
     std::fill(m_signals.begin(), m_signals.end(), Mean{});
     m_curves = {};
+    m_epochs = 0;
 }

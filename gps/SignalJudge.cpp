@@ -81,7 +81,7 @@ void SignalJudge::Clear()
     m_recent.clear();
 }
 
-void SignalJudge::Read(std::uint16_t key, FrequencyBand bandId, double elevation, double azimuth, double cn0,
+void SignalJudge::Read(std::uint16_t key, FrequencyBand bandId, double elevation, double azimuth, double cn0, bool used,
                        double seconds)
 {
     Track& track = m_tracks[key];
@@ -101,13 +101,17 @@ void SignalJudge::Read(std::uint16_t key, FrequencyBand bandId, double elevation
         band.highest = std::max(band.highest, track.elevation);
     }
     const auto expected = m_baseline.Expected(key, bandId, elevation);
-    if (!expected || (cn0 <= 0 && !wasRecent))
+    // A satellite in the fix is tracked, whatever its listing says.
+    if (!expected || (cn0 <= 0 && (!wasRecent || used)))
         return;
     const double delta = cn0 > 0 ? cn0 - *expected : std::min(m_t.lossLevel - *expected, -m_t.dropCritical);
     band.judged.push_back({static_cast<float>(delta), track.elevation, track.azimuth, cn0 <= 0});
 }
 
-// Signals tracked lately that the sky no longer lists at all are lost too.
+// Signals tracked lately that the sky no longer lists on their band are lost too, while the sky still
+// lists their satellite: a satellite gone from the list altogether has set, or its receiver stopped
+// sending that part of the list (another receiver, a joined recording), which says nothing of its
+// signal.
 void SignalJudge::ReadVanished(double seconds)
 {
     std::erase_if(m_recent, [&](std::uint16_t key) {
@@ -116,7 +120,7 @@ void SignalJudge::ReadVanished(double seconds)
             track.listed = false;
             return true;
         }
-        if (track.seen != m_stamp) {
+        if (track.seen != m_stamp && SatelliteListed(key)) {
             const auto band = static_cast<FrequencyBand>(key % kFrequencyBandCount);
             if (const auto expected = m_baseline.Expected(key, band, track.elevation))
                 m_bands[static_cast<int>(band)].judged.push_back(
@@ -125,6 +129,15 @@ void SignalJudge::ReadVanished(double seconds)
         }
         return false;
     });
+}
+
+bool SignalJudge::SatelliteListed(std::uint16_t key) const
+{
+    const std::size_t first = key - key % kFrequencyBandCount;
+    for (std::size_t k = first; k < first + kFrequencyBandCount; ++k)
+        if (m_tracks[k].seen == m_stamp)
+            return true;
+    return false;
 }
 
 bool SignalJudge::LooksLikeBlockage(const Band& band) const
@@ -236,7 +249,7 @@ SignalJudge::Result SignalJudge::Judge(const GnssSatelliteList& sky, double seco
             if (cn0[b] < 0)
                 continue;
             if (const auto key = SignalBaseline::Key(s.system, s.nNumber, band))
-                Read(*key, band, s.dElevation, s.dAzimuth, cn0[b], seconds);
+                Read(*key, band, s.dElevation, s.dAzimuth, cn0[b], s.bUsed != 0, seconds);
         }
     }
     ReadVanished(seconds);
@@ -306,6 +319,7 @@ void SignalJudge::Learn(const GnssSatelliteList& sky, const Result& result)
                 m_baseline.Learn(*key, band, s.dElevation, cn0[b]);
         }
     }
+    m_baseline.EpochLearnt();
 }
 
 void MergeJudgement(KindJudgement& into, const KindJudgement& from)

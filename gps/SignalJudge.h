@@ -46,8 +46,11 @@ private:
         bool listed = false;    // in the recent list
     };
 
-    void Read(std::uint16_t key, FrequencyBand band, double elevation, double azimuth, double cn0, double seconds);
+    void Read(std::uint16_t key, FrequencyBand band, double elevation, double azimuth, double cn0, bool used,
+              double seconds);
     void ReadVanished(double seconds);
+    // Whether this epoch listed the satellite of that signal on any band.
+    bool SatelliteListed(std::uint16_t key) const;
     KindJudgement JudgeJamming(FrequencyBand band, double& median) const;
     bool LooksLikeBlockage(const Band& band) const;
     void JudgeSpoofing(FrequencyBand band, double median, KindJudgement& out) const;

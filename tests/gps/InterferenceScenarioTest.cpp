@@ -135,7 +135,22 @@ TEST(InterferenceRecordings, ThePhoneWalkHasNoEvent)
     EXPECT_TRUE(run.events.empty()) << Describe(run.events);
 }
 
-TEST(InterferenceRecordings, NoCaptureOfReceiversNorTheCorpusHasAnEvent)
+// What the captures show that looks like interference, by file and the receiver's UTC at the start.
+struct CaptureEvent {
+    const char* file;
+    InterferenceKind kind;
+    double startUtc;
+};
+const CaptureEvent kCaptureEvents[] = {
+    // A dual-band receiver standing still (2024-06-09 00:07:03 UTC): C/N0 falls from 35 to 13
+    // dB-Hz within four seconds on every band, system and quarter of the sky, the satellites at
+    // 70 to 80 degrees too, and the fix goes for four seconds; meanwhile the receiver starts moving
+    // at walking pace. Carried under a roof or covered by a hand, or a jammer passing by: NMEA alone
+    // cannot tell them apart, and jamming is what such a fall is called.
+    {"corpus.nmea", InterferenceKind::Jamming, 1717891623},
+};
+
+TEST(InterferenceRecordings, CapturesOfReceiversAndTheCorpusHaveOnlyTheEventsTheyShow)
 {
     SKIP_WITHOUT_CAPTURES();
     std::vector<fs::path> files{CaptureFolder() / "corpus.nmea"};
@@ -144,7 +159,17 @@ TEST(InterferenceRecordings, NoCaptureOfReceiversNorTheCorpusHasAnEvent)
             files.push_back(entry.path());
     for (const fs::path& file : files) {
         const InterferenceRun run = WatchBytes(ReadFile(file.string()), ArrivalClock::SentenceTime);
-        EXPECT_TRUE(run.events.empty()) << file.filename().string() << ":\n" << Describe(run.events);
+        std::vector<CaptureEvent> expected;
+        for (const CaptureEvent& e : kCaptureEvents)
+            if (file.filename() == e.file)
+                expected.push_back(e);
+        ASSERT_EQ(run.events.size(), expected.size()) << file.filename().string() << ":\n" << Describe(run.events);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(run.events[i].kind, expected[i].kind);
+            ASSERT_TRUE(run.events[i].startUtc);
+            EXPECT_NEAR(*run.events[i].startUtc, expected[i].startUtc, 2);
+            EXPECT_TRUE(run.events[i].endSeconds);
+        }
     }
 }
 
