@@ -81,8 +81,8 @@ void SignalJudge::Clear()
     m_recent.clear();
 }
 
-void SignalJudge::Read(std::uint16_t key, FrequencyBand bandId, double elevation, double azimuth, double cn0, bool used,
-                       double seconds)
+void SignalJudge::Read(std::uint16_t key, FrequencyBand bandId, double elevation, double azimuth, double cn0,
+                       bool unreported, double seconds)
 {
     Track& track = m_tracks[key];
     track.seen = m_stamp;
@@ -101,8 +101,7 @@ void SignalJudge::Read(std::uint16_t key, FrequencyBand bandId, double elevation
         band.highest = std::max(band.highest, track.elevation);
     }
     const auto expected = m_baseline.Expected(key, bandId, elevation);
-    // A satellite in the fix is tracked, whatever its listing says.
-    if (!expected || (cn0 <= 0 && (!wasRecent || used)))
+    if (!expected || (cn0 <= 0 && (!wasRecent || unreported)))
         return;
     const double delta = cn0 > 0 ? cn0 - *expected : std::min(m_t.lossLevel - *expected, -m_t.dropCritical);
     band.judged.push_back({static_cast<float>(delta), track.elevation, track.azimuth, cn0 <= 0});
@@ -244,12 +243,14 @@ SignalJudge::Result SignalJudge::Judge(const GnssSatelliteList& sky, double seco
         if (!s.bHasPosition)
             continue;
         const auto cn0 = SignalsOf(s);
+        // In the fix but listed without any C/N0: the listing is short, not the signal.
+        const bool unreported = s.bUsed != 0 && *std::max_element(cn0.begin(), cn0.end()) <= 0;
         for (int b = 0; b < kFrequencyBandCount; ++b) {
             const auto band = static_cast<FrequencyBand>(b);
             if (cn0[b] < 0)
                 continue;
             if (const auto key = SignalBaseline::Key(s.system, s.nNumber, band))
-                Read(*key, band, s.dElevation, s.dAzimuth, cn0[b], s.bUsed != 0, seconds);
+                Read(*key, band, s.dElevation, s.dAzimuth, cn0[b], unreported, seconds);
         }
     }
     ReadVanished(seconds);

@@ -46,7 +46,8 @@ private:
         bool listed = false;    // in the recent list
     };
 
-    void Read(std::uint16_t key, FrequencyBand band, double elevation, double azimuth, double cn0, bool used,
+    // `unreported`: the satellite is in the fix but listed without any C/N0.
+    void Read(std::uint16_t key, FrequencyBand band, double elevation, double azimuth, double cn0, bool unreported,
               double seconds);
     void ReadVanished(double seconds);
     // Whether this epoch listed the satellite of that signal on any band.
