@@ -26,6 +26,29 @@ std::optional<GeoPoint> Position(std::u16string_view lat, std::u16string_view ns
     return p;
 }
 
+// "hhmmss.ss" and "ddmmyy" to seconds since 1970-01-01 UTC; years 80 to 99 are 1980 to 1999, the
+// rest 2000 to 2079. Nothing when either is short or out of range.
+std::optional<double> UtcSeconds(std::u16string_view time, std::u16string_view date)
+{
+    if (time.size() < 6 || date.size() != 6)
+        return std::nullopt;
+    const int day = TextToInt(date.substr(0, 2)), month = TextToInt(date.substr(2, 2));
+    const int yy = TextToInt(date.substr(4, 2));
+    const int hours = TextToInt(time.substr(0, 2)), minutes = TextToInt(time.substr(2, 2));
+    const double seconds = TextToDouble(time.substr(4));
+    if (day < 1 || day > 31 || month < 1 || month > 12 || hours > 23 || minutes > 59 || seconds < 0 || seconds >= 61)
+        return std::nullopt;
+    // Days from civil dates (proleptic Gregorian), March-based years.
+    const int year = (yy >= 80 ? 1900 : 2000) + yy - (month <= 2);
+    const int era = year / 400, yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const long days = era * 146097L + dayOfEra - 719468L;
+    return static_cast<double>(days) * 86400.0 + hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+constexpr double kMetresPerSecondPerKnot = 1852.0 / 3600.0;
+
 } // namespace
 
 bool FieldEpochBuilder::OpensEpoch(std::u16string_view time, bool gga) const
@@ -75,6 +98,10 @@ std::optional<FieldEpoch> FieldEpochBuilder::Take(const ParsedLine& line, std::u
         e.hasRmc = true;
         if (rmc->status == u"A")
             e.rmcPosition = Position(rmc->latitude, rmc->latHemisphere, rmc->longitude, rmc->lonHemisphere);
+        e.utc = UtcSeconds(rmc->time, rmc->date);
+        if (const auto knots = Number(rmc->speedKnots))
+            e.speed = *knots * kMetresPerSecondPerKnot;
+        e.course = Number(rmc->course);
     } else {
         e.gsaMode = std::max(e.gsaMode, static_cast<int>(gsa->fixMode));
         e.pdop = gsa->pdopGiven ? std::optional<double>(gsa->pdop) : std::nullopt;
@@ -105,6 +132,9 @@ FieldEpoch FieldEpochBuilder::Close(const GnssSatelliteList& sky)
         epoch.fix = FixKind::TwoD;
     epoch.hdop = e.hdop;
     epoch.pdop = e.pdop;
+    epoch.utc = e.utc;
+    epoch.speed = e.speed;
+    epoch.course = e.course;
     std::size_t signals = 0;
     int used = 0;
     for (const GnssSatellite& s : sky) {

@@ -18,7 +18,8 @@
 //   with an altitude, else 2D) or an RMC with status "A" (2D);
 // - position: its GGA's with a quality above 0 (with the altitude), else its RMC's with status "A";
 // - HDOP and satellites used from its GGA, PDOP from its last GSA; satellites used without a GGA
-//   and the used satellites' C/N0 from the satellites in view.
+//   and the used satellites' C/N0 from the satellites in view;
+// - UTC date and time, speed and course from its RMC, whatever its status.
 // Lines without a valid checksum and those of other types are left out.
 class FieldEpochBuilder {
 public:
@@ -37,6 +38,7 @@ private:
         std::optional<GeoPoint> ggaPosition, rmcPosition;
         std::optional<double> hdop, pdop;
         std::optional<int> used;
+        std::optional<double> utc, speed, course;
     };
 
     bool OpensEpoch(std::u16string_view time, bool gga) const;

@@ -49,6 +49,10 @@ struct FieldEpoch {
     std::optional<double> hdop, pdop;
     std::optional<int> used, inView;
     std::span<const SignalReading> usedSignals; // the used satellites that reported a C/N0
+    // From its RMC: date and time as seconds since 1970-01-01 UTC (with both sent), speed over
+    // ground in metres per second and course in degrees true (each when sent).
+    std::optional<double> utc;
+    std::optional<double> speed, course;
     bool allSystems = false;                    // the mode the reader decoded its lines in
 };
 

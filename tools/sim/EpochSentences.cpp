@@ -130,9 +130,6 @@ constexpr SystemTalk kSystemTalk[] = {
     {Constellation::BeiDou, "GB", 4, 0, {1, 11, 5}},
 };
 
-// The SNR a satellite has on a band: weaker on the second and third frequency, as with a small antenna.
-constexpr int kBandLoss[] = {0, 6, 3};
-
 std::string Combined(std::string sentence)
 {
     sentence.replace(1, 2, "GN");
@@ -146,7 +143,8 @@ std::string GsaOfSystem(const SkyModel& sky, const SystemTalk& talk)
 }
 
 // One system's GSV series; with a signal id (above 0), on that band: each message ends with the id.
-std::vector<std::string> GsvOfSystem(const SkyModel& sky, const SystemTalk& talk, int signalId = 0, int loss = 0)
+std::vector<std::string> GsvOfSystem(const SkyModel& sky, const SystemTalk& talk, int signalId = 0,
+                                     Band band = Band::L1)
 {
     std::vector<SatelliteView> sats;
     for (const SatelliteView& v : sky.Satellites())
@@ -160,8 +158,9 @@ std::vector<std::string> GsvOfSystem(const SkyModel& sky, const SystemTalk& talk
         for (int i = m * 4; i < total && i < m * 4 + 4; ++i) {
             const SatelliteView& v = sats[static_cast<std::size_t>(i)];
             body += Format(",%02d,%02d,%03d,", v.prn + talk.numberOffset, v.elevation, v.azimuth);
-            if (v.snr > 0)
-                body += Format("%02d", std::max(v.snr - loss, 1));
+            const int snr = signalId > 0 ? v.bandSnr[static_cast<int>(band)] : v.snr;
+            if (snr > 0)
+                body += Format("%02d", snr);
         }
         if (signalId > 0)
             body += Format(",%X", signalId);
@@ -188,7 +187,7 @@ std::vector<std::string> MultiSystemEpoch(const SkyModel& sky, const UtcFields& 
         for (const Band band : bands) {
             const auto b = static_cast<std::size_t>(band);
             if (talk.signalIds[b] > 0)
-                for (std::string& s : GsvOfSystem(sky, talk, talk.signalIds[b], kBandLoss[b]))
+                for (std::string& s : GsvOfSystem(sky, talk, talk.signalIds[b], band))
                     out.push_back(std::move(s));
         }
     }

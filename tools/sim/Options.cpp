@@ -61,6 +61,21 @@ const char* const kUsage =
     "                      without signal ids). With it, one GSV series per system and band, each\n"
     "                      ending with its NMEA 4.11 signal id: GPS L1 C/A, L2C, L5; GLONASS L1OF,\n"
     "                      L2OF; Galileo E1, E5b, E5a; BeiDou B1I, B2I, B2a.\n"
+    "  --jam START,SECONDS,DB[,BANDS]  from START seconds on, for SECONDS, lower every signal of\n"
+    "                      those bands (any of l1,l2,l5 joined by \"+\", e.g. l1+l2; default all) by\n"
+    "                      DB dB-Hz. Signals below 25 dB-Hz are lost; the fix goes with fewer than\n"
+    "                      four satellites that keep their first band. Repeatable.\n"
+    "  --block START,SECONDS,AZ_FROM-AZ_TO[,MAX_ELEVATION]  block the satellites with an azimuth from\n"
+    "                      AZ_FROM to AZ_TO degrees (clockwise, 0-360 is all) up to MAX_ELEVATION\n"
+    "                      degrees (default 90): they stay listed without C/N0 and leave the fix.\n"
+    "  --spoof START,SECONDS,KIND[,VALUE]  a spoofer takes over: flat (every signal at VALUE dB-Hz,\n"
+    "                      default 45), shift (the position moves VALUE metres north at once, default\n"
+    "                      500), drift (it drifts north at VALUE m/s, default 5), time (UTC steps by\n"
+    "                      VALUE seconds, default 3), l1only (second and third bands lost, L1 up by\n"
+    "                      VALUE dB, default 8). Repeatable.\n"
+    "  --write FILE        write the run to FILE as fast as it can instead of a device: the same\n"
+    "                      sentences as live, UTC from the start time on at 1/rate seconds an epoch.\n"
+    "  --duration S        seconds of run --write writes (needed with it).\n"
     "  --help              show this text.\n"
     "  --version           show the version.\n"
     "\n"
@@ -126,6 +141,25 @@ std::optional<Options::Place> ParsePlace(const std::string& text)
     return Options::Place{numbers[0], numbers[1], numbers.size() == 3 ? numbers[2] : 0.0};
 }
 
+// Comma-separated fields of an option's value.
+std::vector<std::string> Fields(const std::string& text)
+{
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        fields.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+// "START,SECONDS" at the head of an interference option.
+bool ParseWindow(const std::vector<std::string>& fields, double& start, double& seconds)
+{
+    return fields.size() >= 2 && ParseNumber(fields[0], start) && ParseNumber(fields[1], seconds) && start >= 0 &&
+           seconds > 0;
+}
+
 constexpr std::pair<std::string_view, Constellation> kSystemNames[] = {
     {"gps", Constellation::Gps},
     {"glonass", Constellation::Glonass},
@@ -138,6 +172,62 @@ constexpr std::pair<std::string_view, Band> kBandNames[] = {
     {"l2", Band::L2},
     {"l5", Band::L5},
 };
+
+constexpr std::pair<std::string_view, SpoofKind> kSpoofNames[] = {
+    {"flat", SpoofKind::Flat}, {"shift", SpoofKind::Shift},   {"drift", SpoofKind::Drift},
+    {"time", SpoofKind::Time}, {"l1only", SpoofKind::L1Only},
+};
+constexpr double kSpoofDefaults[] = {45, 500, 5, 3, 8}; // by SpoofKind
+
+std::optional<Jam> ParseJam(const std::string& text)
+{
+    const auto fields = Fields(text);
+    Jam jam;
+    if (fields.size() > 4 || !ParseWindow(fields, jam.start, jam.seconds) || fields.size() < 3 ||
+        !ParseNumber(fields[2], jam.db) || jam.db < 0 || jam.db > 60)
+        return std::nullopt;
+    if (fields.size() == 4) {
+        std::string bands = fields[3];
+        std::replace(bands.begin(), bands.end(), '+', ',');
+        if (!ParseNameList(bands, kBandNames, jam.bands))
+            return std::nullopt;
+    }
+    return jam;
+}
+
+std::optional<Block> ParseBlock(const std::string& text)
+{
+    const auto fields = Fields(text);
+    Block block;
+    if (fields.size() < 3 || fields.size() > 4 || !ParseWindow(fields, block.start, block.seconds))
+        return std::nullopt;
+    const std::size_t dash = fields[2].find('-');
+    if (dash == std::string::npos || !ParseNumber(fields[2].substr(0, dash), block.azimuthFrom) ||
+        !ParseNumber(fields[2].substr(dash + 1), block.azimuthTo) || block.azimuthFrom < 0 || block.azimuthFrom > 360 ||
+        block.azimuthTo < 0 || block.azimuthTo > 360)
+        return std::nullopt;
+    if (fields.size() == 4 &&
+        (!ParseNumber(fields[3], block.maxElevation) || block.maxElevation < 0 || block.maxElevation > 90))
+        return std::nullopt;
+    return block;
+}
+
+std::optional<Spoof> ParseSpoof(const std::string& text)
+{
+    const auto fields = Fields(text);
+    Spoof spoof;
+    if (fields.size() < 3 || fields.size() > 4 || !ParseWindow(fields, spoof.start, spoof.seconds))
+        return std::nullopt;
+    const auto kind = std::find_if(std::begin(kSpoofNames), std::end(kSpoofNames),
+                                   [&](const auto& entry) { return entry.first == fields[2]; });
+    if (kind == std::end(kSpoofNames))
+        return std::nullopt;
+    spoof.kind = kind->second;
+    spoof.value = kSpoofDefaults[static_cast<int>(spoof.kind)];
+    if (fields.size() == 4 && (!ParseNumber(fields[3], spoof.value) || std::abs(spoof.value) > 1e6))
+        return std::nullopt;
+    return spoof;
+}
 
 } // namespace
 
@@ -167,7 +257,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                                 name == "--garbage" || name == "--replay" || name == "--systems" ||
                                 name == "--noise-m" || name == "--cn0-offset" || name == "--warm-ttff" ||
                                 name == "--hot-ttff" || name == "--family" || name == "--signals" ||
-                                name == "--position" || name == "--walk";
+                                name == "--position" || name == "--walk" || name == "--jam" || name == "--block" ||
+                                name == "--spoof" || name == "--write" || name == "--duration";
         if (!takesValue) {
             error = "unknown option: " + name;
             return std::nullopt;
@@ -237,6 +328,29 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!place)
                 return bad("expected LAT,LON or LAT,LON,ALT: degrees -90 to 90 and -180 to 180, metres");
             o.position = place;
+        } else if (name == "--jam") {
+            const auto jam = ParseJam(value);
+            if (!jam)
+                return bad("expected START,SECONDS,DB[,BANDS]: seconds, dB 0 to 60, bands of l1, l2, l5 joined by +");
+            o.jams.push_back(*jam);
+        } else if (name == "--block") {
+            const auto block = ParseBlock(value);
+            if (!block)
+                return bad("expected START,SECONDS,AZ_FROM-AZ_TO[,MAX_ELEVATION]: seconds, degrees");
+            o.blocks.push_back(*block);
+        } else if (name == "--spoof") {
+            const auto spoof = ParseSpoof(value);
+            if (!spoof)
+                return bad("expected START,SECONDS,KIND[,VALUE] with KIND flat, shift, drift, time or l1only");
+            o.spoofs.push_back(*spoof);
+        } else if (name == "--write") {
+            if (value.empty())
+                return bad("expected a file");
+            o.write = value;
+        } else if (name == "--duration") {
+            if (!ParseNumber(value, d) || d <= 0 || d > 1e7)
+                return bad("expected a number of seconds up to 10000000");
+            o.duration = d;
         } else if (name == "--systems") {
             if (!ParseNameList(value, kSystemNames, o.systems))
                 return bad("expected a comma-separated list of gps, glonass, galileo, beidou");
@@ -248,6 +362,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return bad("expected a file");
             o.replay = value;
         }
+    }
+    if (!o.write.empty() && !o.duration) {
+        error = "--write needs --duration";
+        return std::nullopt;
     }
     return o;
 }

@@ -34,7 +34,12 @@ struct Options {
     std::optional<Place> position; // --position: where the receiver starts
     double noiseMetres = 0.0;
     double cn0Offset = 0.0;
-    std::vector<Band> signals;                              // its bands; empty: one signal, no signal ids
+    std::vector<Band> signals; // its bands; empty: one signal, no signal ids
+    std::vector<Jam> jams;
+    std::vector<Block> blocks;
+    std::vector<Spoof> spoofs;
+    std::string write;              // --write: the run goes to this file as fast as it can
+    std::optional<double> duration; // --duration: seconds of run --write writes
     bool help = false;
     bool version = false;
 

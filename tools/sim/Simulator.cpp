@@ -6,9 +6,9 @@
 #include "LineBreaker.h"
 #include "LinePacer.h"
 #include "LineSpeed.h"
+#include "Player.h"
 #include "PtyDevice.h"
 #include "RandomSource.h"
-#include "SkyModel.h"
 
 #include <cerrno>
 #include <chrono>
@@ -59,71 +59,6 @@ void WriteOrDrop(int fd, const std::string& bytes)
             return;
     }
 }
-
-class Player {
-public:
-    Player(const Options& options, const std::vector<Epoch>& capture, std::uint64_t seed)
-        : m_options(options), m_capture(capture),
-          m_sky(seed, static_cast<int>(std::lround(options.ttff * options.rate)), 1.0 / options.rate, options.systems),
-          m_damage(seed ^ 0x5A5A5A5A5A5A5A5Aull)
-    {
-        if (options.stationary)
-            m_sky.SetStatic();
-        if (options.walkSpeed)
-            m_sky.SetSpeed(*options.walkSpeed);
-        if (options.position)
-            m_sky.SetPosition(options.position->latitude, options.position->longitude, options.position->altitude);
-        if (options.noiseMetres > 0)
-            m_sky.SetPositionNoise(options.noiseMetres, seed);
-        m_sky.SetCn0Offset(options.cn0Offset);
-    }
-
-    // The next epoch's lines, with broken ones mixed in as asked.
-    std::string NextEpoch()
-    {
-        std::vector<std::string> lines;
-        if (!m_capture.empty()) {
-            lines = m_capture[m_nextCaptureEpoch];
-            m_nextCaptureEpoch = (m_nextCaptureEpoch + 1) % m_capture.size();
-        } else {
-            lines = EpochSentences(m_sky, std::chrono::system_clock::now(), m_epoch, m_options.proprietaryOnly,
-                                   m_options.signals);
-            m_sky.Step();
-        }
-        ++m_epoch;
-        std::string out;
-        for (const std::string& line : lines) {
-            const bool breakIt = m_options.garbage > 0 && m_damage.Unit() < m_options.garbage && line.size() > 6 &&
-                                 line[line.size() - 5] == '*';
-            out += breakIt ? BreakSentence(line, m_damage) : line;
-        }
-        return out;
-    }
-
-    void ColdStart()
-    {
-        if (m_capture.empty())
-            m_sky.ColdStart();
-    }
-
-    // A family's reset: the fix comes back after that kind of start's time.
-    void Restart(StartKind kind)
-    {
-        const double seconds = kind == StartKind::Cold   ? m_options.ttff
-                               : kind == StartKind::Warm ? m_options.WarmTtff()
-                                                         : m_options.HotTtff();
-        if (m_capture.empty())
-            m_sky.Restart(static_cast<int>(std::lround(seconds * m_options.rate)));
-    }
-
-private:
-    const Options& m_options;
-    const std::vector<Epoch>& m_capture;
-    SkyModel m_sky;
-    RandomSource m_damage;
-    std::size_t m_nextCaptureEpoch = 0;
-    int m_epoch = 0;
-};
 
 } // namespace
 
@@ -201,7 +136,7 @@ int RunSimulator(const Options& options, const std::vector<Epoch>& capture)
             own.clear();
             outgoingSent = 0;
         } else if (now >= nextEpoch && outgoingSent == outgoing.size()) {
-            outgoing = player.NextEpoch();
+            outgoing = player.NextEpoch(std::chrono::system_clock::now());
             outgoingSent = 0;
             nextEpoch += period;
             if (nextEpoch < now)

@@ -10,6 +10,22 @@ namespace {
 
 constexpr double kEarthRadius = 6371000.0;
 constexpr double kMinUsableElevation = 10.0;
+// The SNR a satellite has on a band: weaker on the second and third frequency, as with a small antenna.
+constexpr int kBandLoss[kBandCount] = {0, 6, 3};
+// A jammed signal below this is lost: near where receivers lose track under interference.
+constexpr int kTrackingThreshold = 25;
+
+bool During(double now, double start, double seconds)
+{
+    return now >= start && now < start + seconds;
+}
+
+bool InSector(double azimuth, double from, double to)
+{
+    if (to - from >= 360)
+        return true;
+    return from <= to ? azimuth >= from && azimuth <= to : azimuth >= from || azimuth <= to;
+}
 
 double WrapDegrees(double d)
 {
@@ -193,6 +209,71 @@ int SkyModel::SnrOf(const Satellite& s) const
     return std::clamp(static_cast<int>(std::lround(full * share + m_cn0Offset)), 0, 99);
 }
 
+void SkyModel::SetInterference(std::vector<Jam> jams, std::vector<Block> blocks, std::vector<Spoof> spoofs)
+{
+    m_jams = std::move(jams);
+    m_blocks = std::move(blocks);
+    m_spoofs = std::move(spoofs);
+}
+
+const Spoof* SkyModel::ActiveSpoof(SpoofKind kind) const
+{
+    for (const Spoof& spoof : m_spoofs)
+        if (spoof.kind == kind && During(Seconds(), spoof.start, spoof.seconds))
+            return &spoof;
+    return nullptr;
+}
+
+double SkyModel::TimeOffset() const
+{
+    const Spoof* spoof = ActiveSpoof(SpoofKind::Time);
+    return spoof ? spoof->value : 0.0;
+}
+
+double SkyModel::SpoofedNorth() const
+{
+    double north = 0;
+    if (const Spoof* shift = ActiveSpoof(SpoofKind::Shift))
+        north += shift->value;
+    if (const Spoof* drift = ActiveSpoof(SpoofKind::Drift))
+        north += drift->value * (Seconds() - drift->start);
+    return north;
+}
+
+void SkyModel::BandSignals(const Satellite& s, int snr, SatelliteView& view) const
+{
+    const double now = Seconds();
+    for (int b = 0; b < kBandCount; ++b)
+        view.bandSnr[b] = snr > 0 ? std::max(snr - kBandLoss[b], 1) : 0;
+    for (const Block& block : m_blocks)
+        if (During(now, block.start, block.seconds) && s.elevation <= block.maxElevation &&
+            InSector(s.azimuth, block.azimuthFrom, block.azimuthTo))
+            for (int& band : view.bandSnr)
+                band = 0;
+    for (const Jam& jam : m_jams) {
+        if (!During(now, jam.start, jam.seconds))
+            continue;
+        for (int b = 0; b < kBandCount; ++b) {
+            const bool jammed = jam.bands.empty() ||
+                                std::find(jam.bands.begin(), jam.bands.end(), static_cast<Band>(b)) != jam.bands.end();
+            if (jammed && view.bandSnr[b] > 0) {
+                const int left = static_cast<int>(std::lround(view.bandSnr[b] - jam.db));
+                view.bandSnr[b] = left < kTrackingThreshold ? 0 : left;
+            }
+        }
+    }
+    if (const Spoof* flat = ActiveSpoof(SpoofKind::Flat))
+        for (int& band : view.bandSnr)
+            if (band > 0)
+                band = static_cast<int>(std::lround(flat->value));
+    if (const Spoof* l1 = ActiveSpoof(SpoofKind::L1Only)) {
+        if (view.bandSnr[0] > 0)
+            view.bandSnr[0] = std::clamp(static_cast<int>(std::lround(view.bandSnr[0] + l1->value)), 1, 99);
+        view.bandSnr[1] = view.bandSnr[2] = 0;
+    }
+    view.snr = view.bandSnr[0];
+}
+
 std::vector<SatelliteView> SkyModel::Satellites() const
 {
     const bool fixed = EpochsSinceAcquisition() >= m_acquisitionEpochs;
@@ -206,8 +287,8 @@ std::vector<SatelliteView> SkyModel::Satellites() const
         v.prn = s.prn;
         v.elevation = static_cast<int>(std::lround(s.elevation));
         v.azimuth = static_cast<int>(std::lround(s.azimuth)) % 360;
-        v.snr = snr;
-        v.used = fixed && !s.obstructed && s.elevation >= kMinUsableElevation;
+        BandSignals(s, snr, v);
+        v.used = fixed && !s.obstructed && s.elevation >= kMinUsableElevation && (snr == 0 || v.snr > 0);
         out.push_back(v);
     }
     return out;

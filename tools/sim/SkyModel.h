@@ -12,14 +12,31 @@ enum class Constellation { Gps, Glonass, Galileo, BeiDou };
 // The signal bands a simulated receiver can track: its system's signal on the first, second and
 // third civil frequency (GPS L1 C/A, L2C, L5).
 enum class Band { L1, L2, L5 };
+inline constexpr int kBandCount = 3;
+
+// Interference laid over the usual sky, in seconds from the start.
+struct Jam {
+    double start = 0, seconds = 0, db = 0;
+    std::vector<Band> bands; // empty: every band
+};
+struct Block {
+    double start = 0, seconds = 0, azimuthFrom = 0, azimuthTo = 0, maxElevation = 90;
+};
+enum class SpoofKind { Flat, Shift, Drift, Time, L1Only };
+struct Spoof {
+    double start = 0, seconds = 0;
+    SpoofKind kind = SpoofKind::Flat;
+    double value = 0; // dB-Hz (flat, l1only), metres (shift), m/s (drift), seconds (time)
+};
 
 struct SatelliteView {
     Constellation system = Constellation::Gps;
-    int prn = 0;       // within its system: GPS 1-32, GLONASS slot 1-24, Galileo 1-36, BeiDou 1-63
-    int elevation = 0; // degrees
-    int azimuth = 0;   // degrees, 0 to 359
-    int snr = 0;       // dB-Hz, 0 while not tracked
-    bool used = false; // part of the fix
+    int prn = 0;                  // within its system: GPS 1-32, GLONASS slot 1-24, Galileo 1-36, BeiDou 1-63
+    int elevation = 0;            // degrees
+    int azimuth = 0;              // degrees, 0 to 359
+    int snr = 0;                  // dB-Hz, 0 while not tracked
+    int bandSnr[kBandCount] = {}; // on each band, 0 where not tracked
+    bool used = false;            // part of the fix
 };
 
 // The receiver's world: a constellation drifting overhead and the antenna moving along a track.
@@ -44,6 +61,10 @@ public:
     void SetPositionNoise(double metres, std::uint64_t seed);
     // Shifts every signal by `db` dB-Hz.
     void SetCn0Offset(double db) { m_cn0Offset = db; }
+    // Jamming, blockage and spoofing over the run, in seconds from its start.
+    void SetInterference(std::vector<Jam> jams, std::vector<Block> blocks, std::vector<Spoof> spoofs);
+    // Seconds a spoofer moves the UTC by now.
+    double TimeOffset() const;
     // Forget the fix and the tracked satellites; they come back after the time to first fix.
     void ColdStart();
     // As ColdStart, with the fix back after `ttffEpochs` (a warm or hot start's shorter time).
@@ -59,7 +80,7 @@ public:
     double Vdop() const;
 
     // The position reported, noise included.
-    double Latitude() const { return m_latitude + m_noise.latitude; } // degrees, north positive
+    double Latitude() const { return m_latitude + m_noise.latitude + SpoofedNorth() / kMetresPerDegree; }
     double Longitude() const;                                         // degrees, east positive
     double Altitude() const { return m_altitude + m_noise.altitude; } // metres above mean sea level
     double SpeedKnots() const { return m_speed * 1.943844; }
@@ -81,6 +102,14 @@ private:
     void AddSatellites(Constellation system, int minCount, int maxCount, int maxPrn);
     int EpochsSinceAcquisition() const { return m_epoch - m_acquisitionStart; }
     int SnrOf(const Satellite& s) const;
+    // The signal on each band with the interference of this moment; false when blocked.
+    void BandSignals(const Satellite& s, int snr, SatelliteView& view) const;
+    double Seconds() const { return m_epoch * m_epochSeconds; }
+    // The spoof of that kind under way, if any.
+    const Spoof* ActiveSpoof(SpoofKind kind) const;
+    // Metres a spoofer moves the position north by now.
+    double SpoofedNorth() const;
+    static constexpr double kMetresPerDegree = 6371000.0 * 3.14159265358979323846 / 180.0;
     double Gaussian();
     void DrawNoise();
 
@@ -98,6 +127,9 @@ private:
     double m_turnRate = 0; // degrees per second
     bool m_static = false;
     double m_cn0Offset = 0;
+    std::vector<Jam> m_jams;
+    std::vector<Block> m_blocks;
+    std::vector<Spoof> m_spoofs;
     double m_noiseMetres = 0;
     RandomSource m_noiseRandom{0};
     struct {

@@ -2,6 +2,7 @@
 #include "Options.h"
 #include "Replay.h"
 #include "Simulator.h"
+#include "WriteRun.h"
 
 #include <csignal>
 #include <cstdio>
@@ -38,6 +39,9 @@ int main(int argc, char** argv)
         }
         capture = std::move(*loaded);
     }
+
+    if (!options->write.empty())
+        return sim::WriteRun(*options, capture);
 
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
