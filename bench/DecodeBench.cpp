@@ -9,9 +9,9 @@
 
 #include "AllocationCounter.h"
 #include "CaptureFolder.h"
-#include "gps/sky/AllSystemsDecoder.h"
-#include "gps/receiver/DemoSentences.h"
 #include "gps/nmea/LineCutter.h"
+#include "gps/receiver/DemoSentences.h"
+#include "gps/sky/AllSystemsDecoder.h"
 #include "gps/sky/NmeaDecoder.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "gps/nmea/ParsedLine.h"
 #include "gps/stats/FieldEpochs.h"
 #include "gps/stats/FieldStatistics.h"
-#include "gps/nmea/ParsedLine.h"
 
 namespace {
 

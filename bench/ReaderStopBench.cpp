@@ -2,8 +2,8 @@
 // cycle, and to end a receiver session with its reader running. A stop request ends the reader's
 // wait between polls, so neither should wait for the rest of a 200 ms poll period.
 #include "gps/receiver/GPSReadThread.h"
-#include "gps/source/SerialCom.h"
 #include "gps/receiver/ReceiverSession.h"
+#include "gps/source/SerialCom.h"
 #include "platform/core/AutoResetEvent.h"
 #include "platform/core/MessageTarget.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "gps/nmea/GnssSignals.h"
-#include "platform/core/CodePage.h"
 #include "gps/sky/InfoTexts.h"
+#include "platform/core/CodePage.h"
 
 namespace {
 

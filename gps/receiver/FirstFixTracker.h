@@ -14,6 +14,12 @@ public:
         m_since = since;
         m_awaitNoFix = afterReset;
     }
+    // The running wait counts from `since` instead; what it has seen stays.
+    void MoveStart(std::int64_t since)
+    {
+        if (m_since)
+            m_since = since;
+    }
     // No wait any more.
     void Cancel() { m_since.reset(); }
     // When the wait began; nothing when none is running.

@@ -1,7 +1,7 @@
 #include "gps/receiver/GPSReadThread.h"
 
-#include "gps/sky/GPSReadObserver.h"
 #include "gps/receiver/GpsMessages.h"
+#include "gps/sky/GPSReadObserver.h"
 #include "gps/sky/NmeaDecoder.h"
 #include "gps/source/SerialCom.h"
 #include "platform/core/AutoResetEvent.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gps/sky/GpsData.h"
 #include "gps/nmea/LineCutter.h"
+#include "gps/sky/GpsData.h"
 #include "gps/sky/LinePipeline.h"
 #include "gps/sky/NmeaDecoder.h"
 

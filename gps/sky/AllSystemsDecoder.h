@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "gps/sky/GpsData.h"
-#include "gps/sky/NmeaDecoder.h"
 #include "gps/nmea/NmeaSentence.h"
 #include "gps/nmea/ParsedLine.h"
+#include "gps/sky/GpsData.h"
+#include "gps/sky/NmeaDecoder.h"
 #include "gps/sky/SatelliteViews.h"
 
 // Decoding in the all-systems mode: GGA, GSA, GSV and RMC of every talker of the talker table

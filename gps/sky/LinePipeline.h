@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "gps/nmea/ParsedLine.h"
 #include "gps/sky/AllSystemsDecoder.h"
 #include "gps/sky/GpsData.h"
 #include "gps/sky/NmeaDecoder.h"
-#include "gps/nmea/ParsedLine.h"
 #include "gps/sky/SatelliteList.h"
 
 // One line as the reader left it, for whoever watches it: the line parsed once, what the record's

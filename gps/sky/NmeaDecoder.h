@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "gps/sky/GpsData.h"
 #include "gps/nmea/NmeaSentence.h"
+#include "gps/sky/GpsData.h"
 
 // Decoding of one received line (UTF-16, without its CR LF) into the GpsData record.
 // GGA, GSA, GSV and RMC of the GPS talker are decoded; every other line is left alone.

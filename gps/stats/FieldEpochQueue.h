@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gps/stats/FieldEpochSource.h"
 #include "gps/sky/GPSReadObserver.h"
+#include "gps/stats/FieldEpochSource.h"
 
 // Collects a reader's epochs for the field statistics on the worker thread, for a page to take on
 // its own: installed as the reader's observer before it starts. Epochs nobody takes are bounded:

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "gps/stats/FieldEpochs.h"
 #include "gps/sky/LinePipeline.h"
+#include "gps/stats/FieldEpochs.h"
 
 // A receiver's lines, as the reader left them, cut into the epochs the field statistics take, read
 // with the satellites in view of every talker that the reader keeps. Each epoch carries the mode

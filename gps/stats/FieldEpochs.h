@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "gps/stats/FieldStatistics.h"
 #include "gps/nmea/ParsedLine.h"
 #include "gps/sky/SatelliteList.h"
+#include "gps/stats/FieldStatistics.h"
 
 // Cuts a receiver's sentences into the epochs the field statistics take.
 //

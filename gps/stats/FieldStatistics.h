@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "gps/stats/Geodesy.h"
 #include "gps/nmea/GnssSystems.h"
+#include "gps/stats/Geodesy.h"
 
 // The figures of a field test over one run: how accurate the receiver is, how often and in which
 // kind it holds its fix, and how strong its signals are. Fed one epoch at a time; its memory stays

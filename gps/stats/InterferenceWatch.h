@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
+#include "gps/sky/SatelliteList.h"
 #include "gps/stats/FieldStatistics.h"
 #include "gps/stats/InterferenceEvent.h"
 #include "gps/stats/InterferenceThresholds.h"
 #include "gps/stats/MotionCues.h"
-#include "gps/sky/SatelliteList.h"
 #include "gps/stats/SignalJudge.h"
 
 // Watches a receiver for jamming and spoofing, one epoch at a time (the field statistics' epochs

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "gps/sky/SatelliteList.h"
 #include "gps/stats/InterferenceEvent.h"
 #include "gps/stats/InterferenceThresholds.h"
-#include "gps/sky/SatelliteList.h"
 #include "gps/stats/SignalBaseline.h"
 
 // Judges an epoch's signals per band against their baselines: jamming (C/N0 falling or lost on

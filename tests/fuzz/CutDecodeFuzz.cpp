@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gps/receiver/DemoSentences.h"
 #include "gps/nmea/LineCutter.h"
+#include "gps/receiver/DemoSentences.h"
 #include "gps/sky/NmeaDecoder.h"
 
 namespace {

@@ -22,7 +22,8 @@ const std::u16string kGnRmcFix = WithChecksum(u"$GNRMC,120001.00,A,4807.038,N,01
 
 // One step of a run: an event at a tick, or a line that arrived then.
 struct Step {
-    enum Kind { Open, Close, ColdStart, Line } kind;
+    // ColdStartAsked and ColdStartFailed: a cold start being written, and its write failing.
+    enum Kind { Open, Close, ColdStart, ColdStartAsked, ColdStartFailed, Line } kind;
     std::uint32_t tick;
     std::u16string line = {};
 };
@@ -43,6 +44,8 @@ std::vector<FixLine> Play(FieldReport& report, const std::vector<Step>& steps, b
         case Step::Open: report.PortOpened(step.tick); break;
         case Step::Close: report.PortClosed(step.tick); break;
         case Step::ColdStart: report.ColdStartSent(step.tick); break;
+        case Step::ColdStartAsked: report.ColdStartRequested(step.tick); break;
+        case Step::ColdStartFailed: report.ColdStartFailed(); break;
         case Step::Line:
             lines.Line(step.line, [&](const ReceivedLine& line) {
                 if (const auto fix = report.Line(line, step.tick))
@@ -94,6 +97,25 @@ TEST(FieldReport, TimeToFirstFixAfterTheStartAndEachColdStart)
         {"a cold start before the first fix takes the place of the start",
          {{Step::Open, 0}, {Step::ColdStart, 500}, {Step::Line, 600, kGgaNoFix}, {Step::Line, 3500, kGgaFix}},
          {{3000, ColdStart}}},
+        {"lines handed on before the write is heard to have ended count after the cold start; the wait "
+         "then counts from the write's end",
+         {{Step::Open, 0},
+          {Step::ColdStartAsked, 100},
+          {Step::Line, 200, kGgaNoFix},
+          {Step::Line, 3000, kGgaFix},
+          {Step::ColdStart, 150},
+          {Step::ColdStartAsked, 4000},
+          {Step::Line, 4100, kGgaNoFix},
+          {Step::ColdStart, 4200},
+          {Step::Line, 7200, kGgaFix}},
+         {{2900, ColdStart}, {3000, ColdStart}}},
+        {"a cold start whose write failed gives the wait before it back",
+         {{Step::Open, 0},
+          {Step::ColdStartAsked, 100},
+          {Step::ColdStartFailed, 1200},
+          {Step::Line, 1300, kGgaNoFix},
+          {Step::Line, 2000, kGgaFix}},
+         {{2000, Start}}},
         {"reopening the port keeps the wait of the first opening",
          {{Step::Open, 0},
           {Step::Line, 100, kGgaNoFix},

@@ -7,9 +7,9 @@
 #include "PtyPair.h"
 #include "SimProcess.h"
 
+#include "gps/nmea/LineCutter.h"
 #include "gps/receiver/ColdStart.h"
 #include "gps/sky/GpsData.h"
-#include "gps/nmea/LineCutter.h"
 #include "gps/sky/NmeaDecoder.h"
 
 #include <QProcess>

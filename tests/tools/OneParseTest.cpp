@@ -4,13 +4,13 @@
 // product carries no counter.
 #include "NmeaLines.h"
 
-#include "gps/stats/FieldEpochQueue.h"
-#include "gps/sky/GPSReadObserver.h"
 #include "gps/receiver/GPSReadThread.h"
+#include "gps/sky/GPSReadObserver.h"
+#include "gps/stats/FieldEpochQueue.h"
 #include "platform/core/AutoResetEvent.h"
+#include "tools/Recording.h"
 #include "tools/bench/ReceiverTrack.h"
 #include "tools/monitor/FieldReport.h"
-#include "tools/Recording.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "EpochSentences.h"
 #include "SkyModel.h"
 
+#include "gps/nmea/LineCutter.h"
 #include "gps/sky/AllSystemsDecoder.h"
+#include "gps/sky/GpsData.h"
 #include "gps/stats/FieldEpochs.h"
 #include "gps/stats/FieldStatistics.h"
-#include "gps/sky/GpsData.h"
-#include "gps/nmea/LineCutter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The simulator's pieces on their own: checksums, commands, capture epochs, pacing, damage, options,
 // and the receiver model with the sentences it sends.
 #include "CaptureFolder.h"
-#include "FamilyFeed.h"
 #include "CommandListener.h"
 #include "EpochSentences.h"
 #include "FamilyCommands.h"
+#include "FamilyFeed.h"
 #include "LineBreaker.h"
 #include "LinePacer.h"
 #include "Nmea.h"

@@ -3,8 +3,8 @@
 #include "StepRecording.h"
 
 #include "gps/nmea/LineCutter.h"
-#include "gps/sky/LinePipeline.h"
 #include "gps/nmea/TextToNumber.h"
+#include "gps/sky/LinePipeline.h"
 #include "tools/InputFile.h"
 
 #include <algorithm>

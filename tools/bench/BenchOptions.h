@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gps/stats/FieldStatistics.h"
 #include "gps/receiver/ReceiverFamilies.h"
+#include "gps/stats/FieldStatistics.h"
 #include "tools/PortPins.h"
 #include "tools/bench/Limits.h"
 

@@ -4,9 +4,9 @@
 #include "StepHeader.h"
 #include "StepRecording.h"
 
-#include "gps/sky/GPSReadObserver.h"
 #include "gps/receiver/ReceiverFamilies.h"
 #include "gps/receiver/ReceiverSession.h"
+#include "gps/sky/GPSReadObserver.h"
 #include "tools/MessageQueue.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "ReceiverTrack.h"
 
-#include "gps/receiver/FixReading.h"
 #include "gps/nmea/GnssSignals.h"
+#include "gps/receiver/FixReading.h"
 #include "gps/sky/NmeaDecoder.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "HoldMotion.h"
 
-#include "gps/stats/FieldEpochSource.h"
-#include "gps/stats/FieldStatistics.h"
 #include "gps/receiver/FirstFixTracker.h"
 #include "gps/receiver/ReceiverFamilies.h"
+#include "gps/stats/FieldEpochSource.h"
+#include "gps/stats/FieldStatistics.h"
 
 #include <array>
 #include <cstdint>

@@ -6,8 +6,8 @@
 
 #include "tools/bench/Limits.h"
 
-#include "gps/stats/FieldStatistics.h"
 #include "gps/receiver/ReceiverFamilies.h"
+#include "gps/stats/FieldStatistics.h"
 
 #include <optional>
 #include <string>

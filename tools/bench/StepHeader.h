@@ -2,8 +2,8 @@
 
 #include "ReceiverTrack.h"
 
-#include "gps/stats/FieldStatistics.h"
 #include "gps/receiver/ReceiverFamilies.h"
+#include "gps/stats/FieldStatistics.h"
 
 #include <cstdint>
 #include <optional>

@@ -11,13 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "gps/receiver/DemoSentences.h"
 #include "gps/nmea/LineCutter.h"
+#include "gps/receiver/DemoSentences.h"
+#include "gps/sky/InfoTexts.h"
 #include "gps/sky/LinePipeline.h"
 #include "gps/sky/NmeaDecoder.h"
 #include "tools/CommandLine.h"
 #include "tools/RecordJson.h"
-#include "gps/sky/InfoTexts.h"
 
 namespace {
 

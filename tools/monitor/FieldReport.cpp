@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,8 +64,29 @@ void FieldReport::ReaderStopped()
 void FieldReport::ColdStartSent(std::uint32_t tick)
 {
     std::lock_guard lock(m_mutex);
+    if (!std::exchange(m_beforeColdStart, std::nullopt)) {
+        m_firstFix.Begin(tick, true);
+        m_waitAfter = After::ColdStart;
+    } else if (m_firstFix.WaitingSince()) {
+        m_firstFix.MoveStart(tick);
+    }
+}
+
+void FieldReport::ColdStartRequested(std::uint32_t tick)
+{
+    std::lock_guard lock(m_mutex);
+    m_beforeColdStart = Wait{m_firstFix, m_waitAfter};
     m_firstFix.Begin(tick, true);
     m_waitAfter = After::ColdStart;
+}
+
+void FieldReport::ColdStartFailed()
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto before = std::exchange(m_beforeColdStart, std::nullopt)) {
+        m_firstFix = before->firstFix;
+        m_waitAfter = before->after;
+    }
 }
 
 std::optional<FieldReport::Fix> FieldReport::Line(const ReceivedLine& line, std::uint32_t tick)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "gps/nmea/GnssSystems.h"
+#include "gps/receiver/FirstFixTracker.h"
+#include "gps/sky/GpsData.h"
 #include "gps/stats/FieldEpochSource.h"
 #include "gps/stats/FieldStatistics.h"
-#include "gps/receiver/FirstFixTracker.h"
-#include "gps/nmea/GnssSystems.h"
-#include "gps/sky/GpsData.h"
 
 #include <cstdint>
 #include <mutex>
@@ -35,6 +35,11 @@ public:
     // The cold-start command was written: the wait for a fix starts again from here, once the
     // receiver has reported that it lost its fix.
     void ColdStartSent(std::uint32_t tick);
+    // The cold-start command was asked for at tick and is being written: lines that arrive before
+    // its outcome is heard already count as after it. ColdStartSent then moves the wait's start to
+    // when the write ended; ColdStartFailed takes back the wait that ran before.
+    void ColdStartRequested(std::uint32_t tick);
+    void ColdStartFailed();
     // One received line as the reader left it. Returns the time to first fix when this line is the
     // first to carry a fix since the wait began.
     std::optional<Fix> Line(const ReceivedLine& line, std::uint32_t tick);
@@ -62,6 +67,11 @@ private:
     // The wait for a first fix, and after what it began.
     FirstFixTracker m_firstFix;
     After m_waitAfter = After::Start;
+    struct Wait {
+        FirstFixTracker firstFix;
+        After after;
+    };
+    std::optional<Wait> m_beforeColdStart; // while a requested cold start is being written
     std::optional<std::uint32_t> m_fixSince;
     std::uint64_t m_fixMs = 0;
     std::uint64_t m_lines = 0;

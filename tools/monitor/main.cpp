@@ -3,16 +3,16 @@
 // after 1500 ms, as the Setup page does. On request it also reports the time to first fix and a summary
 // of the run, and records the received bytes to a file.
 #include "FieldReport.h"
-#include "tools/MessageQueue.h"
 #include "MonitorOptions.h"
 #include "OutputLines.h"
+#include "tools/MessageQueue.h"
 #include "tools/Recording.h"
 
-#include "gps/sky/GPSReadObserver.h"
 #include "gps/receiver/GPSReadThread.h"
 #include "gps/receiver/GpsMessages.h"
-#include "gps/sky/NmeaDecoder.h"
 #include "gps/receiver/ReceiverSession.h"
+#include "gps/sky/GPSReadObserver.h"
+#include "gps/sky/NmeaDecoder.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Tick.h"
 #include "tools/PortPins.h"
@@ -143,10 +143,13 @@ private:
         using Kind = ReceiverSession::EventKind;
         switch (event.kind) {
         case Kind::Opened:
-            if (!m_opened && m_options.coldStart)
-                m_session.SendStart(std::nullopt, StartKind::Cold);
-            m_opened = true;
             m_report.PortOpened(event.tick);
+            if (!m_opened && m_options.coldStart) {
+                // The reader may hand on the receiver's answer before this thread hears the write ended.
+                m_report.ColdStartRequested(platform::GetTickCount32());
+                m_session.SendStart(std::nullopt, StartKind::Cold);
+            }
+            m_opened = true;
             break;
         case Kind::OpenFailed:
             if (!event.retryIn) {
@@ -169,6 +172,7 @@ private:
             m_report.ColdStartSent(event.tick);
             break;
         case Kind::CommandFailed:
+            m_report.ColdStartFailed();
             std::cerr << "The cold-start command could not be sent.\n";
             if (event.shortWrite)
                 std::cerr << static_cast<char>(std::toupper(static_cast<unsigned char>(event.text.front())))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gps/stats/FieldStatistics.h"
 #include "gps/receiver/FirstFixTracker.h"
+#include "gps/stats/FieldStatistics.h"
 #include "platform/ui/PropertyPage.h"
 #include "ui/field/SignalHistory.h"
 

@@ -1,6 +1,7 @@
 #include "ui/info/StatusPpg.h"
 
 #include "gps/receiver/GPSReadThread.h"
+#include "gps/sky/InfoTexts.h"
 #include "gps/sky/NmeaDecoder.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Relayout.h"
@@ -9,7 +10,6 @@
 #include "platform/ui/TemplateChoice.h"
 #include "ui/ResourceIds.h"
 #include "ui/info/AllSystemsView.h"
-#include "gps/sky/InfoTexts.h"
 #include "ui/info/SatelliteView.h"
 
 #include <QPainter>

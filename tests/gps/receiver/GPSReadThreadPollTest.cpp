@@ -3,9 +3,9 @@
 #include "NmeaLines.h"
 
 #include "gps/receiver/DemoSentences.h"
-#include "gps/sky/GPSReadObserver.h"
 #include "gps/receiver/GPSReadThread.h"
 #include "gps/receiver/GpsMessages.h"
+#include "gps/sky/GPSReadObserver.h"
 #include "platform/core/AutoResetEvent.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "MessageRecorder.h"
 #include "NmeaLines.h"
 
-#include "gps/sky/GPSReadObserver.h"
 #include "gps/receiver/GPSReadThread.h"
 #include "gps/receiver/GpsMessages.h"
+#include "gps/sky/GPSReadObserver.h"
 #include "gps/sky/NmeaDecoder.h"
 #include "gps/source/SerialCom.h"
 #include "platform/core/AutoResetEvent.h"

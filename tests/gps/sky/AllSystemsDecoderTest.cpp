@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "NmeaLines.h"
-#include "gps/sky/AllSystemsDecoder.h"
 #include "gps/receiver/DemoSentences.h"
+#include "gps/sky/AllSystemsDecoder.h"
 
 namespace {
 

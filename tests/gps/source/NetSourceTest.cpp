@@ -4,8 +4,8 @@
 #include "LoopbackServer.h"
 #include "PtyPair.h"
 
-#include "gps/receiver/ColdStart.h"
 #include "gps/nmea/LineCutter.h"
+#include "gps/receiver/ColdStart.h"
 #include "gps/source/NetAddress.h"
 #include "gps/source/SerialCom.h"
 

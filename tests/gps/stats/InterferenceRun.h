@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "ReceivedLines.h"
-#include "gps/stats/FieldEpochSource.h"
-#include "gps/stats/InterferenceWatch.h"
 #include "gps/nmea/LineCutter.h"
 #include "gps/nmea/TextToNumber.h"
+#include "gps/stats/FieldEpochSource.h"
+#include "gps/stats/InterferenceWatch.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include "InfoPageFixture.h"
 #include "ModeReader.h"
 
-#include "platform/ui/PropertySheet.h"
 #include "gps/sky/InfoTexts.h"
+#include "platform/ui/PropertySheet.h"
 
 #include <QDir>
 #include <QPixmap>

@@ -3,8 +3,8 @@
 #include "ModeReader.h"
 
 #include "gps/receiver/GPSReadThread.h"
-#include "platform/core/AutoResetEvent.h"
 #include "gps/sky/InfoTexts.h"
+#include "platform/core/AutoResetEvent.h"
 #include "ui/info/SatelliteView.h"
 
 #include <QLabel>

@@ -6,12 +6,12 @@
 #include "gps/receiver/DemoSentences.h"
 #include "gps/receiver/GPSReadThread.h"
 #include "gps/receiver/GpsMessages.h"
+#include "gps/sky/InfoTexts.h"
 #include "gps/sky/NmeaDecoder.h"
 #include "platform/core/Tick.h"
 #include "platform/ports/UserSettings.h"
 #include "ui/ResourceIds.h"
 #include "ui/field/FieldPpg.h"
-#include "gps/sky/InfoTexts.h"
 
 #include "platform/ui/PropertySheet.h"
 

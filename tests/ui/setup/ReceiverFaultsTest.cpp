@@ -171,9 +171,17 @@ TEST_F(ReceiverFaultsTest, ClosedTerminalIsNamedInTheLogAndYesBringsItBack)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Can not open port.");
     EXPECT_TRUE(boxes[0].detail.contains(link)) << boxes[0].detail.toStdString();
+    // GPS Info shows a line of the new terminal: the reader posts its record every 1.2 s, so the time
+    // shown may lag the last line sent.
     const int before = second;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Running() && info->Reader() && second > before && Time() == ShownTime(second); }, kStartLimitMs));
+    const auto showsNewLine = [&] {
+        for (int s = before + 1; s <= second; ++s) {
+            if (Time() == ShownTime(s))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running() && info->Reader() && showsNewLine(); }, kStartLimitMs));
     EXPECT_FALSE(Log().contains(reason)) << Log().toStdString();
     ExpectRunningLook();
 }
