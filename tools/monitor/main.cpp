@@ -108,7 +108,7 @@ private:
                 nextReportAt += reportEvery;
             }
             if (coldStartAt && Clock::now() >= *coldStartAt) {
-                m_session.SendStart(std::nullopt, StartKind::Cold);
+                SendColdStart();
                 coldStartAt.reset();
             }
             const auto message = m_queue.Take(kWaitStep);
@@ -138,17 +138,21 @@ private:
         return !event || Handle(*event);
     }
 
+    void SendColdStart()
+    {
+        // The reader may hand on the receiver's answer before this thread hears the write ended.
+        m_report.ColdStartRequested(platform::GetTickCount32());
+        m_session.SendStart(std::nullopt, StartKind::Cold);
+    }
+
     bool Handle(const ReceiverSession::Event& event)
     {
         using Kind = ReceiverSession::EventKind;
         switch (event.kind) {
         case Kind::Opened:
             m_report.PortOpened(event.tick);
-            if (!m_opened && m_options.coldStart) {
-                // The reader may hand on the receiver's answer before this thread hears the write ended.
-                m_report.ColdStartRequested(platform::GetTickCount32());
-                m_session.SendStart(std::nullopt, StartKind::Cold);
-            }
+            if (!m_opened && m_options.coldStart)
+                SendColdStart();
             m_opened = true;
             break;
         case Kind::OpenFailed:
