@@ -156,7 +156,10 @@ private:
     std::deque<Event> m_events;
 
     std::mutex m_mutex; // what wakes the session's thread
-    std::condition_variable m_wake;
+    // The "any" variant unlocks and relocks m_mutex itself around its timed wait on the monotonic
+    // clock, so every hand-over of m_mutex is an ordinary lock that ThreadSanitizer sees (the plain
+    // variant's relocking inside that wait goes unseen by it and shows races that are none).
+    std::condition_variable_any m_wake;
     bool m_stop = false;
     bool m_restart = false;
     std::deque<Command> m_commands;
