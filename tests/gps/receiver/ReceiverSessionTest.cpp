@@ -192,7 +192,16 @@ TEST(ReceiverSession, FailedReadIsNamedAndTheDeviceReopenedWhenItComesBack)
     std::filesystem::remove(link);
     std::filesystem::create_symlink(second->SlavePath(), link);
     ASSERT_TRUE(events.WaitFor(Kind::Restarted));
-    EXPECT_TRUE(session.IsOpen());
+    // The new terminal is read. A slow run may see it fall silent and open it again before the line
+    // is sent, and an opening purges what waits, so the line is sent until it shows.
+    bool read = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !read && std::chrono::steady_clock::now() < end;) {
+        ASSERT_TRUE(second->Send(Line(kDemoRmc)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        read = session.TakeSnapshot(CGPSReadThread::kSnapshotLog).log.find(u"$GPRMC") != std::u16string::npos;
+    }
+    EXPECT_TRUE(read);
     session.Stop();
     std::filesystem::remove_all(folder);
 }
