@@ -68,6 +68,7 @@ SignalJudge::SignalJudge(const InterferenceThresholds& thresholds)
     : m_t(thresholds), m_baseline(thresholds.baselineSamples, thresholds.baselineMemory),
       m_tracks(static_cast<std::size_t>(kGnssSystemCount * 64 * kFrequencyBandCount))
 {
+    m_heard.reserve(GnssSatelliteList::kCapacity * kFrequencyBandCount);
     for (Band& band : m_bands) {
         band.judged.reserve(GnssSatelliteList::kCapacity);
         band.tracked.reserve(GnssSatelliteList::kCapacity);
@@ -91,6 +92,7 @@ void SignalJudge::Read(std::uint16_t key, FrequencyBand bandId, double elevation
     Band& band = m_bands[static_cast<int>(bandId)];
     const bool wasRecent = seconds - track.lastTracked <= m_t.lostMemory;
     if (cn0 > 0) {
+        m_heard.push_back({key, bandId, elevation, cn0});
         track.lastTracked = seconds;
         if (!track.listed) {
             track.listed = true;
@@ -239,6 +241,7 @@ SignalJudge::Result SignalJudge::Judge(const GnssSatelliteList& sky, double seco
     ++m_stamp;
     for (Band& band : m_bands)
         band.Reset();
+    m_heard.clear();
     for (const GnssSatellite& s : sky) {
         if (!s.bHasPosition)
             continue;
@@ -301,24 +304,16 @@ SignalJudge::Result SignalJudge::Judge(const GnssSatelliteList& sky, double seco
             jamming.bands = jammed;
     }
     if (learn)
-        Learn(sky, result);
+        Learn(result);
     return result;
 }
 
-void SignalJudge::Learn(const GnssSatelliteList& sky, const Result& result)
+void SignalJudge::Learn(const Result& result)
 {
-    for (const GnssSatellite& s : sky) {
-        if (!s.bHasPosition)
-            continue;
-        const auto cn0 = SignalsOf(s);
-        for (int b = 0; b < kFrequencyBandCount; ++b) {
-            if (cn0[b] <= 0 || result.bands[b][kJamming] != InterferenceLevel::Clear ||
-                result.bands[b][kSpoofing] != InterferenceLevel::Clear)
-                continue;
-            const auto band = static_cast<FrequencyBand>(b);
-            if (const auto key = SignalBaseline::Key(s.system, s.nNumber, band))
-                m_baseline.Learn(*key, band, s.dElevation, cn0[b]);
-        }
+    for (const Heard& h : m_heard) {
+        const auto& levels = result.bands[static_cast<int>(h.band)];
+        if (levels[kJamming] == InterferenceLevel::Clear && levels[kSpoofing] == InterferenceLevel::Clear)
+            m_baseline.Learn(h.key, h.band, h.elevation, h.cn0);
     }
     m_baseline.EpochLearnt();
 }

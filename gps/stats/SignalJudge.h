@@ -45,6 +45,12 @@ private:
         std::uint32_t seen = 0; // the epoch stamp that last listed it
         bool listed = false;    // in the recent list
     };
+    // A signal tracked this epoch, for the baselines to learn after the judgement.
+    struct Heard {
+        std::uint16_t key;
+        FrequencyBand band;
+        double elevation, cn0;
+    };
 
     // `unreported`: the satellite is in the fix but listed without any C/N0.
     void Read(std::uint16_t key, FrequencyBand band, double elevation, double azimuth, double cn0, bool unreported,
@@ -55,13 +61,14 @@ private:
     KindJudgement JudgeJamming(FrequencyBand band, double& median) const;
     bool LooksLikeBlockage(const Band& band) const;
     void JudgeSpoofing(FrequencyBand band, double median, KindJudgement& out) const;
-    void Learn(const GnssSatelliteList& sky, const Result& result);
+    void Learn(const Result& result);
 
     const InterferenceThresholds& m_t;
     SignalBaseline m_baseline;
     std::array<Band, kFrequencyBandCount> m_bands;
     std::vector<Track> m_tracks;         // by baseline key
     std::vector<std::uint16_t> m_recent; // keys tracked within lostMemory
+    std::vector<Heard> m_heard;          // this epoch's
     std::uint32_t m_stamp = 0;
     mutable std::vector<float> m_deltas; // a band's, while it is judged
 };
