@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pictures {
 
@@ -109,12 +110,36 @@ std::vector<Polyline> WordStrokes(double left)
     return strokes;
 }
 
-double Nearest(Point p, const std::vector<Polyline>& strokes)
+// A stroke with its bounding box, so that points far from it are turned away without measuring.
+struct Stroke {
+    Polyline line;
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+};
+
+Stroke Boxed(Polyline line)
 {
-    double d = INFINITY;
-    for (const Polyline& stroke : strokes)
-        d = std::min(d, PolylineDistance(p, stroke));
-    return d;
+    Stroke stroke{std::move(line)};
+    for (const Point& point : stroke.line.points) {
+        stroke.left = std::min(stroke.left, point.x);
+        stroke.right = std::max(stroke.right, point.x);
+        stroke.top = std::min(stroke.top, point.y);
+        stroke.bottom = std::max(stroke.bottom, point.y);
+    }
+    return stroke;
+}
+
+// Whether p lies closer than `limit` to the stroke's centre line.
+bool Within(Point p, const Stroke& stroke, double limit)
+{
+    if (p.x <= stroke.left - limit || p.x >= stroke.right + limit || p.y <= stroke.top - limit ||
+        p.y >= stroke.bottom + limit)
+        return false;
+    return PolylineDistance(p, stroke.line) < limit;
+}
+
+bool WithinAny(Point p, const std::vector<Stroke>& strokes, double limit)
+{
+    return std::any_of(strokes.begin(), strokes.end(), [&](const Stroke& s) { return Within(p, s, limit); });
 }
 
 // The point at `angle` on the orbit, an ellipse tilted by `tilt` about the globe's centre.
@@ -128,6 +153,11 @@ Point OrbitPoint(Point centre, double rx, double ry, double tilt, double angle)
 
 QImage MakerLogo()
 {
+    return MakerLogo(QSize(kWidth, kHeight), 8);
+}
+
+QImage MakerLogo(QSize size, int samples)
+{
     const Point globe{18, 18.5};
     const double globeRadius = 11.5;
     const double tilt = -0.38;
@@ -139,15 +169,23 @@ QImage MakerLogo()
         farOrbit.points.push_back(OrbitPoint(globe, orbitRx, orbitRy, tilt, M_PI + M_PI * i / 48));
     }
     const Point satellite = OrbitPoint(globe, orbitRx, orbitRy, tilt, 0.35 * M_PI);
-    const std::vector<Polyline> word = WordStrokes(38.5);
+    std::vector<Stroke> word;
+    for (Polyline& line : WordStrokes(38.5))
+        word.push_back(Boxed(std::move(line)));
+    const Stroke near = Boxed(nearOrbit);
+    const Stroke far = Boxed(farOrbit);
 
     const Colour ink = Rgb(22, 46, 92);
     const Colour orbitColour = Rgb(236, 140, 28);
     const Colour white = Rgb(255, 255, 255);
-    return Render(kWidth, kHeight, 8, [&](double x, double y) {
+    // The logo's own units are its pixels at 111 x 37; a larger picture samples them more finely.
+    const double unitsX = static_cast<double>(kWidth) / size.width();
+    const double unitsY = static_cast<double>(kHeight) / size.height();
+    return Render(size.width(), size.height(), samples, [&](double px, double py) {
+        const double x = px * unitsX, y = py * unitsY;
         const Point p{x, y};
         Colour colour = white;
-        if (PolylineDistance(p, farOrbit) < 0.8)
+        if (Within(p, far, 0.8))
             colour = orbitColour;
         const double fromCentre = Distance(p, globe);
         if (fromCentre < globeRadius) {
@@ -163,17 +201,16 @@ QImage MakerLogo()
         }
         if (std::abs(fromCentre - globeRadius) < 0.6)
             colour = Mix(colour, Rgb(16, 44, 100), 0.8);
-        const double toNearOrbit = PolylineDistance(p, nearOrbit);
-        if (toNearOrbit < 1.7 && fromCentre < globeRadius + 1.0)
+        if (fromCentre < globeRadius + 1.0 && Within(p, near, 1.7))
             colour = white; // gap that lifts the orbit off the globe
-        if (toNearOrbit < 0.8)
+        if (Within(p, near, 0.8))
             colour = orbitColour;
         const double toSatellite = Distance(p, satellite);
         if (toSatellite < 3.9)
             colour = white;
         if (toSatellite < 2.7)
             colour = orbitColour;
-        if (Nearest(p, word) < kHalfStroke)
+        if (WithinAny(p, word, kHalfStroke))
             colour = ink;
         return colour;
     });

@@ -42,6 +42,11 @@ QImage CSatlookResources::Picture(int id) const
 
 QImage CSatlookResources::PictureAtSize(int id, QSize size) const
 {
+    if (id == kLogo && !size.isEmpty()) {
+        // The committed logo averages 8 x 8 samples a pixel at 111 pixels wide; larger ones need fewer.
+        const int samples = std::clamp(8 * 111 / size.width(), 2, 8);
+        return pictures::MakerLogo(size, samples).convertToFormat(QImage::Format_RGB32);
+    }
     if ((id != kSkyPortrait && id != kSkyLandscape && id != kSkySquare) || size.isEmpty() ||
         size.width() != size.height())
         return {};

@@ -11,7 +11,7 @@ public:
     CSatlookResources();
     QString String(int id) const override;
     QImage Picture(int id) const override;
-    // The sky backgrounds, drawn by the picture generator's own scene at the size asked for.
+    // The sky backgrounds and the logo, drawn by the picture generator's own scenes at the size asked for.
     QImage PictureAtSize(int id, QSize size) const override;
     QIcon Icon(int id) const override;
     const platform::ui::DialogTemplate* Template(int id) const override;

@@ -41,6 +41,27 @@ void PlaceControl(QWidget* control, const QRect& rect, QSize baseUnits)
     combo->setMaxVisibleItems(std::max(1, listHeight / std::max(1, baseUnits.height())));
 }
 
+void FitRowsToContents(std::vector<QWidget*> controls, int gap, int right)
+{
+    std::erase(controls, nullptr);
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    std::vector<QRect> placed;
+    for (QWidget* control : controls) {
+        QRect rect = control->geometry();
+        // Controls whose heights overlap stand in one row.
+        for (const QRect& before : placed) {
+            if (before.top() <= rect.bottom() && rect.top() <= before.bottom())
+                rect.moveLeft(std::max(rect.left(), before.right() + 1 + gap));
+        }
+        const int wanted = control->sizeHint().width();
+        rect.setWidth(qobject_cast<QLabel*>(control) ? wanted : std::max(rect.width(), wanted));
+        rect.setRight(std::min(rect.right(), right));
+        control->setGeometry(rect);
+        placed.push_back(rect);
+    }
+}
+
 void ApplyTemplateTitle(const ResourceModule& module, QWidget* control, const DialogItem& item)
 {
     if (!item.title.IsOrdinal()) {

@@ -1,5 +1,6 @@
 #include "platform/ui/DialogUnits.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 
 #include <cstdlib>
@@ -43,6 +44,11 @@ QFont PageFont(int scale, double zoom)
             return larger;
     }
     return font;
+}
+
+QFont DesktopFont()
+{
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
 }
 
 QSize BaseUnitsOf(const QFont& font)

@@ -15,6 +15,9 @@ QFont PageFont(int scale);
 // units stay within those of PageFont(scale) times the zoom, so that the controls never outgrow
 // the pictures enlarged by the same zoom. A zoom of 1 gives PageFont(scale) itself.
 QFont PageFont(int scale, double zoom);
+// The desktop's normal text for pages in the desktop layout: the platform's general font at its
+// own size, which the screen's DPI turns into pixels.
+QFont DesktopFont();
 // Base units of a font: the average width of the 52 Latin letters (rounded) and the font height.
 QSize BaseUnitsOf(const QFont& font);
 // Dialog units to pixels: horizontally by base width / 4, vertically by base height / 8, each

@@ -337,6 +337,7 @@ void CPropertyPage::timerEvent(QTimerEvent* event)
 void CPropertyPage::OnScreenChanged()
 {
     m_zoom = 1;
+    m_desktopLayout = false;
     setFont(PageFont(DrawingScale(ScreenSize())));
     UpdateMinimumSize();
     ApplyZoom(FittingZoom());
@@ -374,10 +375,14 @@ double CPropertyPage::FittingZoom() const
 
 bool CPropertyPage::ApplyZoom(double zoom)
 {
-    if (zoom == m_zoom)
+    // Small screens (handhelds and phones) fill the screen with their templates; a desktop window
+    // larger than the sheet's opening size gives a page that takes it the desktop layout.
+    const bool desktop = m_takesDesktopLayout && zoom > 1 && !IsSmallScreen(ScreenSize());
+    if (zoom == m_zoom && desktop == m_desktopLayout)
         return false;
     m_zoom = zoom;
-    setFont(PageFont(DrawingScale(ScreenSize()), zoom));
+    m_desktopLayout = desktop;
+    setFont(desktop ? DesktopFont() : PageFont(DrawingScale(ScreenSize()), zoom));
     return true;
 }
 

@@ -70,8 +70,15 @@ public:
     // font grows with it (PageFont with a zoom), and so do the pictures the page draws.
     double Zoom() const { return m_zoom; }
     // Takes the zoom that fits the page's current size again, and lays the page out anew when it
-    // changed. The sheet calls it after fitting itself to a new screen.
+    // or the desktop layout changed. The sheet calls it after fitting itself to a new screen.
     void RefitZoom();
+
+    // Whether the page lays itself out for its room: on a desktop screen (neither a handheld
+    // screen nor a phone), in a page larger than the sheet's opening size, for a page that takes
+    // the desktop layout (TakeDesktopLayout). Its font is then the desktop's normal text
+    // (DesktopFont), and OnSize places the controls for the page's size instead of enlarging its
+    // template. At the opening size and on small screens this is false.
+    bool InDesktopLayout() const { return m_desktopLayout; }
 
     // Records the frame of the template the controls are laid out on; the page keeps at least
     // the frame's size in pixels (and its PictureExtent).
@@ -94,6 +101,9 @@ public:
     std::shared_ptr<platform::MessageTarget> PostTarget() const;
 
 protected:
+    // Called in the constructor of a page that lays itself out in a large desktop window.
+    void TakeDesktopLayout() { m_takesDesktopLayout = true; }
+
     // The framework's initialisation: adds the templates' initial list entries and runs the
     // exchange towards the controls. Overrides call it first. Returns true.
     virtual bool OnInitDialog();
@@ -122,7 +132,7 @@ private:
     void UpdateMinimumSize();
     // The zoom at which the template fits the page's size, as Zoom tells.
     double FittingZoom() const;
-    // Takes the zoom and the page font that goes with it; true when the zoom changed.
+    // Takes the zoom, the layout and the page font that go with it; true when either changed.
     bool ApplyZoom(double zoom);
 
     const ResourceModule& m_module;
@@ -130,6 +140,8 @@ private:
     bool m_hasWindow = false;
     DialogRect m_frame; // frame of the template the page is laid out on
     double m_zoom = 1;
+    bool m_takesDesktopLayout = false;
+    bool m_desktopLayout = false;
     std::vector<QWidget*> m_allControls; // in template order
     std::map<int, QWidget*> m_controls;  // first control of each id
     std::map<int, int> m_timers;         // page timer id -> Qt timer id
