@@ -177,13 +177,18 @@ void CGPSReadThread::Poll(PollState& state, std::string_view bytes, std::uint32_
 
 CGPSReadThread::Snapshot CGPSReadThread::TakeSnapshot(unsigned parts)
 {
+    return TakeSnapshot(parts, static_cast<std::size_t>(std::max(m_nBufferSize, 0)));
+}
+
+CGPSReadThread::Snapshot CGPSReadThread::TakeSnapshot(unsigned parts, std::size_t logChars)
+{
     Snapshot snapshot;
     snapshot.allSystems = m_bAllSystems;
     const std::lock_guard lock(m_csData);
     if (parts & kSnapshotRecord)
         snapshot.record = m_gpsData;
     if (parts & kSnapshotLog)
-        snapshot.log = m_strLog;
+        snapshot.log = m_strLog.substr(m_strLog.size() - std::min(logChars, m_strLog.size()));
     return snapshot;
 }
 
@@ -193,7 +198,7 @@ void CGPSReadThread::HandleLine(PollState& state, std::u16string_view line, std:
         std::lock_guard lock(m_csData);
         m_strLog.append(line);
         m_strLog.append(u"\r\n");
-        const auto keep = static_cast<std::size_t>(std::max(m_nBufferSize, 0));
+        const auto keep = static_cast<std::size_t>(std::max({m_nBufferSize, m_nLogHistory, 0}));
         if (m_strLog.size() > keep)
             m_strLog.erase(0, m_strLog.size() - keep);
     }

@@ -69,7 +69,10 @@ public:
     };
     // What TakeSnapshot copies: the record, the log or both (the mode always).
     enum SnapshotParts : unsigned { kSnapshotRecord = 1, kSnapshotLog = 2, kSnapshotAll = 3 };
+    // The log in it is the last m_nBufferSize characters received.
     Snapshot TakeSnapshot(unsigned parts = kSnapshotAll);
+    // The same with the log's last logChars characters, at most as many as the reader keeps.
+    Snapshot TakeSnapshot(unsigned parts, std::size_t logChars);
     // Why the read that WM_GPS_READ_FAILED reported failed; empty before any failure.
     std::string ReadFailure() const;
 
@@ -78,7 +81,11 @@ public:
     void Poll(PollState& state, std::string_view bytes, std::uint32_t now);
 
     GpsData m_gpsData{};
+    // The lines received, each followed by CR LF, cut to the last m_nBufferSize characters, or to
+    // the last m_nLogHistory when that is more.
     std::u16string m_strLog;
+    // Characters of log kept for readers that show more than the last m_nBufferSize; set before Start.
+    int m_nLogHistory = 0;
     bool m_bDemo = false;
     // All-systems mode: GGA, GSA, GSV and RMC of every standard talker, the satellites of every
     // system in m_gpsData.gnssSatellites. Set before Start, like m_bDemo.

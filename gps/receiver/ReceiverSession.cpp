@@ -213,6 +213,7 @@ bool ReceiverSession::Open(bool reopening)
     auto reader = std::make_shared<CGPSReadThread>(owner, &m_com, m_settings.bufferSize, &m_started, &m_finished);
     reader->m_pObserver = m_settings.observer;
     reader->m_bAllSystems = m_settings.allSystems;
+    reader->m_nLogHistory = m_settings.logHistory;
     if (m_settings.demo)
         reader->UseDemoSentences(DemoSentencesToUse());
     m_running = reader.get();

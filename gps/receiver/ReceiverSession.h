@@ -51,6 +51,8 @@ public:
         // The demonstration sentences (GGA, GSA, the three GSVs, RMC); the built-in ones when empty.
         std::vector<std::u16string> demoSentences;
         int bufferSize = 1024;
+        // Characters of raw log the reader keeps when more than bufferSize (CGPSReadThread::m_nLogHistory).
+        int logHistory = 0;
         bool firstOpenFailureEnds = false;
         bool userRetriesDevices = false;
         CGPSReadObserver* observer = nullptr; // attached to every reader; not owned

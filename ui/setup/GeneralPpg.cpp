@@ -65,6 +65,7 @@ CGeneralPpg::CGeneralPpg(const ResourceModule& module, std::shared_ptr<platform:
     : CPropertyPage(module, kSetupTemplates.portrait), m_link(this),
       m_portMap(portMap ? std::move(portMap) : SystemPortMap())
 {
+    TakeDesktopLayout();
     LoadSettings();
 }
 
@@ -93,6 +94,7 @@ bool CGeneralPpg::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
     m_log.Reset();
+    m_largeLayout.Attach(this);
     FillPortList(*m_cbPort, *m_portMap, m_strPortName);
     m_strBaudRate = QString::number(m_nBaudRate);
     m_btnStartStop->setText(Module().String(strings::kStartGps));
@@ -191,6 +193,7 @@ void CGeneralPpg::StartGps()
             settings.demoSentences.push_back(Module().String(id).toStdU16String());
     }
     settings.bufferSize = kReaderBufferSize;
+    settings.logHistory = LogView::kHistoryChars;
     // A device that does not open is the user's to try again; a server is tried again quietly.
     settings.userRetriesDevices = true;
     settings.observer = m_fieldFeed.Started(m_pFieldPage, platform::GetTickCount32());
@@ -383,7 +386,8 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
     if (!decoded && !logShown)
         return;
     const CGPSReadThread::Snapshot snapshot = m_reader->TakeSnapshot((decoded ? CGPSReadThread::kSnapshotRecord : 0u) |
-                                                                     (logShown ? CGPSReadThread::kSnapshotLog : 0u));
+                                                                         (logShown ? CGPSReadThread::kSnapshotLog : 0u),
+                                                                     static_cast<std::size_t>(m_log.Capacity()));
     if (decoded && m_pStatusPage)
         m_pStatusPage->ShowRecord(code, snapshot.record);
     if (logShown)
@@ -405,20 +409,20 @@ void CGeneralPpg::showEvent(QShowEvent* event)
 void CGeneralPpg::TakeReaderLog()
 {
     if (m_reader)
-        SetLogText(Text(m_reader->TakeSnapshot(CGPSReadThread::kSnapshotLog).log));
+        SetLogText(
+            Text(m_reader->TakeSnapshot(CGPSReadThread::kSnapshotLog, static_cast<std::size_t>(m_log.Capacity())).log));
 }
 
 void CGeneralPpg::OnSize()
 {
     RelayoutFromTemplate(Module(), this, TemplateFor(kSetupTemplates, ScreenSize()));
-    // On a phone the log takes the page's width and the height the other controls leave, with
-    // the margin it keeps on its left.
-    if (QWidget* log = GetDlgItem(setup::kLog); log && Zoom() > 1 && IsSmallScreen(ScreenSize())) {
-        const QRect placed = log->geometry();
-        log->setGeometry(QRect(placed.topLeft(), QPoint(width() - 1 - placed.left(), height() - 1 - placed.left())));
-    }
     // The relayout gave the Start/Stop button its empty template text back.
     SetStartStopCaption();
+    const int capacity = m_log.Capacity();
+    m_largeLayout.Place(*this, GetDlgItem(setup::kLog), m_log);
+    // A log that shows more than before takes the reader's longer text at once.
+    if (m_log.Capacity() > capacity)
+        TakeReaderLog();
 }
 
 void CGeneralPpg::OnDestroy()
@@ -431,66 +435,10 @@ void CGeneralPpg::OnDestroy()
     m_bSearchAfterClose = false;
     StopGps();
     m_log.Attach(nullptr);
+    m_largeLayout.Detach();
 }
 
 void CGeneralPpg::OnOK()
 {
     SaveSettings();
-}
-
-std::array<QWidget*, 4> CGeneralPpg::SearchLockedControls() const
-{
-    return {m_btnScan, m_btnStartStop, m_cbPort, m_cbBaud};
-}
-
-void CGeneralPpg::OnScan()
-{
-    if (m_search || m_bSearchAfterClose)
-        return;
-    m_searchCursor.emplace();
-    const auto controls = SearchLockedControls();
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        m_enabledBeforeSearch[i] = controls[i]->isEnabledTo(this);
-        controls[i]->setEnabled(false);
-    }
-    // A port still closing after Stop is free for the probes once it has closed.
-    if (m_link.IsClosing())
-        m_bSearchAfterClose = true;
-    else
-        BeginSearch();
-}
-
-void CGeneralPpg::BeginSearch()
-{
-    // Entries are read from the list on this thread, one at a time, as the search reaches them.
-    m_search = std::make_unique<ReceiverSearch>(
-        [this](int index) -> std::optional<ReceiverSearch::Entry> {
-            if (!m_cbPort || index >= m_cbPort->count())
-                return std::nullopt;
-            const QString text = m_cbPort->itemText(index);
-            return ReceiverSearch::Entry{text, IsCandidatePort(*m_portMap, PortNameOf(text))};
-        },
-        static_cast<const SetupSettings&>(*this));
-    connect(m_search.get(), &ReceiverSearch::Finished, this, &CGeneralPpg::OnSearchFinished);
-    m_search->Start();
-}
-
-void CGeneralPpg::OnSearchFinished(const ReceiverSearch::Outcome& outcome)
-{
-    // The search object is still running the code that reported; it goes once control returns.
-    m_search.release()->deleteLater();
-    const auto controls = SearchLockedControls();
-    for (std::size_t i = 0; i < controls.size(); ++i)
-        controls[i]->setEnabled(m_enabledBeforeSearch[i]);
-    m_searchCursor.reset();
-
-    if (outcome.found) {
-        m_strPortName = outcome.entryText;
-        m_strBaudRate = QString::number(outcome.baudRate);
-        UpdateData(false);
-    } else {
-        ShowMessageBox(this, Module().String(strings::kGpsNotFound), MessageIcon::Exclamation, MessageButtons::Ok);
-    }
-    if (std::exchange(m_bStartAfterSearch, false))
-        StartGps();
 }

@@ -6,6 +6,7 @@
 #include "ui/setup/LogView.h"
 #include "ui/setup/ReceiverLink.h"
 #include "ui/setup/ReceiverSearch.h"
+#include "ui/setup/SetupLargeLayout.h"
 #include "ui/setup/SetupSettings.h"
 
 #include <QString>
@@ -104,6 +105,7 @@ private:
     std::optional<platform::ui::CWaitCursor> m_openCursor; // while the first opening is under way
     FieldFeed m_fieldFeed;
     LogView m_log;
+    SetupLargeLayout m_largeLayout;
     std::shared_ptr<platform::PortMap> m_portMap;
 
     QComboBox* m_cbPort = nullptr;

@@ -19,6 +19,7 @@ void LogView::Attach(QPlainTextEdit* edit)
 
 void LogView::Reset()
 {
+    m_text.clear();
     m_shown.clear();
     m_pending.clear();
 }
@@ -28,11 +29,28 @@ bool LogView::IsShown() const
     return m_edit && m_edit->isVisible();
 }
 
+QString LogView::Composed() const
+{
+    QString composed = m_text.right(m_capacity);
+    if (!m_notice.isEmpty())
+        composed += (composed.isEmpty() || composed.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + m_notice;
+    return composed;
+}
+
+void LogView::SetCapacity(int chars)
+{
+    if (chars == m_capacity)
+        return;
+    m_capacity = chars;
+    m_pending = Composed();
+    if (IsShown())
+        ShowPending();
+}
+
 void LogView::SetText(const QString& text)
 {
-    m_pending = text;
-    if (!m_notice.isEmpty())
-        m_pending += (text.isEmpty() || text.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + m_notice;
+    m_text = text;
+    m_pending = Composed();
     if (!IsShown())
         return;
     if (text.isEmpty() || !m_refresh.isActive()) {
