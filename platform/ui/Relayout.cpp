@@ -36,11 +36,14 @@ bool RelayoutFromTemplate(const ResourceModule& module, CPropertyPage* page, int
     }
 
     if (!moves.empty()) {
-        const bool updates = page->updatesEnabled();
+        // Only a page that held its updates itself keeps holding them: one whose updates its parent
+        // holds (a page area switching pages) takes them back with the parent.
+        const bool held = page->testAttribute(Qt::WA_ForceUpdatesDisabled);
         page->setUpdatesEnabled(false);
         for (const auto& [control, rect] : moves)
             PlaceControl(control, rect, page->BaseUnits());
-        page->setUpdatesEnabled(updates);
+        if (!held)
+            page->setUpdatesEnabled(true);
         page->SetLayoutFrame(layout->frame);
     }
     if (unnamed >= 2)
