@@ -41,17 +41,6 @@ std::vector<QRect> ControlRects(const CPropertyPage& page)
     return rects;
 }
 
-// Resizes the sheet so that its window frame covers `frame`, as maximising does.
-void ResizeWindow(CSheet& sheet, const QRect& frame)
-{
-    const QMargins margins(sheet.geometry().left() - sheet.frameGeometry().left(),
-                           sheet.geometry().top() - sheet.frameGeometry().top(),
-                           sheet.frameGeometry().right() - sheet.geometry().right(),
-                           sheet.frameGeometry().bottom() - sheet.geometry().bottom());
-    sheet.setGeometry(frame.marginsRemoved(margins));
-    QApplication::processEvents();
-}
-
 CStatusPpg& InfoPage(CSheet& sheet)
 {
     sheet.SetActivePage(1);

@@ -1,0 +1,188 @@
+// The program's sheet maximised on desktop screens: the Setup and About pages lay themselves out
+// in the desktop's fonts for the room they get. At the opening size, and back at it, nothing
+// changes; phones keep their enlarged templates.
+#include "RunProgramSheet.h"
+#include "app/AboutPpg.h"
+#include "app/Sheet.h"
+#include "app/resources/SatlookResources.h"
+
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/PropertyPage.h"
+#include "platform/ui/ScreenMetrics.h"
+#include "ui/ResourceIds.h"
+#include "ui/setup/GeneralPpg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform::ui;
+using namespace resource_ids;
+
+namespace {
+
+const QSize kDesktops[] = {{1280, 800}, {1920, 1080}};
+
+std::string Name(QSize size)
+{
+    return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+CPropertyPage& Show(CSheet& sheet, int index)
+{
+    sheet.SetActivePage(index);
+    QApplication::processEvents();
+    return *sheet.GetActivePage();
+}
+
+// A sentence of the longest length NMEA allows, 82 characters.
+QString LongestSentence(int number)
+{
+    const QString start = QStringLiteral("$GPGSV,3,%1,12").arg(number % 3 + 1);
+    return start + QString(82 - start.size() - 3, u'9') + QStringLiteral("*00");
+}
+
+class DesktopLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    }
+    ~DesktopLayout() override { SetScreenSizeOverride(std::nullopt); }
+
+    static void RunOn(QSize screen, const std::function<void(CSheet&)>& check)
+    {
+        SetScreenSizeOverride(screen);
+        RunProgramSheet(check);
+    }
+
+    QTemporaryDir config;
+};
+
+} // namespace
+
+TEST_F(DesktopLayout, SetupLogTakesTheMaximisedPageInTheFixedWidthFont)
+{
+    for (const QSize screen : kDesktops) {
+        SCOPED_TRACE(Name(screen));
+        RunOn(screen, [](CSheet& sheet) {
+            ResizeWindow(sheet, AvailableGeometry());
+            auto& setup = static_cast<CGeneralPpg&>(Show(sheet, 0));
+            ASSERT_TRUE(setup.InDesktopLayout());
+            EXPECT_EQ(QFontInfo(setup.font()).pixelSize(), QFontInfo(DesktopFont()).pixelSize());
+
+            QPlainTextEdit* log = setup.Edit(setup::kLog);
+            ASSERT_NE(log, nullptr);
+            const QFontInfo fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            const QFontInfo shown(log->font());
+            EXPECT_TRUE(shown.fixedPitch());
+            EXPECT_EQ(shown.family(), fixed.family());
+            EXPECT_EQ(shown.pixelSize(), fixed.pixelSize());
+
+            QString text;
+            for (int i = 0; i < 80; ++i)
+                text += LongestSentence(i) + QStringLiteral("\r\n");
+            setup.SetLogText(text);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !log->toPlainText().isEmpty(); }, 5000));
+            const int lineSpacing = QFontMetrics(log->font()).lineSpacing();
+            const int linesRoom = log->viewport()->height() / lineSpacing;
+            const int linesHeld = static_cast<int>(log->toPlainText().count(u'\n'));
+            EXPECT_GE(linesRoom, 30);
+            EXPECT_GE(linesHeld, linesRoom) << "the log holds a line for every line it has room for";
+            // No sentence is cut on the right: nothing to scroll sideways.
+            EXPECT_LE(QFontMetrics(log->font()).horizontalAdvance(LongestSentence(0)), log->viewport()->width());
+            EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+            // The log reaches the page's lower right corner, with the template's margin.
+            const int margin = log->x();
+            EXPECT_EQ(log->geometry().right(), setup.width() - 1 - margin);
+            EXPECT_EQ(log->geometry().bottom(), setup.height() - 1 - margin);
+            // Every control stands whole inside the page, none over another.
+            std::vector<QRect> placed;
+            for (const QWidget* control : setup.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!control->isVisible())
+                    continue;
+                EXPECT_TRUE(setup.rect().contains(control->geometry())) << control->objectName().toStdString();
+                for (const QRect& other : placed)
+                    EXPECT_FALSE(other.intersects(control->geometry())) << control->objectName().toStdString();
+                placed.push_back(control->geometry());
+            }
+        });
+    }
+}
+
+TEST_F(DesktopLayout, AboutKeepsTheSpacesBetweenItsWordsAndDrawsTheLogoAtTheSizeShown)
+{
+    const app::CSatlookResources resources;
+    for (const QSize screen : kDesktops) {
+        SCOPED_TRACE(Name(screen));
+        RunOn(screen, [&resources](CSheet& sheet) {
+            ResizeWindow(sheet, AvailableGeometry());
+            auto& about = static_cast<CAboutPpg&>(Show(sheet, 2));
+            ASSERT_TRUE(about.InDesktopLayout());
+            const QFontMetrics metrics(about.font());
+            for (const int id :
+                 {about::kVersion, about::kNoticeLabel, about::kHolder, about::kNoticeEnd, about::kWeb}) {
+                const QLabel* text = about.Static(id);
+                EXPECT_GE(text->width(), metrics.horizontalAdvance(text->text())) << id << ": the text fits its box";
+                EXPECT_TRUE(about.rect().contains(text->geometry())) << id;
+            }
+            // On a wide screen the holder's name stands beside the notice's label, one space after it.
+            const QLabel* label = about.Static(about::kNoticeLabel);
+            const QLabel* holder = about.Static(about::kHolder);
+            ASSERT_EQ(label->y(), holder->y());
+            EXPECT_GE(holder->x(), label->x() + metrics.horizontalAdvance(label->text() + u' '));
+
+            const QRect logo = about.ShownLogoRect();
+            EXPECT_LT(logo.bottom(), about.Static(about::kVersion)->y()) << "the logo stands above the texts";
+            const QImage drawn =
+                resources.PictureAtSize(pictures::kLogo, logo.size()).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(drawn.size(), logo.size());
+            EXPECT_EQ(about.grab(logo).toImage().convertToFormat(QImage::Format_RGB32), drawn);
+        });
+    }
+}
+
+TEST_F(DesktopLayout, TheOpeningSizeLooksTheSameBeforeAndAfterMaximising)
+{
+    RunOn({1920, 1080}, [](CSheet& sheet) {
+        const QRect opening = sheet.frameGeometry();
+        const int pages[] = {0, 2};
+        std::vector<QImage> before;
+        for (const int index : pages) {
+            CPropertyPage& page = Show(sheet, index);
+            EXPECT_FALSE(page.InDesktopLayout()) << index;
+            before.push_back(page.grab().toImage());
+        }
+        ResizeWindow(sheet, AvailableGeometry());
+        for (const int index : pages)
+            EXPECT_TRUE(Show(sheet, index).InDesktopLayout()) << index;
+        ResizeWindow(sheet, opening);
+        for (std::size_t i = 0; i < std::size(pages); ++i) {
+            CPropertyPage& page = Show(sheet, pages[i]);
+            EXPECT_FALSE(page.InDesktopLayout()) << pages[i];
+            EXPECT_EQ(page.grab().toImage(), before[i]) << pages[i];
+        }
+    });
+}
+
+TEST_F(DesktopLayout, PhonesEnlargeTheirTemplatesInstead)
+{
+    RunOn({360, 720}, [](CSheet& sheet) {
+        for (const int index : {0, 2}) {
+            const CPropertyPage& page = Show(sheet, index);
+            EXPECT_GT(page.Zoom(), 1.0) << index;
+            EXPECT_FALSE(page.InDesktopLayout()) << index;
+        }
+    });
+}
