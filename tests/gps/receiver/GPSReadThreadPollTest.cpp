@@ -178,6 +178,31 @@ TEST_F(ReaderPollTest, LogKeepsTheLastBufferSizeCharacters)
     EXPECT_EQ(messages.Messages(), (std::vector<Msg>{N0, N0, N1}));
 }
 
+TEST_F(ReaderPollTest, LongerLogHistoryStaysOutOfTheBufferSizedSnapshot)
+{
+    MessageRecorder messages;
+    platform::AutoResetEvent s{true}, f{true};
+    CGPSReadThread small{&messages, nullptr, 20, &s, &f};
+    small.m_nLogHistory = 30;
+    CGPSReadThread::PollState st;
+    small.Poll(st, kGga + "short\r\n", 5000);
+    const std::u16string kept = u",2.0,0.0,M,,,,0000*17\r\nshort\r\n";
+    ASSERT_EQ(kept.size(), 30u);
+    const struct {
+        std::size_t chars;
+        std::u16string log;
+    } cases[] = {
+        {20, kept.substr(10)}, // as many as without the history
+        {25, kept.substr(5)},
+        {30, kept},
+        {100, kept}, // no more than is kept
+        {0, u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(small.TakeSnapshot(CGPSReadThread::kSnapshotLog, c.chars).log, c.log) << c.chars;
+    EXPECT_EQ(small.TakeSnapshot(CGPSReadThread::kSnapshotLog).log, kept.substr(10));
+}
+
 TEST_F(ReaderPollTest, DemonstrationModeStoresTheBuiltInSentences)
 {
     reader.UseDemoSentences(BuiltInDemoSentences());
