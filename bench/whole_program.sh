@@ -5,7 +5,7 @@
 # Usage: bench/whole_program.sh [--build DIR] [--duration SECONDS] [--sample SECONDS]
 #                               [--garbage RATIO] [--all-systems] [--systems LIST]
 #                               [--screen WxH] [--maximise]
-#                               [--field | --field-shown]
+#                               [--field | --field-shown | --setup-shown]
 #                               [--valgrind FILE | --callgrind FILE]
 #   --build DIR       build folder holding app/Satlook and tools/satlook-sim (default: build)
 #   --duration S      measured time after the receiver runs (default 60)
@@ -19,6 +19,7 @@
 #                     manager, so the window is sized to it)
 #   --field           Satlook with the Field page (--field), hidden behind the GPS Info page
 #   --field-shown     the same with the Field page shown in place of the GPS Info page
+#   --setup-shown     the Setup page, with its log, stays shown in place of the GPS Info page
 #   --valgrind FILE   run Satlook under valgrind --leak-check=full with the suppressions in
 #                     bench/leak.supp and write valgrind's report to FILE; Satlook is then closed
 #                     with Cancel so that the leak check sees a normal end
@@ -52,6 +53,7 @@ field=
 systems=
 screen=640x480
 maximise=0
+setup_shown=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift 2 ;;
@@ -64,6 +66,7 @@ while [ $# -gt 0 ]; do
     --systems) systems=$2; shift 2 ;;
     --field) field=hidden; shift ;;
     --field-shown) field=shown; shift ;;
+    --setup-shown) setup_shown=1; shift ;;
     --screenshot) screenshot=$2; shift 2 ;;
     --screen) screen=$2; shift 2 ;;
     --maximise) maximise=1; shift ;;
@@ -154,8 +157,8 @@ holds_device() {
 xdotool key --delay 80 Tab Tab Tab space
 for _ in $(seq 300); do holds_device && break; sleep 0.1; done
 holds_device || { echo "whole_program.sh: Satlook did not open the receiver" >&2; exit 1; }
-# The GPS Info page.
-xdotool key --delay 80 ctrl+Tab
+# The GPS Info page, unless the Setup page stays.
+[ "$setup_shown" = 1 ] || xdotool key --delay 80 ctrl+Tab
 # The Field page is the fourth tab, after GPS Info and About.
 [ "$field" != shown ] || xdotool key --delay 80 ctrl+Tab ctrl+Tab
 sleep 3
