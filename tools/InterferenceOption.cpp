@@ -5,5 +5,5 @@
 std::string ReadInterferenceOption(const std::string& value, InterferenceThresholds& thresholds)
 {
     const std::string error = SetInterferenceSetting(thresholds, value);
-    return error.empty() ? error : "--interference takes NAME=VALUE: " + error;
+    return error.empty() ? error : "--interference: " + error;
 }
