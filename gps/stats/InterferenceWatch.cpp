@@ -140,6 +140,7 @@ std::span<const InterferenceWatch::EventChange> InterferenceWatch::Epoch(const F
         quiet = quiet && !s.open && s.suspectEpochs == 0;
     const SignalJudge::Result signals = m_judge.Judge(sky, m_runSeconds, quiet && epoch.fix != FixKind::None);
     m_bandLevels = signals.bands;
+    m_bandChanges = signals.medianChanges;
     KindJudgement spoofing = signals.kinds[static_cast<int>(InterferenceKind::Spoofing)];
     MergeJudgement(spoofing, m_motion.Judge(epoch, m_clock));
     Step(InterferenceKind::Jamming, signals.kinds[static_cast<int>(InterferenceKind::Jamming)], epoch);

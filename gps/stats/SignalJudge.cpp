@@ -263,6 +263,7 @@ SignalJudge::Result SignalJudge::Judge(const GnssSatelliteList& sky, double seco
     for (int b = 0; b < kFrequencyBandCount; ++b) {
         const auto band = static_cast<FrequencyBand>(b);
         KindJudgement jamming = JudgeJamming(band, medians[b]);
+        result.medianChanges[b] = jamming.evidence.medianCn0Change;
         result.bands[b][kJamming] = jamming.level;
         MergeJudgement(result.kinds[kJamming], jamming);
         KindJudgement spoofing;
