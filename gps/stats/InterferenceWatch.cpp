@@ -143,9 +143,29 @@ std::span<const InterferenceWatch::EventChange> InterferenceWatch::Epoch(const F
     m_bandChanges = signals.medianChanges;
     KindJudgement spoofing = signals.kinds[static_cast<int>(InterferenceKind::Spoofing)];
     MergeJudgement(spoofing, m_motion.Judge(epoch, m_clock));
-    Step(InterferenceKind::Jamming, signals.kinds[static_cast<int>(InterferenceKind::Jamming)], epoch);
+    const KindJudgement& jamming = signals.kinds[static_cast<int>(InterferenceKind::Jamming)];
+    if (jamming.level != InterferenceLevel::Clear || !JammedBandsSilent(signals))
+        Step(InterferenceKind::Jamming, jamming, epoch);
+    else
+        m_kinds[static_cast<int>(InterferenceKind::Jamming)].clearEpochs = 0;
     Step(InterferenceKind::Spoofing, spoofing, epoch);
     return m_changes;
+}
+
+// An open jamming event holds while its bands track too few signals to be judged: signals lost
+// longer than lostMemory no longer count as fallen, and a receiver may drop lost satellites from
+// its list, yet neither says the jamming ended. It closes once its bands track enough signals again
+// and they are judged clear (or not judged at all, their baselines being gone).
+bool InterferenceWatch::JammedBandsSilent(const SignalJudge::Result& signals) const
+{
+    const KindState& s = m_kinds[static_cast<int>(InterferenceKind::Jamming)];
+    if (!s.open)
+        return false;
+    const std::uint8_t bands = m_events[*s.open].bands;
+    for (int b = 0; b < kFrequencyBandCount; ++b)
+        if ((bands & (1u << b)) && signals.trackedSignals[b] >= m_t.minSignals)
+            return false;
+    return true;
 }
 
 void InterferenceWatch::Open(InterferenceKind kind, KindState& s)

@@ -24,6 +24,8 @@ public:
         std::array<std::array<InterferenceLevel, kInterferenceKindCount>, kFrequencyBandCount> bands{};
         // Each band's median C/N0 change against the baselines, where enough signals were judged.
         std::array<std::optional<double>, kFrequencyBandCount> medianChanges{};
+        // Each band's signals tracked (with C/N0) this epoch.
+        std::array<int, kFrequencyBandCount> trackedSignals{};
     };
     // `seconds` is the run's clock; `learn` lets clear signals teach the baselines.
     Result Judge(const GnssSatelliteList& sky, double seconds, bool learn);

@@ -82,14 +82,14 @@ struct WatchedRun {
     std::vector<int> changeSeconds;
 };
 
-// 150 seconds, disturbed from second 60 for `seconds`.
-WatchedRun Watch(const Disturbance& disturb)
+// Disturbed from second 60 for `seconds`, then a minute undisturbed.
+WatchedRun Watch(const Disturbance& disturb, int seconds = 30)
 {
     InterferenceWatch watch;
     WatchedRun run;
-    for (int t = 0; t < 150; ++t) {
+    for (int t = 0; t < 120 + seconds; ++t) {
         Epoch e = Steady(t);
-        if (t >= 60 && t < 90)
+        if (t >= 60 && t < 60 + seconds)
             disturb(t - 60, e);
         for (const auto& change : watch.Epoch(e.fix, e.sky)) {
             run.changes.push_back(change);
@@ -364,6 +364,28 @@ TEST(InterferenceWatchFix, ALostFixAndItsReturnBelongToTheEvent)
     ASSERT_TRUE(e.fixLostAfter && e.fixRegainedAfter);
     EXPECT_EQ(e.startSeconds + *e.fixLostAfter, 60);
     EXPECT_EQ(e.startSeconds + *e.fixRegainedAfter, 90);
+}
+
+// Jamming that lasts: signals lost longer than the watch remembers them, or dropped from the list
+// altogether, still hold the event open until they come back.
+TEST(InterferenceWatchFix, JammingLongerThanLostSignalsAreRememberedStaysOneEvent)
+{
+    const Disturbance listedWithoutCn0 = kSkyCases[3].disturb;
+    const Disturbance thenDroppedFromTheList = [&](int t, Epoch& e) {
+        listedWithoutCn0(t, e);
+        if (t >= 40)
+            e.sky.nCount = 0;
+    };
+    for (const Disturbance& disturb : {listedWithoutCn0, thenDroppedFromTheList}) {
+        const WatchedRun run = Watch(disturb, 180);
+        ASSERT_EQ(run.events.size(), 1u);
+        const InterferenceEvent& e = run.events[0];
+        EXPECT_EQ(e.kind, InterferenceKind::Jamming);
+        EXPECT_LE(e.startSeconds, 65);
+        ASSERT_TRUE(e.endSeconds);
+        EXPECT_GE(*e.endSeconds, 240);
+        EXPECT_LE(*e.endSeconds, 255);
+    }
 }
 
 // Acquisition against spoofing: the run starts without a fix (seconds 0 to 59 of each case are
