@@ -156,14 +156,14 @@ std::span<const InterferenceWatch::EventChange> InterferenceWatch::Epoch(const F
 // longer than lostMemory no longer count as fallen, and a receiver may drop lost satellites from
 // its list, yet neither says the jamming ended. It closes once its bands track enough signals again
 // and they are judged clear (or not judged at all, their baselines being gone).
-bool InterferenceWatch::JammedBandsSilent(const SignalJudge::Result& signals) const
+bool InterferenceWatch::JammedBandsSilent(const SignalJudge::Result& judged) const
 {
     const KindState& s = m_kinds[static_cast<int>(InterferenceKind::Jamming)];
     if (!s.open)
         return false;
     const std::uint8_t bands = m_events[*s.open].bands;
     for (int b = 0; b < kFrequencyBandCount; ++b)
-        if ((bands & (1u << b)) && signals.trackedSignals[b] >= m_t.minSignals)
+        if ((bands & (1u << b)) && judged.trackedSignals[b] >= m_t.minSignals)
             return false;
     return true;
 }

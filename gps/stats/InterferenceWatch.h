@@ -83,7 +83,7 @@ private:
     void Close(KindState& s, double endSeconds, std::optional<double> endUtc);
     void FixState(bool fix);
     bool SkyChanged(const GnssSatelliteList& sky);
-    bool JammedBandsSilent(const SignalJudge::Result& signals) const;
+    bool JammedBandsSilent(const SignalJudge::Result& judged) const;
     void CountSeconds(double elapsed);
     void Drop();
 
