@@ -93,15 +93,16 @@ void AppendEvidence(std::string& out, const InterferenceEvidence& e)
 
 } // namespace
 
-void AppendInterferenceEventJson(std::string& out, const InterferenceEvent& event)
+void AppendInterferenceEventJson(std::string& out, const InterferenceEvent& event, double firstEpochS)
 {
     out += R"({"kind":")";
     out += KindName(event.kind);
     out += R"(","level":")";
     out += LevelName(event.level);
     out += '"';
-    Member(out, "start_s", event.startSeconds, kThousandths);
-    Member(out, "end_s", event.endSeconds, kThousandths);
+    Member(out, "start_s", event.startSeconds + firstEpochS, kThousandths);
+    Member(out, "end_s", event.endSeconds ? std::optional(*event.endSeconds + firstEpochS) : std::nullopt,
+           kThousandths);
     UtcMember(out, "start_utc", event.startUtc);
     UtcMember(out, "end_utc", event.endUtc);
     out += R"(,"bands":[)";
@@ -124,7 +125,7 @@ void AppendInterferenceEventJson(std::string& out, const InterferenceEvent& even
     out += '}';
 }
 
-void AppendInterferenceJson(std::string& out, const InterferenceWatch& watch)
+void AppendInterferenceJson(std::string& out, const InterferenceWatch& watch, double firstEpochS)
 {
     const InterferenceLevel jamming = watch.Level(InterferenceKind::Jamming);
     const InterferenceLevel spoofing = watch.Level(InterferenceKind::Spoofing);
@@ -143,19 +144,19 @@ void AppendInterferenceJson(std::string& out, const InterferenceWatch& watch)
     for (const InterferenceEvent& event : watch.Events()) {
         if (!first)
             out += ',';
-        AppendInterferenceEventJson(out, event);
+        AppendInterferenceEventJson(out, event, firstEpochS);
         first = false;
     }
     out += R"(],"receiver_reports":[]})";
 }
 
-void AppendInterferenceChangeJson(std::string& out, const InterferenceWatch::EventChange& change)
+void AppendInterferenceChangeJson(std::string& out, const InterferenceWatch::EventChange& change, double firstEpochS)
 {
     out += R"({"interference":{"change":")";
     out += change.change == InterferenceWatch::Change::Opened   ? "opened"
            : change.change == InterferenceWatch::Change::Closed ? "closed"
                                                                 : "level";
     out += R"(","event":)";
-    AppendInterferenceEventJson(out, change.event);
+    AppendInterferenceEventJson(out, change.event, firstEpochS);
     out += "}}";
 }

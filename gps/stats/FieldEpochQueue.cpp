@@ -2,6 +2,14 @@
 
 #include <iterator>
 
+FieldEpochQueue::FieldEpochQueue() = default;
+
+FieldEpochQueue::FieldEpochQueue(const InterferenceThresholds& thresholds)
+    : m_watch(std::make_unique<InterferenceWatch>(thresholds))
+{}
+
+FieldEpochQueue::~FieldEpochQueue() = default;
+
 FieldEpoch FieldEpochQueue::Epoch::View() const
 {
     FieldEpoch view = epoch;
@@ -23,7 +31,12 @@ void FieldEpochQueue::Flush()
 
 void FieldEpochQueue::Queue(const FieldEpoch& epoch)
 {
-    Epoch copy{epoch, std::vector<SignalReading>(epoch.usedSignals.begin(), epoch.usedSignals.end())};
+    Epoch copy{epoch, std::vector<SignalReading>(epoch.usedSignals.begin(), epoch.usedSignals.end()), std::nullopt};
+    if (m_watch) {
+        if (m_coldStarted.exchange(false))
+            m_watch->Restart();
+        copy.interference = ReadInterference(*m_watch, m_watch->Epoch(epoch, m_source.Sky()));
+    }
     copy.epoch.usedSignals = {};
     const std::lock_guard lock(m_mutex);
     if (m_queued.size() == kCapacity)

@@ -1,26 +1,38 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "gps/sky/GPSReadObserver.h"
 #include "gps/stats/FieldEpochSource.h"
+#include "gps/stats/InterferenceReading.h"
 
 // Collects a reader's epochs for the field statistics on the worker thread, for a page to take on
 // its own: installed as the reader's observer before it starts. Epochs nobody takes are bounded:
 // past kCapacity the oldest go.
+//
+// With thresholds, an interference watch judges each epoch on the worker thread as it closes, with
+// the satellites in view at its close, and the epoch carries what the watch made of it.
 class FieldEpochQueue : public CGPSReadObserver {
 public:
     static constexpr std::size_t kCapacity = 1200; // two minutes at 10 Hz
+
+    FieldEpochQueue();
+    explicit FieldEpochQueue(const InterferenceThresholds& thresholds);
+    ~FieldEpochQueue() override;
 
     // An epoch with its own copy of the used satellites' signals.
     struct Epoch {
         FieldEpoch epoch;
         std::vector<SignalReading> readings;
+        std::optional<InterferenceReading> interference; // with a watch
         // The epoch, its usedSignals pointing at `readings`.
         FieldEpoch View() const;
     };
@@ -29,6 +41,8 @@ public:
     void OnLine(const ReceivedLine& line, std::uint32_t tick) override;
     // After the reader stopped: the epoch still open is queued too.
     void Flush();
+    // Any thread: the receiver was cold-started; the watch restarts before its next epoch.
+    void ColdStarted() { m_coldStarted = true; }
 
     // The epochs queued since the last call, oldest first.
     std::vector<Epoch> Take();
@@ -36,7 +50,9 @@ public:
 private:
     void Queue(const FieldEpoch& epoch);
 
-    FieldEpochSource m_source; // worker thread only (Flush once the worker has ended)
+    FieldEpochSource m_source;                  // worker thread only (Flush once the worker has ended)
+    std::unique_ptr<InterferenceWatch> m_watch; // the same, when wanted
+    std::atomic<bool> m_coldStarted = false;
     std::mutex m_mutex;
     std::deque<Epoch> m_queued;
 };

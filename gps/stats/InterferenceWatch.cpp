@@ -140,11 +140,32 @@ std::span<const InterferenceWatch::EventChange> InterferenceWatch::Epoch(const F
         quiet = quiet && !s.open && s.suspectEpochs == 0;
     const SignalJudge::Result signals = m_judge.Judge(sky, m_runSeconds, quiet && epoch.fix != FixKind::None);
     m_bandLevels = signals.bands;
+    m_bandChanges = signals.medianChanges;
     KindJudgement spoofing = signals.kinds[static_cast<int>(InterferenceKind::Spoofing)];
     MergeJudgement(spoofing, m_motion.Judge(epoch, m_clock));
-    Step(InterferenceKind::Jamming, signals.kinds[static_cast<int>(InterferenceKind::Jamming)], epoch);
+    const KindJudgement& jamming = signals.kinds[static_cast<int>(InterferenceKind::Jamming)];
+    if (jamming.level != InterferenceLevel::Clear || !JammedBandsSilent(signals))
+        Step(InterferenceKind::Jamming, jamming, epoch);
+    else
+        m_kinds[static_cast<int>(InterferenceKind::Jamming)].clearEpochs = 0;
     Step(InterferenceKind::Spoofing, spoofing, epoch);
     return m_changes;
+}
+
+// An open jamming event holds while its bands track too few signals to be judged: signals lost
+// longer than lostMemory no longer count as fallen, and a receiver may drop lost satellites from
+// its list, yet neither says the jamming ended. It closes once its bands track enough signals again
+// and they are judged clear (or not judged at all, their baselines being gone).
+bool InterferenceWatch::JammedBandsSilent(const SignalJudge::Result& judged) const
+{
+    const KindState& s = m_kinds[static_cast<int>(InterferenceKind::Jamming)];
+    if (!s.open)
+        return false;
+    const std::uint8_t bands = m_events[*s.open].bands;
+    for (int b = 0; b < kFrequencyBandCount; ++b)
+        if ((bands & (1u << b)) && judged.trackedSignals[b] >= m_t.minSignals)
+            return false;
+    return true;
 }
 
 void InterferenceWatch::Open(InterferenceKind kind, KindState& s)

@@ -54,6 +54,9 @@ public:
     {
         return m_bandLevels;
     }
+    // The latest epoch's median C/N0 change against the baselines of each band, in dB-Hz; none for
+    // a band with too few signals judged.
+    const std::array<std::optional<double>, kFrequencyBandCount>& BandChanges() const { return m_bandChanges; }
     // Seconds of the run: without an open event, then in each kind's open event by its level
     // (index 0 clear, 1 jamming warning, 2 jamming critical, 3 spoofing warning, 4 spoofing critical).
     const std::array<double, 5>& Seconds() const { return m_seconds; }
@@ -80,6 +83,7 @@ private:
     void Close(KindState& s, double endSeconds, std::optional<double> endUtc);
     void FixState(bool fix);
     bool SkyChanged(const GnssSatelliteList& sky);
+    bool JammedBandsSilent(const SignalJudge::Result& judged) const;
     void CountSeconds(double elapsed);
     void Drop();
 
@@ -91,6 +95,7 @@ private:
     std::size_t m_dropped = 0;
     std::vector<EventChange> m_changes;
     std::array<std::array<InterferenceLevel, kInterferenceKindCount>, kFrequencyBandCount> m_bandLevels{};
+    std::array<std::optional<double>, kFrequencyBandCount> m_bandChanges{};
     std::array<double, 5> m_seconds{};
 
     std::optional<std::uint32_t> m_lastTick;

@@ -263,6 +263,8 @@ SignalJudge::Result SignalJudge::Judge(const GnssSatelliteList& sky, double seco
     for (int b = 0; b < kFrequencyBandCount; ++b) {
         const auto band = static_cast<FrequencyBand>(b);
         KindJudgement jamming = JudgeJamming(band, medians[b]);
+        result.medianChanges[b] = jamming.evidence.medianCn0Change;
+        result.trackedSignals[b] = static_cast<int>(m_bands[b].tracked.size());
         result.bands[b][kJamming] = jamming.level;
         MergeJudgement(result.kinds[kJamming], jamming);
         KindJudgement spoofing;

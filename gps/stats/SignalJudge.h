@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gps/sky/SatelliteList.h"
@@ -21,6 +22,10 @@ public:
         std::array<KindJudgement, kInterferenceKindCount> kinds;
         // Each band's levels, by kind.
         std::array<std::array<InterferenceLevel, kInterferenceKindCount>, kFrequencyBandCount> bands{};
+        // Each band's median C/N0 change against the baselines, where enough signals were judged.
+        std::array<std::optional<double>, kFrequencyBandCount> medianChanges{};
+        // Each band's signals tracked (with C/N0) this epoch.
+        std::array<int, kFrequencyBandCount> trackedSignals{};
     };
     // `seconds` is the run's clock; `learn` lets clear signals teach the baselines.
     Result Judge(const GnssSatelliteList& sky, double seconds, bool learn);

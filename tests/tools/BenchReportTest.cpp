@@ -178,6 +178,8 @@ TEST(BenchReport, OddValuesRenderWithoutNonNumbers)
             "accuracy":{"cep50_m":-3,"cep95_m":1e308}}]})",
         R"({"campaign":{"timeout_s":-1e308,"runs":1e308},"receivers":[{"ttff_ms":{"cold":{"runs":[1e308,-5,null],
             "min":-5,"p90":1e308,"median":0,"failures":1e308}}}]})",
+        R"({"receivers":[{"interference":{"seconds":"x","events":[{"kind":"jamming","start_s":1e308,"end_s":-1e308},
+            {"kind":"spoofing","start_s":"x"},7]}},{"interference":[]}]})",
     };
     for (const char* json : cases) {
         const std::string html = Lower(Render({{"odd.json", json}}));
@@ -185,6 +187,49 @@ TEST(BenchReport, OddValuesRenderWithoutNonNumbers)
         for (const char* bad : {"nan", "inf\"", "inf ", "e+"})
             EXPECT_EQ(html.find(bad), std::string::npos) << bad << " in the report of " << json;
     }
+}
+
+TEST(BenchReport, InterferenceEventsAreShadedByLevelAndSummedUpByKind)
+{
+    const std::string html = Render({{"a.json", R"({"receivers":[
+        {"source":"a","plots":{"cn0":[[0,40],[100,41]]},"interference":{"state":"spoofing",
+         "seconds":{"clear":80,"jamming_warning":12.5,"jamming_critical":0,"spoofing_warning":0,"spoofing_critical":30},
+         "events":[{"kind":"jamming","level":"warning","start_s":20,"end_s":32.5},
+                   {"kind":"spoofing","level":"critical","start_s":70,"end_s":null}]}},
+        {"source":"b","plots":{"cn0":[[0,40],[100,41]]},"interference":{"seconds":{},"events":[]}},
+        {"source":"c"}]})"}});
+    // Bands across the C/N0 plot: an event still open runs to the end of the axis.
+    const struct {
+        const char* colour;
+        const char* title;
+    } bands[] = {
+        {PlotColour::kInterferenceWarning, "<title>jamming warning, 20.0\u201332.5 s</title>"},
+        {PlotColour::kInterferenceCritical, "<title>spoofing critical, from 70.0 s on</title>"},
+    };
+    for (const auto& b : bands) {
+        const std::size_t title = html.find(b.title);
+        ASSERT_NE(title, std::string::npos) << b.title;
+        const std::size_t rect = html.rfind("<rect ", title);
+        EXPECT_NE(html.substr(rect, title - rect).find(std::string("fill=\"") + b.colour + "\""), std::string::npos)
+            << b.title;
+    }
+    const std::size_t open = html.find("<title>spoofing critical");
+    const std::string openRect = html.substr(html.rfind("<rect ", open), open - html.rfind("<rect ", open));
+    EXPECT_NE(openRect.find("x=\"257.0\""), std::string::npos) << openRect << ": 70 s of 100 from 40 to 350";
+    EXPECT_NE(openRect.find("width=\"93.0\""), std::string::npos) << openRect;
+    for (const char* legend : {">warning</text>", ">critical</text>"})
+        EXPECT_NE(html.find(legend), std::string::npos) << legend;
+    // A row per kind; a receiver whose results have no watch shows none.
+    EXPECT_NE(html.find("<tr><th scope=\"row\">jamming</th><td class=\"text\">1 event, warning at worst, 12.5 s</td>"
+                        "<td class=\"text\">none</td><td class=\"text\">\u2013</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<tr><th scope=\"row\">spoofing</th><td class=\"text\">1 event, critical at worst, 30.0 s</td>"
+                        "<td class=\"text\">none</td><td class=\"text\">\u2013</td></tr>"),
+              std::string::npos);
+
+    const std::string without = FixtureReport();
+    EXPECT_EQ(without.find("<tr><th scope=\"row\">jamming</th>"), std::string::npos) << "results from before the watch";
+    EXPECT_EQ(without.find(">critical</text>"), std::string::npos);
 }
 
 TEST(BenchReport, SeveralFilesNameTheirDifferences)

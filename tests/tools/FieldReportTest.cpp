@@ -48,7 +48,7 @@ std::vector<FixLine> Play(FieldReport& report, const std::vector<Step>& steps, b
         case Step::ColdStartFailed: report.ColdStartFailed(); break;
         case Step::Line:
             lines.Line(step.line, [&](const ReceivedLine& line) {
-                if (const auto fix = report.Line(line, step.tick))
+                if (const auto fix = report.Line(line, step.tick).fix)
                     fixes.push_back({fix->ttffMs, fix->after});
             });
         }
@@ -189,7 +189,9 @@ TEST(FieldReport, SummaryOfARunWithoutSignals)
               R"("fix":{"epochs":0,"fix_epochs":0,"epoch_fix_share":0,"seconds_none":0,)"
               R"("seconds_2d":0,"seconds_3d":0},)"
               R"("signals":{"top4_cn0":null,"top4_cn0_by_system":{},"median_used":null,)"
-              R"("median_in_view":null,"median_hdop":null,"median_pdop":null}})");
+              R"("median_in_view":null,"median_hdop":null,"median_pdop":null},)"
+              R"("interference":{"state":"clear","seconds":{"clear":0,"jamming_warning":0,"jamming_critical":0,)"
+              R"("spoofing_warning":0,"spoofing_critical":0},"events":[],"receiver_reports":[]}})");
 }
 
 TEST(FieldReport, SignalFiguresOfEverySystemInTheAllSystemsMode)

@@ -83,6 +83,17 @@ TEST(InterferenceJson, AnEventHasEveryMemberOfTheLayout)
     EXPECT_EQ(e["fix_regained_after_s"].number, 31);
 }
 
+TEST(InterferenceJson, TheStartAndEndReadInTheToolsSecondsFromTheWatchsFirstEpoch)
+{
+    std::string text;
+    AppendInterferenceEventJson(text, ClosedJamming(), 2.25);
+    const JsonValue e = Parsed(text);
+    EXPECT_EQ(e["start_s"].numberText, "63.75");
+    EXPECT_EQ(e["end_s"].numberText, "97.5");
+    EXPECT_EQ(e["fix_lost_after_s"].number, 1) << "seconds from the event's start stay so";
+    EXPECT_EQ(e["fix_regained_after_s"].number, 31);
+}
+
 TEST(InterferenceJson, AnOpenEventWithoutTheReceiversTimeHasNulls)
 {
     InterferenceEvent event;

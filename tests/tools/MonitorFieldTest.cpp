@@ -288,6 +288,11 @@ TEST_F(MonitorField, BadCommandLinesAreUsageErrors)
         {{"--report-every", "0.5", "COM1:"}, "--report-every takes a number of seconds from 1"},
         {{"--reference", "48,11,1e300", "COM1:"},
          "--reference takes LAT,LON or LAT,LON,ALT: degrees -90 to 90 and -180 to 180, metres"},
+        {{"--interference", "loudness=3", "COM1:"}, R"(--interference: unknown interference setting "loudness")"},
+        {{"--interference", "open_epochs", "COM1:"},
+         R"(--interference: interference setting "open_epochs" is not NAME=VALUE)"},
+        {{"--interference", "drop_warning=-1", "COM1:"},
+         R"(--interference: interference setting drop_warning: "-1" is not a number of 0 or more)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -340,6 +340,8 @@ class Campaign(unittest.TestCase):
             (["--limit", "cep50_m<2", "x"], "--limit"),
             (["--limit", "speed<=2", "x"], "unknown figure"),
             (["--limit", "cep50_m<=fast", "x"], "no number"),
+            (["--interference", "loudness=3", "x"], '--interference: unknown interference setting "loudness"'),
+            (["analyze", "--interference", "min_signals=2.5", "x"], "is not a whole number"),
             (["--bogus", "x"], "--bogus"),
             (["analyze"], "no recording given"),
             (["report"], ""),

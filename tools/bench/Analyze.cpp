@@ -222,8 +222,8 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
         receiver.source = key.second;
         receiver.family = last.family;
         receiver.reset = last.reset;
-        auto& track =
-            *m_tracks.emplace_back(std::make_unique<ReceiverTrack>(m_campaign.reference, last.holdMs, last.timeoutMs));
+        auto& track = *m_tracks.emplace_back(
+            std::make_unique<ReceiverTrack>(m_campaign.reference, last.holdMs, last.timeoutMs, m_interference));
         receiver.track = &track;
         FamilyRecogniser recogniser;
         auto replay = std::make_unique<Replay>(last.network);
@@ -313,8 +313,8 @@ bool CampaignReplay::Load(const std::vector<std::string>& paths, std::optional<G
             return false;
         ReceiverResult receiver;
         receiver.source = path;
-        auto& track = *m_tracks.emplace_back(
-            std::make_unique<ReceiverTrack>(m_campaign.reference, kWholeRecordingMs, kWholeRecordingMs, true));
+        auto& track = *m_tracks.emplace_back(std::make_unique<ReceiverTrack>(m_campaign.reference, kWholeRecordingMs,
+                                                                             kWholeRecordingMs, m_interference, true));
         receiver.track = &track;
         track.BeginStep({0, std::nullopt, 0, false});
         FamilyRecogniser recogniser;

@@ -15,6 +15,9 @@
 // first on held.
 class CampaignReplay {
 public:
+    // Every receiver's interference watch is set to these thresholds.
+    explicit CampaignReplay(const InterferenceThresholds& interference = {}) : m_interference(interference) {}
+
     // How much of a recording is read at a time: memory stays bounded whatever its size.
     static constexpr std::size_t kReadChunkBytes = 256 * 1024;
 
@@ -28,6 +31,7 @@ public:
     const std::vector<ReceiverResult>& Results() const { return m_results; }
 
 private:
+    const InterferenceThresholds m_interference;
     CampaignSettings m_campaign;
     std::vector<std::unique_ptr<ReceiverTrack>> m_tracks;
     std::vector<ReceiverResult> m_results; // each with its track from m_tracks

@@ -2,6 +2,7 @@
 
 #include "gps/stats/GeoPointText.h"
 #include "tools/CommandLine.h"
+#include "tools/InterferenceOption.h"
 
 #include <algorithm>
 
@@ -116,6 +117,8 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
          }},
         {"--map", [&](const std::string& value) { return ReadPortPinOption(value, options.pins); }},
         {"--limit", [&](const std::string& value) { return ReadLimit(value, options.limits); }},
+        {"--interference",
+         [&](const std::string& value) { return ReadInterferenceOption(value, options.interference); }},
         {"--note",
          [&](const std::string& value) -> std::string {
              const std::string name = NameOf(value);
@@ -195,6 +198,8 @@ std::optional<AnalyzeOptions> ParseAnalyzeOptions(const std::vector<std::string>
              return value.empty() ? "--out takes a folder" : "";
          }},
         {"--limit", [&](const std::string& value) { return ReadLimit(value, options.limits); }},
+        {"--interference",
+         [&](const std::string& value) { return ReadInterferenceOption(value, options.interference); }},
         {"--help", &options.help},
     };
     error = ReadCommandLine(args, {table, [&](const std::string& operand) -> std::string {

@@ -2,6 +2,7 @@
 
 #include "gps/receiver/ReceiverFamilies.h"
 #include "gps/stats/FieldStatistics.h"
+#include "gps/stats/InterferenceThresholds.h"
 #include "tools/PortPins.h"
 #include "tools/bench/Limits.h"
 
@@ -31,6 +32,7 @@ struct BenchOptions {
     PortPins pins;
     std::vector<BenchSource> sources;
     std::vector<Limit> limits;
+    InterferenceThresholds interference;
     bool help = false;
     bool version = false;
 };
@@ -41,6 +43,7 @@ struct AnalyzeOptions {
     std::string out; // empty: results.json on standard output
     std::vector<std::string> recordings;
     std::vector<Limit> limits;
+    InterferenceThresholds interference;
     bool help = false;
 };
 
@@ -48,10 +51,11 @@ inline constexpr const char* kBenchUsage =
     "usage: satlook-bench [--starts cold,warm,hot] [--runs N] [--hold S] [--timeout S]\n"
     "                     [--reference LAT,LON[,ALT]] [--baud N] [--out DIR] [--reset FAMILY]\n"
     "                     [--all-systems] [--map COMn:=PATH]... [--limit NAME<=VALUE]...\n"
-    "                     [--note NAME=TEXT]... [NAME=][FAMILY@]SOURCE...\n"
+    "                     [--interference NAME=VALUE]... [--note NAME=TEXT]...\n"
+    "                     [NAME=][FAMILY@]SOURCE...\n"
     "       satlook-bench report RESULTS.json... -o REPORT.html [--csv FILE]\n"
-    "       satlook-bench analyze [--reference LAT,LON[,ALT]] [--limit NAME<=VALUE]... [--out DIR]\n"
-    "                     RECORDING...\n"
+    "       satlook-bench analyze [--reference LAT,LON[,ALT]] [--limit NAME<=VALUE]...\n"
+    "                     [--interference NAME=VALUE]... [--out DIR] RECORDING...\n"
     "Runs a start campaign over several receivers at once: for each run and each start kind, sends\n"
     "every receiver its reset command, times its first fix and holds it to gather accuracy, fix and\n"
     "signal figures. Writes results.json, report.html and every received byte to DIR.\n"
@@ -72,6 +76,8 @@ inline constexpr const char* kBenchUsage =
     "  --map COMn:=PATH  pin a port name to a path or network source for this run; may be repeated\n"
     "  --limit NAME<=VALUE, --limit NAME>=VALUE  a pass/fail limit on every receiver's figure NAME,\n"
     "                    e.g. ttff_cold_median_s<=35, cep50_m<=2.5, failed_starts<=0; may be repeated\n"
+    "  --interference NAME=VALUE  set a threshold of every receiver's interference watch, e.g.\n"
+    "                    drop_warning=8; may be repeated\n"
     "  --note NAME=TEXT  a note on the receiver named NAME, shown in the report\n"
     "  --help            show this text\n"
     "  --version         show the version\n"

@@ -34,7 +34,7 @@ BenchReceiver::BenchReceiver(Settings settings)
           platform::GetTickCount32() -
           static_cast<std::uint32_t>(
               std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_settings.origin).count())),
-      m_track(m_settings.reference, m_settings.holdMs, m_settings.timeoutMs)
+      m_track(m_settings.reference, m_settings.holdMs, m_settings.timeoutMs, m_settings.interference)
 {
     if (m_settings.noReset)
         m_reset = ResetMode::None;

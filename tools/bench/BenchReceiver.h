@@ -41,6 +41,7 @@ public:
         std::optional<GeoPoint> reference;
         std::int64_t holdMs = 0;
         std::int64_t timeoutMs = 0;
+        InterferenceThresholds interference;
         std::string folder;       // where its recordings go
         Clock::time_point origin; // campaign time 0
     };

@@ -128,6 +128,7 @@ private:
             s.reference = m_options.reference;
             s.holdMs = m_settings.holdMs;
             s.timeoutMs = m_settings.timeoutMs;
+            s.interference = m_options.interference;
             s.folder = (fs::path(m_out) / "recordings" / FolderName(i, source.source)).string();
             s.origin = origin;
             std::error_code ec;

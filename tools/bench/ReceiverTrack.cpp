@@ -40,9 +40,10 @@ template <class Point> void ReceiverTrack::Thinned<Point>::Add(const Point& poin
 }
 
 ReceiverTrack::ReceiverTrack(std::optional<GeoPoint> reference, std::int64_t holdMs, std::int64_t timeoutMs,
-                             bool connectionHolds)
+                             const InterferenceThresholds& interference, bool connectionHolds)
     : m_holdMs(holdMs), m_timeoutMs(timeoutMs), m_connectionHolds(connectionHolds),
-      m_all(reference), m_byStart{HoldStatistics(reference), HoldStatistics(reference), HoldStatistics(reference)}
+      m_all(reference), m_byStart{HoldStatistics(reference), HoldStatistics(reference), HoldStatistics(reference)},
+      m_watch(interference)
 {}
 
 void ReceiverTrack::BeginStep(const BenchStep& step)
@@ -51,6 +52,8 @@ void ReceiverTrack::BeginStep(const BenchStep& step)
     outcome.step = step;
     m_steps.push_back(std::move(outcome));
     m_firstFix.Begin(step.atMs, step.resetSent);
+    if (step.start == StartKind::Cold && step.resetSent)
+        m_watch.Restart();
 }
 
 bool ReceiverTrack::StepDone(std::int64_t nowMs) const
@@ -114,6 +117,9 @@ std::optional<std::int64_t> ReceiverTrack::HoldEndAt(std::int64_t ms, std::optio
 void ReceiverTrack::Epoch(const FieldEpoch& epoch)
 {
     const std::int64_t ms = epoch.tickMs;
+    if (!m_firstEpochMs)
+        m_firstEpochMs = epoch.tickMs;
+    m_watch.Epoch(epoch, m_epochs.Sky());
     if (const auto top4 = StrongestSignals(epoch.usedSignals).top4)
         m_cn0.Add({static_cast<double>(ms) / 1000.0, *top4}, kMaxCn0Points);
     for (const GnssSatellite& s : m_epochs.Sky()) {

@@ -6,12 +6,13 @@
 #include "gps/receiver/ReceiverFamilies.h"
 #include "gps/stats/FieldEpochSource.h"
 #include "gps/stats/FieldStatistics.h"
+#include "gps/stats/InterferenceWatch.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -31,7 +32,7 @@ struct BenchStepOutcome {
     BenchStep step;
     bool receivedLines = false;
     std::optional<std::int64_t> firstFixMs; // campaign time of the first fix that counts
-    HoldMotion hold;                         // the fixes of the hold after it
+    HoldMotion hold;                        // the fixes of the hold after it
     // The time to first fix: for the connection, or for a start whose reset went out.
     std::optional<std::int64_t> TtffMs() const;
 };
@@ -43,7 +44,8 @@ struct BenchStepOutcome {
 // After a reset, a fix counts once a sentence without one has come (sentences sent before the
 // receiver restarted may still arrive), within the timeout. The hold of `holdMs` from the first
 // fix gathers the accuracy, fix and signal figures, per start kind and over all holds. The C/N0
-// over time and the sky map take every epoch of the campaign.
+// over time, the sky map and the interference watch take every epoch of the campaign; a cold
+// start that went out tells the watch that the next fix and clock are an acquisition.
 class ReceiverTrack {
 public:
     // Sky map cells, degrees.
@@ -55,7 +57,7 @@ public:
     // With connectionHolds, the connection's first fix begins a hold as a start's does (for a
     // recording that is one long run).
     ReceiverTrack(std::optional<GeoPoint> reference, std::int64_t holdMs, std::int64_t timeoutMs,
-                  bool connectionHolds = false);
+                  const InterferenceThresholds& interference = {}, bool connectionHolds = false);
 
     void BeginStep(const BenchStep& step);
     // One line as the reader (or a replay through the same pipeline) left it.
@@ -88,6 +90,10 @@ public:
     // The C/N0 of each satellite and band over the epochs of the holds, by ("G12", "L1 C/A").
     using SatelliteBand = std::pair<std::string, std::string>;
     const std::map<SatelliteBand, SkyCell>& SatelliteCn0() const { return m_satelliteCn0; }
+
+    const InterferenceWatch& Interference() const { return m_watch; }
+    // The campaign seconds of the watch's first epoch, from which it counts its own.
+    double InterferenceStartS() const { return static_cast<double>(m_firstEpochMs.value_or(0)) / 1000.0; }
 
 private:
     // A plot's points, thinned evenly once it is full.
@@ -125,4 +131,6 @@ private:
     Thinned<std::pair<double, double>> m_cn0;
     std::array<std::array<SkyCell, kElevationCells>, kAzimuthCells> m_sky{};
     std::map<SatelliteBand, SkyCell> m_satelliteCn0;
+    InterferenceWatch m_watch;
+    std::optional<std::uint32_t> m_firstEpochMs;
 };

@@ -106,8 +106,7 @@ std::vector<Row> SummaryRows(const std::vector<std::string>& kinds)
         rows.push_back({"CEP50 after " + kind + " starts", Better::Lower, 2, "m", [kind](const QJsonObject& r) {
                             return NumberAt(r, {"by_start", kind, "accuracy", "cep50_m"});
                         }});
-        rows.push_back({"vertical 95 % after " + kind + " starts", Better::Lower, 2, "m",
-                        [kind](const QJsonObject& r) {
+        rows.push_back({"vertical 95 % after " + kind + " starts", Better::Lower, 2, "m", [kind](const QJsonObject& r) {
                             return NumberAt(r, {"by_start", kind, "accuracy", "vertical_95_m"});
                         }});
     }
@@ -163,6 +162,30 @@ std::string TextRow(std::string_view label, const std::vector<Column>& columns,
         out += "<td class=\"text\">" + (value.empty() ? std::string(kNoFigure) : HtmlEscaped(value)) + "</td>";
     }
     return out + "</tr>\n";
+}
+
+// A receiver's events of one kind of interference: how many, the worst level and the seconds they
+// lasted; empty when the results hold no interference watch.
+std::string InterferenceText(const QJsonObject& receiver, const std::string& kind)
+{
+    const QJsonObject interference = receiver.value("interference").toObject();
+    if (interference.isEmpty())
+        return {};
+    int events = 0;
+    bool critical = false;
+    for (const QJsonValue entry : interference.value("events").toArray()) {
+        const QJsonObject event = entry.toObject();
+        if (TextAt(event, {"kind"}) != kind)
+            continue;
+        ++events;
+        critical = critical || TextAt(event, {"level"}) == "critical";
+    }
+    if (events == 0)
+        return "none";
+    const double seconds = NumberAt(interference, {"seconds", kind + "_warning"}).value_or(0) +
+                           NumberAt(interference, {"seconds", kind + "_critical"}).value_or(0);
+    return std::to_string(events) + (events == 1 ? " event, " : " events, ") + (critical ? "critical" : "warning") +
+           " at worst, " + Fixed(seconds, 1) + " s";
 }
 
 std::string CampaignLine(const ResultsFile& file)
@@ -243,9 +266,11 @@ std::string SummaryTable(const std::vector<Column>& columns, const std::vector<s
     if (labelFiles)
         out += TextRow("results file", columns, [](const Column& c) { return c.file->label; });
     out += TextRow("source", columns, [](const Column& c) { return TextAt(c.receiver, {"source"}); });
-    if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !TextAt(c.receiver, {"note"}).empty(); }))
+    if (std::any_of(columns.begin(), columns.end(),
+                    [](const Column& c) { return !TextAt(c.receiver, {"note"}).empty(); }))
         out += TextRow("note", columns, [](const Column& c) { return TextAt(c.receiver, {"note"}); });
-    if (std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.receiver.value("verdict").isObject(); }))
+    if (std::any_of(columns.begin(), columns.end(),
+                    [](const Column& c) { return c.receiver.value("verdict").isObject(); }))
         out += VerdictRow(columns);
     out += TextRow("family", columns, [](const Column& c) { return TextAt(c.receiver, {"family"}); });
     out += TextRow("identity", columns, [](const Column& c) { return TextAt(c.receiver, {"identity"}); });
@@ -256,6 +281,10 @@ std::string SummaryTable(const std::vector<Column>& columns, const std::vector<s
     });
     for (const Row& row : SummaryRows(kinds))
         out += SummaryRow(row, columns);
+    if (std::any_of(columns.begin(), columns.end(),
+                    [](const Column& c) { return c.receiver.contains("interference"); }))
+        for (const std::string kind : {"jamming", "spoofing"})
+            out += TextRow(kind, columns, [&kind](const Column& c) { return InterferenceText(c.receiver, kind); });
     out += "</tbody></table></div>\n";
     out += "<p class=\"legend\">\u2605 and bold mark the best figure of a row: the lowest times, failures, CEP, "
            "2DRMS and HDOP, the highest C/N0, fix share and used satellites; equal figures are all marked, and a "
@@ -302,7 +331,8 @@ std::string ReceiverPanel(std::size_t index, const Column& column, const std::ve
     out += Figure("Deviation", DeviationPlot(receiver, scales),
                   "Fixes of the holds, metres east and north of " + reference + "; equal scales.");
     out += Figure("C/N0 over time", Cn0Plot(receiver, scales),
-                  "Mean C/N0 of the four strongest used satellites at each epoch; dashed lines are the resets.");
+                  "Mean C/N0 of the four strongest used satellites at each epoch; dashed lines are the resets; "
+                  "bands are interference events, amber a warning, red critical (hover for the kind).");
     out += Figure("Sky", SkyMap(receiver),
                   "Mean C/N0 by azimuth and elevation over the campaign; north up, the zenith at the centre. Empty "
                   "cells saw no satellite.");

@@ -134,6 +134,33 @@ std::string Cn0Colour(double cn0)
     return text;
 }
 
+// The receiver's interference events as bands from top to bottom at x(seconds), each with its kind
+// and level to hover over and, where it is wide enough, its kind written at its top.
+template <class Map>
+std::string InterferenceBands(const QJsonObject& receiver, double top, double bottom, Map x, double endS, bool& any)
+{
+    std::string out;
+    for (const QJsonValue entry : ArrayAt(receiver, {"interference", "events"})) {
+        const QJsonObject event = entry.toObject();
+        const auto start = NumberAt(event, {"start_s"});
+        if (!start || !std::isfinite(*start))
+            continue;
+        const auto end = NumberAt(event, {"end_s"});
+        const std::string kind = TextAt(event, {"kind"}), level = TextAt(event, {"level"});
+        const std::string when =
+            end ? Fixed(*start, 1) + "\u2013" + Fixed(*end, 1) + " s" : "from " + Fixed(*start, 1) + " s on";
+        const double left = x(*start), width = std::max(1.5, x(end.value_or(endS)) - left);
+        out += "<rect x=\"" + Px(left) + "\" y=\"" + Px(top) + "\" width=\"" + Px(width) + "\" height=\"" +
+               Px(bottom - top) + "\" fill=\"" +
+               (level == "critical" ? PlotColour::kInterferenceCritical : PlotColour::kInterferenceWarning) +
+               "\" fill-opacity=\"0.45\"><title>" + HtmlEscaped(kind + " " + level + ", " + when) + "</title></rect>";
+        if (width >= 48)
+            out += Text(left + 3, top + 10, kind, "start", " class=\"unit\"");
+        any = true;
+    }
+    return out;
+}
+
 } // namespace
 
 PlotScales CommonScales(const std::vector<ResultsFile>& files)
@@ -300,7 +327,9 @@ std::string Cn0Plot(const QJsonObject& receiver, const PlotScales& scales)
     const auto x = [&](double t) { return left + std::clamp(t / scales.timeMaxS, 0.0, 1.0) * (right - left); };
     const auto y = [&](double c) { return bottom - std::clamp((c - low) / (high - low), 0.0, 1.0) * (bottom - top); };
 
-    std::string out = Open(kHeight, "top-4 C/N0 over the campaign's seconds with the resets");
+    std::string out = Open(kHeight, "top-4 C/N0 over the campaign's seconds with the resets and interference events");
+    bool anyEvent = false;
+    out += InterferenceBands(receiver, top, bottom, x, scales.timeMaxS, anyEvent);
     out += ValueAxis(low, high, left, right, y, "dB-Hz");
     const double step = NiceStep(scales.timeMaxS, 4);
     for (const double t : Ticks(0, scales.timeMaxS, step))
@@ -330,11 +359,19 @@ std::string Cn0Plot(const QJsonObject& receiver, const PlotScales& scales)
         out += NoData(kHeight - 20, "no C/N0 figures");
 
     const double legendY = kHeight - 4;
-    out += Line(60, legendY - 4, 84, legendY - 4, PlotColour::kCn0, " stroke-width=\"2\"");
-    out += Text(88, legendY, "top-4 C/N0", "start");
+    out += Line(40, legendY - 4, 58, legendY - 4, PlotColour::kCn0, " stroke-width=\"2\"");
+    out += Text(62, legendY, "top-4 C/N0", "start");
     out +=
-        Line(200, legendY - 4, 224, legendY - 4, PlotColour::kReset, " stroke-width=\"1.5\" stroke-dasharray=\"3 2\"");
-    out += Text(228, legendY, "reset", "start");
+        Line(132, legendY - 4, 150, legendY - 4, PlotColour::kReset, " stroke-width=\"1.5\" stroke-dasharray=\"3 2\"");
+    out += Text(154, legendY, "reset", "start");
+    if (anyEvent) {
+        const auto swatch = [&](double at, const char* colour, std::string_view label) {
+            return "<rect x=\"" + Px(at) + "\" y=\"" + Px(legendY - 9) + "\" width=\"12\" height=\"10\" fill=\"" +
+                   colour + "\" fill-opacity=\"0.45\"/>" + Text(at + 16, legendY, label, "start");
+        };
+        out += swatch(196, PlotColour::kInterferenceWarning, "warning");
+        out += swatch(266, PlotColour::kInterferenceCritical, "critical");
+    }
     return out + "</svg>";
 }
 

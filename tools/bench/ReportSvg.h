@@ -27,7 +27,8 @@ std::string TtffPlot(const QJsonObject& receiver, const std::vector<std::string>
 // equal scales.
 std::string DeviationPlot(const QJsonObject& receiver, const PlotScales& scales);
 
-// The top-4 C/N0 over the campaign's seconds, the resets as vertical lines.
+// The top-4 C/N0 over the campaign's seconds, the resets as vertical lines and the interference
+// events as bands behind them, coloured by level (an event still open runs to the axis' end).
 std::string Cn0Plot(const QJsonObject& receiver, const PlotScales& scales);
 
 // C/N0 by azimuth and elevation cell: north up, azimuth clockwise, the zenith at the centre.
@@ -42,5 +43,7 @@ inline constexpr const char* kCep50 = "#2ca02c";
 inline constexpr const char* kCep95 = "#ff7f0e";
 inline constexpr const char* kCn0 = "#9467bd";
 inline constexpr const char* kReset = "#d62728";
+inline constexpr const char* kInterferenceWarning = "#f6c343";
+inline constexpr const char* kInterferenceCritical = "#e0533d";
 inline constexpr const char* kSkyEmpty = "#e6e6e6";
 } // namespace PlotColour

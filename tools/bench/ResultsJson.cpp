@@ -4,6 +4,7 @@
 
 #include "gps/stats/Geodesy.h"
 #include "platform/core/CodePage.h"
+#include "tools/InterferenceJson.h"
 #include "tools/RecordJson.h"
 #include "tools/StatisticsJson.h"
 
@@ -265,6 +266,8 @@ void AppendReceiver(std::string& out, const CampaignSettings& campaign, const Re
     }
     out += "},";
     AppendSatellites(out, track);
+    out += ',';
+    AppendInterferenceJson(out, track.Interference(), track.InterferenceStartS());
     out += R"(,"problems":[)";
     first = true;
     for (const BenchProblem& problem : r.problems) {

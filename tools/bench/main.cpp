@@ -30,7 +30,7 @@ int Analyze(const std::vector<std::string>& args)
         std::cout << kBenchUsage;
         return 0;
     }
-    CampaignReplay replay;
+    CampaignReplay replay(options->interference);
     if (!replay.Load(options->recordings, options->reference, error)) {
         std::cerr << "satlook-bench analyze: " << PrintableText(error, 1000) << '\n';
         return 1;

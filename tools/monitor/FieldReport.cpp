@@ -2,6 +2,7 @@
 
 #include "gps/receiver/FixReading.h"
 #include "gps/sky/NmeaDecoder.h"
+#include "tools/InterferenceJson.h"
 #include "tools/RecordJson.h"
 #include "tools/StatisticsJson.h"
 
@@ -54,11 +55,27 @@ void FieldReport::PortClosed(std::uint32_t tick)
     m_statistics.Interrupt(tick);
 }
 
-void FieldReport::ReaderStopped()
+std::vector<std::string> FieldReport::ReaderStopped()
 {
     std::lock_guard lock(m_mutex);
+    std::vector<std::string> lines;
     if (const auto epoch = m_epochs.Flush())
-        m_statistics.AddEpoch(*epoch);
+        Epoch(*epoch, lines);
+    return lines;
+}
+
+void FieldReport::Epoch(const FieldEpoch& epoch, std::vector<std::string>& lines)
+{
+    m_statistics.AddEpoch(epoch);
+    if (!m_firstEpochTick)
+        m_firstEpochTick = epoch.tickMs;
+    for (const InterferenceWatch::EventChange& change : m_watch.Epoch(epoch, m_epochs.Sky()))
+        AppendInterferenceChangeJson(lines.emplace_back(), change, FirstEpochSeconds());
+}
+
+double FieldReport::FirstEpochSeconds() const
+{
+    return m_runStart && m_firstEpochTick ? Since(*m_runStart, *m_firstEpochTick) / 1000.0 : 0.0;
 }
 
 void FieldReport::ColdStartSent(std::uint32_t tick)
@@ -78,6 +95,7 @@ void FieldReport::ColdStartRequested(std::uint32_t tick)
     m_beforeColdStart = Wait{m_firstFix, m_waitAfter};
     m_firstFix.Begin(tick, true);
     m_waitAfter = After::ColdStart;
+    m_watch.Restart();
 }
 
 void FieldReport::ColdStartFailed()
@@ -89,12 +107,13 @@ void FieldReport::ColdStartFailed()
     }
 }
 
-std::optional<FieldReport::Fix> FieldReport::Line(const ReceivedLine& line, std::uint32_t tick)
+FieldReport::LineOutcome FieldReport::Line(const ReceivedLine& line, std::uint32_t tick)
 {
     std::lock_guard lock(m_mutex);
+    LineOutcome outcome;
     m_bAllSystems = line.allSystems;
     if (const auto closed = m_epochs.Line(line, tick))
-        m_statistics.AddEpoch(*closed);
+        Epoch(*closed, outcome.interference);
     ++m_lines;
     if (line.code != kCodeNone)
         ++m_decoded;
@@ -103,20 +122,20 @@ std::optional<FieldReport::Fix> FieldReport::Line(const ReceivedLine& line, std:
         SignalEpoch();
     const std::u16string_view text = sentence.Text();
     if (text.empty() || text[0] != u'$')
-        return std::nullopt;
+        return outcome;
     if (!sentence.ChecksumValid()) {
         ++m_checksumFailures;
-        return std::nullopt;
+        return outcome;
     }
     const auto reading = ReadFix(sentence);
     if (!reading)
-        return std::nullopt;
+        return outcome;
     FixState(reading->fix, tick);
     m_mostUsed = std::max(m_mostUsed, reading->used);
     const auto since = m_firstFix.WaitingSince();
-    if (!since || !m_firstFix.Observe(reading->fix))
-        return std::nullopt;
-    return Fix{Since(static_cast<std::uint32_t>(*since), tick), m_waitAfter};
+    if (since && m_firstFix.Observe(reading->fix))
+        outcome.fix = Fix{Since(static_cast<std::uint32_t>(*since), tick), m_waitAfter};
+    return outcome;
 }
 
 void FieldReport::SignalEpoch()
@@ -192,6 +211,8 @@ std::string FieldReport::SummaryJson(std::uint32_t tick, bool partial) const
     AppendFixJson(json, m_statistics, tick);
     json += ',';
     AppendSignalsJson(json, m_statistics);
+    json += ',';
+    AppendInterferenceJson(json, m_watch, FirstEpochSeconds());
     return json + "}";
 }
 

@@ -5,22 +5,28 @@
 #include "gps/sky/GpsData.h"
 #include "gps/stats/FieldEpochSource.h"
 #include "gps/stats/FieldStatistics.h"
+#include "gps/stats/InterferenceWatch.h"
 
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The field figures of one monitor run: the time to first fix after the port opened and after each
 // cold start, and the summary of the run. Lines come from the reader thread with their arrival
 // tick, the port and cold-start events from the monitor's own thread. The signal figures come from
-// the satellites in view of every talker that the reader keeps in either decoding mode.
+// the satellites in view of every talker that the reader keeps in either decoding mode. Every
+// closed epoch also goes to an interference watch, with those satellites.
 class FieldReport {
 public:
     // Accuracy is taken against `reference` when given, else against the mean of the fixes. Once lines
     // come decoded in the all-systems mode, the summary adds the signal figure of each satellite system.
-    explicit FieldReport(std::optional<GeoPoint> reference = std::nullopt) : m_statistics(std::move(reference)) {}
+    explicit FieldReport(std::optional<GeoPoint> reference = std::nullopt,
+                         const InterferenceThresholds& interference = {})
+        : m_statistics(std::move(reference)), m_watch(interference)
+    {}
 
     enum class After { Start, ColdStart };
     struct Fix {
@@ -37,21 +43,32 @@ public:
     void ColdStartSent(std::uint32_t tick);
     // The cold-start command was asked for at tick and is being written: lines that arrive before
     // its outcome is heard already count as after it. ColdStartSent then moves the wait's start to
-    // when the write ended; ColdStartFailed takes back the wait that ran before.
+    // when the write ended; ColdStartFailed takes back the wait that ran before. The interference
+    // watch takes the next fix and clock as an acquisition.
     void ColdStartRequested(std::uint32_t tick);
     void ColdStartFailed();
-    // One received line as the reader left it. Returns the time to first fix when this line is the
-    // first to carry a fix since the wait began.
-    std::optional<Fix> Line(const ReceivedLine& line, std::uint32_t tick);
+    // What a line gave the report's output: the interference watch's events that the epoch it closed
+    // opened, changed or closed ({"interference":...} lines, in order), and the time to first fix
+    // when it is the first line to carry a fix since the wait began.
+    struct LineOutcome {
+        std::vector<std::string> interference;
+        std::optional<Fix> fix;
+    };
+    // One received line as the reader left it.
+    LineOutcome Line(const ReceivedLine& line, std::uint32_t tick);
 
-    // The reader stopped: the epoch still open counts.
-    void ReaderStopped();
+    // The reader stopped: the epoch still open counts. Returns its {"interference":...} lines.
+    std::vector<std::string> ReaderStopped();
     // {"msg":"summary",...} for the run up to `tick`; `partial` for one printed during the run.
     std::string SummaryJson(std::uint32_t tick, bool partial = false) const;
     // {"msg":"fix","ttff_ms":N,"after":"start"|"cold-start"}
     static std::string FixJson(const Fix& fix);
 
 private:
+    // A closed epoch to the statistics and the watch; the watch's changes as lines onto `lines`.
+    void Epoch(const FieldEpoch& epoch, std::vector<std::string>& lines);
+    // The run's seconds at the watch's first epoch.
+    double FirstEpochSeconds() const;
     void FixState(bool fix, std::uint32_t tick);
     // At an RMC: the mean of the four strongest signals in view, overall and per system.
     void SignalEpoch();
@@ -83,4 +100,6 @@ private:
     SignalFigure m_strongest;
     SignalFigure m_strongestBySystem[kGnssSystemCount];
     FieldStatistics m_statistics;
+    InterferenceWatch m_watch;
+    std::optional<std::uint32_t> m_firstEpochTick;
 };

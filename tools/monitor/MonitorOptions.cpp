@@ -2,6 +2,7 @@
 
 #include "gps/stats/GeoPointText.h"
 #include "tools/CommandLine.h"
+#include "tools/InterferenceOption.h"
 #include "tools/PortPins.h"
 
 namespace {
@@ -55,6 +56,11 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
                  return "--reference takes LAT,LON or LAT,LON,ALT: degrees -90 to 90 and -180 to 180, metres";
              options.report = true;
              return {};
+         }},
+        {"--interference",
+         [&](const std::string& value) -> std::string {
+             options.report = true;
+             return ReadInterferenceOption(value, options.interference);
          }},
         {"--record",
          [&](const std::string& value) -> std::string {

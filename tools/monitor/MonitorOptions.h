@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gps/stats/FieldStatistics.h"
+#include "gps/stats/InterferenceThresholds.h"
 #include "tools/PortPins.h"
 
 #include <cstdint>
@@ -20,7 +21,8 @@ struct MonitorOptions {
     bool report = false;
     std::optional<double> reportEvery; // seconds between summaries during the run
     std::optional<GeoPoint> reference; // where the receiver truly stands, for the accuracy figures
-    std::string record;                // file for the received bytes, none when empty
+    InterferenceThresholds interference;
+    std::string record; // file for the received bytes, none when empty
     bool allSystems = false;
     std::optional<double> seconds; // run until a signal when absent
     PortPins pins;
@@ -29,8 +31,9 @@ struct MonitorOptions {
 
 inline constexpr const char* kMonitorUsage =
     "usage: satlook-monitor [--baud N] [--demo] [--all-systems] [--cold-start] [--cold-start-after S]\n"
-    "                       [--report] [--report-every S] [--reference LAT,LON[,ALT]] [--record FILE]\n"
-    "                       [--seconds S] [--map COMn:=PATH]... PORT\n"
+    "                       [--report] [--report-every S] [--reference LAT,LON[,ALT]]\n"
+    "                       [--interference NAME=VALUE]... [--record FILE] [--seconds S]\n"
+    "                       [--map COMn:=PATH]... PORT\n"
     "Opens PORT as the Setup page does, runs the reader and prints every message it posts as one JSON\n"
     "object per line. PORT is a port name (COM1: to COM9:), a device path or a network source:\n"
     "tcp://HOST:PORT or gpsd://HOST[:PORT][/DEVICE].\n"
@@ -39,11 +42,14 @@ inline constexpr const char* kMonitorUsage =
     "  --all-systems         decode every satellite system's talkers; records add gnssSatellites\n"
     "  --cold-start          send the cold-start command once the port is open\n"
     "  --cold-start-after S  send the cold-start command S seconds after the port opened\n"
-    "  --report              add the time to first fix after the start and each cold start, and a\n"
-    "                        summary of the run at the end: accuracy, fix and signal figures\n"
+    "  --report              add the time to first fix after the start and each cold start, a line\n"
+    "                        whenever an interference event opens, changes level or closes, and a\n"
+    "                        summary of the run at the end: accuracy, fix, signal and interference\n"
     "  --report-every S      also print the summary every S seconds during the run (implies --report)\n"
     "  --reference LAT,LON[,ALT]  take accuracy against this place instead of the mean of the fixes:\n"
     "                        decimal degrees, altitude in metres as GGA gives it (implies --report)\n"
+    "  --interference NAME=VALUE  set a threshold of the interference watch, e.g. drop_warning=8;\n"
+    "                        may be repeated (implies --report)\n"
     "  --record FILE         keep every received byte in FILE, as it arrived\n"
     "  --seconds S           end after S seconds (default: run until SIGINT or SIGTERM)\n"
     "  --map COMn:=PATH      pin a port name to a path or network source for this run; may be repeated\n"

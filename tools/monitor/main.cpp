@@ -21,7 +21,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <iostream>
+#include <mutex>
 #include <optional>
 
 #include <unistd.h>
@@ -32,9 +34,9 @@ constexpr int kBufferSize = 1024;
 constexpr auto kWaitStep = std::chrono::milliseconds(100);
 // How long the end of a run waits for standard output to take the last lines.
 constexpr auto kOutputFinishWait = std::chrono::milliseconds(200);
-// The monitor's own message, queued behind the reader's: a first fix (wParam the time to it in
-// milliseconds, lParam the FieldReport::After it followed).
-constexpr std::uint32_t kMsgFix = 0x8000;
+// The monitor's own message, queued behind the reader's: the field report's next line waits to be
+// printed (a first fix or an interference event).
+constexpr std::uint32_t kMsgReportLine = 0x8000;
 
 class Monitor : private CGPSReadObserver {
 public:
@@ -43,7 +45,7 @@ public:
           m_deadline(options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                           std::chrono::duration<double>(*options.seconds))
                                      : Clock::time_point::max()),
-          m_report(options.reference), m_session(SessionSettings(), &m_queue)
+          m_report(options.reference, options.interference), m_session(SessionSettings(), &m_queue)
     {}
 
     int Run()
@@ -168,7 +170,8 @@ private:
         case Kind::ReadFailed: std::cerr << "satlook-monitor: " << event.text << '\n'; break;
         case Kind::Restarted: PrintLine(R"({"msg":"restart"})"); break;
         case Kind::Closed:
-            m_report.ReaderStopped();
+            for (std::string& json : m_report.ReaderStopped())
+                PrintLine(std::move(json));
             m_report.PortClosed(event.tick);
             break;
         case Kind::CommandSent:
@@ -201,8 +204,30 @@ private:
     {
         if (!m_options.report)
             return;
-        if (const auto fix = m_report.Line(line, tick))
-            m_queue.Post(kMsgFix, fix->ttffMs, static_cast<std::intptr_t>(fix->after));
+        FieldReport::LineOutcome outcome = m_report.Line(line, tick);
+        for (std::string& json : outcome.interference)
+            PostReportLine(std::move(json));
+        if (outcome.fix)
+            PostReportLine(FieldReport::FixJson(*outcome.fix));
+    }
+
+    // On the reader thread: the line is printed in its turn among the reader's messages.
+    void PostReportLine(std::string json)
+    {
+        {
+            std::lock_guard lock(m_reportLinesMutex);
+            m_reportLines.push_back(std::move(json));
+        }
+        m_queue.Post(kMsgReportLine, 0, 0);
+    }
+
+    // The report line that a kMsgReportLine stands for: they are queued in the same order.
+    std::string TakeReportLine()
+    {
+        std::lock_guard lock(m_reportLinesMutex);
+        std::string json = std::move(m_reportLines.front());
+        m_reportLines.pop_front();
+        return json;
     }
 
     void PrintLine(std::string json) { m_out.Print(std::move(json)); }
@@ -225,9 +250,8 @@ private:
             PrintLine(R"({"msg":"silent"})");
             return;
         }
-        if (message.message == kMsgFix) {
-            PrintLine(FieldReport::FixJson(
-                {static_cast<std::uint32_t>(message.wParam), static_cast<FieldReport::After>(message.lParam)}));
+        if (message.message == kMsgReportLine) {
+            PrintLine(TakeReportLine());
             return;
         }
         if (message.message != WM_GPS_NOTIFY)
@@ -245,6 +269,8 @@ private:
     const Clock::time_point m_deadline;
     MessageQueue m_queue;
     FieldReport m_report;
+    std::mutex m_reportLinesMutex;
+    std::deque<std::string> m_reportLines; // posted by the reader thread, one kMsgReportLine each
     Recording m_recording;
     OutputLines m_out{STDOUT_FILENO};
     bool m_opened = false;     // the port opened at least once

@@ -10,6 +10,7 @@
 #include "ui/ResourceIds.h"
 #include "ui/field/FieldPictures.h"
 #include "ui/field/FieldReference.h"
+#include "ui/field/InterferencePictures.h"
 
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -93,10 +94,17 @@ void CFieldPpg::AddEpoch(const FieldEpoch& epoch)
     m_bChanged = true;
 }
 
+void CFieldPpg::AddInterference(int run, std::uint32_t tickMs, const InterferenceReading& reading)
+{
+    m_interference.Add(run, tickMs, reading);
+    m_bChanged = true;
+}
+
 void CFieldPpg::Reset()
 {
     m_statistics.Reset();
     m_signals.Clear();
+    m_interference.Clear();
     m_bChanged = true;
     Refresh();
 }
@@ -133,6 +141,7 @@ void CFieldPpg::OnDestroy()
 {
     m_imgDeviation = QImage();
     m_imgSignal = QImage();
+    m_imgInterference = QImage();
 }
 
 void CFieldPpg::DoDataExchange(DataExchange& dx)
@@ -161,10 +170,16 @@ void CFieldPpg::PlacePictures()
     const PictureUnits units = PictureUnitsFor(ScreenSize());
     const QRect deviation = MapDialogRect(units.deviation);
     const int side = std::min(deviation.width(), deviation.height());
-    const QRect before = m_rcDeviation.united(m_rcSignal);
+    const QRect before = m_rcDeviation.united(m_rcSignal).united(m_rcInterference);
     m_rcDeviation = QRect(deviation.left() + (deviation.width() - side) / 2, deviation.top(), side, side);
     m_rcSignal = MapDialogRect(units.signal);
-    update(before.united(m_rcDeviation).united(m_rcSignal));
+    // The watch takes the page's width below the controls and both pictures, inside the margin
+    // the controls keep on the left.
+    const QRect margin = MapDialogRect({4, 3, 0, 0});
+    const int top = std::max({childrenRect().bottom(), m_rcDeviation.bottom(), m_rcSignal.bottom()}) + margin.y();
+    const QRect watch(QPoint(margin.x(), top), QPoint(width() - 1 - margin.x(), height() - 1 - margin.y()));
+    m_rcInterference = watch.isValid() ? watch : QRect();
+    update(before.united(m_rcDeviation).united(m_rcSignal).united(m_rcInterference));
 }
 
 QSize CFieldPpg::PictureExtent() const
@@ -243,7 +258,13 @@ void CFieldPpg::RedrawPictures(const std::optional<AccuracyFigures>& accuracy)
     DrawDeviationPicture(m_imgDeviation, m_rcDeviation.width(), m_statistics.RecentOffsets(kPlottedFixes), accuracy,
                          scale);
     DrawSignalPicture(m_imgSignal, m_rcSignal.size(), m_signals.Entries(), m_bAllSystems, scale);
-    update(m_rcDeviation.united(m_rcSignal));
+    if (m_rcInterference.isEmpty()) {
+        m_imgInterference = QImage();
+    } else {
+        FitSurface(m_imgInterference, m_rcInterference.size());
+        DrawInterferencePicture(m_imgInterference, m_rcInterference.size(), m_interference, scale);
+    }
+    update(m_rcDeviation.united(m_rcSignal).united(m_rcInterference));
 }
 
 void CFieldPpg::OnPaint(QPainter& painter)
@@ -252,6 +273,8 @@ void CFieldPpg::OnPaint(QPainter& painter)
         painter.drawImage(m_rcDeviation.topLeft(), m_imgDeviation);
     if (!m_imgSignal.isNull())
         painter.drawImage(m_rcSignal.topLeft(), m_imgSignal);
+    if (!m_imgInterference.isNull())
+        painter.drawImage(m_rcInterference.topLeft(), m_imgInterference);
 }
 
 void CFieldPpg::OnCommand(int id)

@@ -3,6 +3,7 @@
 #include "gps/receiver/FirstFixTracker.h"
 #include "gps/stats/FieldStatistics.h"
 #include "platform/ui/PropertyPage.h"
+#include "ui/field/InterferenceHistory.h"
 #include "ui/field/SignalHistory.h"
 
 #include <QImage>
@@ -15,6 +16,8 @@
 // The Field page: how accurate, how steady and how strong the receiver is over this run. It keeps
 // the run's statistics, fed one epoch at a time, the time to first fix since the link started or
 // the last cold start, and the reference the accuracy is measured against (kept in the settings).
+// Below its controls, in the room the page has left, it shows the interference watch: each band's
+// state, the C/N0 change against the baselines over time with the events shaded, and the events.
 // Its figures and pictures are brought up to date only while it is shown, at most once a second:
 // a hidden page costs only the statistics.
 class CFieldPpg : public platform::ui::CPropertyPage {
@@ -38,8 +41,10 @@ public:
     void LinkStopped(std::uint32_t tickMs);
     // The signal line is drawn in the mode of the latest epoch: per system in the all-systems mode.
     void AddEpoch(const FieldEpoch& epoch);
+    // The interference watch's reading of the epoch at tickMs, from the watch of run `run`.
+    void AddInterference(int run, std::uint32_t tickMs, const InterferenceReading& reading);
 
-    // Starts the statistics and the signal line again, keeping the reference.
+    // Starts the statistics, the signal line and the watch's history again, keeping the reference.
     void Reset();
     // Measures against this reference from now on and keeps it in the settings. False, with
     // nothing changed, when the settings could not be written.
@@ -47,6 +52,7 @@ public:
 
     const FieldStatistics& Statistics() const { return m_statistics; }
     const SignalHistory& Signals() const { return m_signals; }
+    const InterferenceHistory& Interference() const { return m_interference; }
     // The time to first fix of the latest start, once the fix came.
     std::optional<std::uint32_t> TimeToFirstFix() const { return m_ttffMs; }
 
@@ -55,6 +61,9 @@ public:
     const QImage& SignalBuffer() const { return m_imgSignal; }
     QRect DeviationRect() const { return m_rcDeviation; }
     QRect SignalRect() const { return m_rcSignal; }
+    // Empty where the page leaves no room below its controls.
+    const QImage& InterferenceBuffer() const { return m_imgInterference; }
+    QRect InterferenceRect() const { return m_rcInterference; }
     QSize PictureExtent() const override;
 
 protected:
@@ -81,6 +90,7 @@ private:
 
     FieldStatistics m_statistics;
     SignalHistory m_signals;
+    InterferenceHistory m_interference;
     bool m_bAllSystems = false; // the latest epoch's mode
     bool m_bChanged = true;     // something new to show since the last refresh
 
@@ -93,4 +103,6 @@ private:
     QRect m_rcDeviation;
     QImage m_imgSignal;
     QRect m_rcSignal;
+    QImage m_imgInterference;
+    QRect m_rcInterference;
 };

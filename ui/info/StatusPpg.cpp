@@ -3,6 +3,7 @@
 #include "gps/receiver/GPSReadThread.h"
 #include "gps/sky/InfoTexts.h"
 #include "gps/sky/NmeaDecoder.h"
+#include "gps/stats/InterferenceText.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Relayout.h"
 #include "platform/ui/ResourceModule.h"
@@ -12,12 +13,15 @@
 #include "ui/info/AllSystemsView.h"
 #include "ui/info/SatelliteView.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 using namespace platform::ui;
 using namespace resource_ids;
@@ -33,6 +37,9 @@ int OrientationOf(QSize screen)
     }
     return 0;
 }
+
+// Room around the strip's text, in page pixels at zoom 1.
+constexpr int kStripPadding = 2;
 
 } // namespace
 
@@ -318,6 +325,45 @@ void CStatusPpg::ClearRecord()
     SetAltitude({});
     SetPdop({});
     DrawSatellites(nullptr);
+    ShowInterference({});
+}
+
+void CStatusPpg::ShowInterference(std::span<const InterferenceEvent> open)
+{
+    std::vector<const InterferenceEvent*> events;
+    for (const InterferenceEvent& event : open)
+        events.push_back(&event);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const InterferenceEvent* a, const InterferenceEvent* b) { return a->level > b->level; });
+    QStringList lines;
+    InterferenceLevel level = InterferenceLevel::Clear;
+    for (const InterferenceEvent* event : events) {
+        lines.push_back(QString::fromStdString(InterferenceHeadline(*event)));
+        level = std::max(level, event->level);
+    }
+    QString text = lines.join(u'\n');
+    if (text == m_strInterference && level == m_interferenceLevel)
+        return;
+    const QRect before = InterferenceStripRect();
+    m_strInterference = std::move(text);
+    m_interferenceLevel = level;
+    update(before.united(InterferenceStripRect()));
+}
+
+QString CStatusPpg::InterferenceStripText() const
+{
+    return m_bAllSystems ? m_strInterference : QString();
+}
+
+QRect CStatusPpg::InterferenceStripRect() const
+{
+    if (InterferenceStripText().isEmpty())
+        return {};
+    const int padding = static_cast<int>(kStripPadding * Zoom());
+    const QRect text = QFontMetrics(font()).boundingRect(QRect(0, 0, width() - 2 * padding, height()), Qt::TextWordWrap,
+                                                         m_strInterference);
+    const int stripHeight = std::min(height(), text.height() + 2 * padding);
+    return {0, height() - stripHeight, width(), stripHeight};
 }
 
 void CStatusPpg::SetReader(CGPSReadThread* reader)
@@ -328,7 +374,9 @@ void CStatusPpg::SetReader(CGPSReadThread* reader)
     const bool allSystems = reader->TakeSnapshot(0).allSystems;
     if (allSystems == m_bAllSystems)
         return;
+    const QRect strip = InterferenceStripRect();
     m_bAllSystems = allSystems;
+    update(strip.united(InterferenceStripRect()));
     RedrawFromReader();
 }
 
@@ -375,6 +423,14 @@ void CStatusPpg::OnPaint(QPainter& painter)
         painter.drawImage(QRectF(m_rcSky), m_imgSky, QRectF(QPoint(0, 0), m_sizeSkyDevice));
     if (!m_imgBars.isNull())
         painter.drawImage(QRectF(m_rcBars), m_imgBars, QRectF(QPoint(0, 0), m_sizeBarsDevice));
+    if (const QRect strip = InterferenceStripRect(); !strip.isEmpty()) {
+        const bool critical = m_interferenceLevel == InterferenceLevel::Critical;
+        painter.fillRect(strip, critical ? QColor(0xC0, 0x00, 0x00) : QColor(0xFF, 0xC0, 0x40));
+        painter.setPen(critical ? Qt::white : Qt::black);
+        painter.setFont(font());
+        const int padding = static_cast<int>(kStripPadding * Zoom());
+        painter.drawText(strip.adjusted(padding, padding, -padding, -padding), Qt::TextWordWrap, m_strInterference);
+    }
 }
 
 QSize CStatusPpg::PictureExtent() const

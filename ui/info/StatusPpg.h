@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gps/sky/GpsData.h"
+#include "gps/stats/InterferenceEvent.h"
 #include "platform/ui/PropertyPage.h"
 #include "ui/info/SatelliteView.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
 class CGPSReadThread;
@@ -52,6 +54,15 @@ public:
     // Redraw both pictures from the record, from the list the page's mode shows, or empty with null.
     // Satellites that the pictures show already, in the same layout, are not drawn again.
     void DrawSatellites(const GpsData* data);
+
+    // The interference watch's events open at the latest epoch. In the all-systems mode a strip
+    // across the page's foot names each, the most severe first ("Jamming suspected on L1: −14 dB-Hz
+    // on 18 of 20 signals"), amber for a warning, red when critical; with none open, or in the
+    // default mode, nothing is drawn.
+    void ShowInterference(std::span<const InterferenceEvent> open);
+    // The strip's text and where it stands on the page; empty where nothing is drawn.
+    QString InterferenceStripText() const;
+    QRect InterferenceStripRect() const;
 
     QSize PictureExtent() const override;
 
@@ -122,6 +133,9 @@ private:
     bool m_bShowsDrawnSatellites = false;
     SatelliteInfo m_drawnTable[std::extent_v<decltype(GpsData::satellites)>];
     GnssSatelliteList m_drawnList;
+
+    QString m_strInterference; // one line an open event, the most severe first
+    InterferenceLevel m_interferenceLevel = InterferenceLevel::Clear;
 
     CGPSReadThread* m_pGpsThread = nullptr;
     int m_nOrientation; // +1 portrait, -1 landscape, 0 square, as seen last

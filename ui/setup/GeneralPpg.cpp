@@ -196,7 +196,7 @@ void CGeneralPpg::StartGps()
     settings.logHistory = LogView::kHistoryChars;
     // A device that does not open is the user's to try again; a server is tried again quietly.
     settings.userRetriesDevices = true;
-    settings.observer = m_fieldFeed.Started(m_pFieldPage, platform::GetTickCount32());
+    settings.observer = m_fieldFeed.Started(m_pFieldPage, settings.allSystems, platform::GetTickCount32());
     // The session opens the port off the window's thread once the one before has closed: the
     // window keeps painting and Stop works while it waits.
     m_bFirstOpening = true;
@@ -313,7 +313,7 @@ void CGeneralPpg::StopReceiver()
 void CGeneralPpg::OnSessionClosed(std::intptr_t id)
 {
     // The ended session's last epochs and the stop reach the Field page.
-    m_fieldFeed.Stopped(m_pFieldPage);
+    m_fieldFeed.Stopped(m_pFieldPage, m_pStatusPage);
     m_link.TakeClosed(id);
     if (m_bSearchAfterClose && !m_link.IsClosing()) {
         m_bSearchAfterClose = false;
@@ -356,6 +356,7 @@ void CGeneralPpg::OnColdStartOutcome(const ReceiverSession::Event& event)
     if (event.tag != kColdStartTag)
         return;
     if (event.kind == EventKind::CommandSent) {
+        m_fieldFeed.ColdStartSent();
         if (m_pFieldPage)
             m_pFieldPage->ColdStartSent(event.tick);
         return;
@@ -378,7 +379,7 @@ void CGeneralPpg::OnGpsNotify(std::uintptr_t code)
         return; // a stopped reader's report
     const bool decoded = code >= kCodeGga && code <= kCodeRmc;
     if (decoded)
-        m_fieldFeed.Pass(m_pFieldPage);
+        m_fieldFeed.Pass(m_pFieldPage, m_pStatusPage);
     // Copies taken under the reader's lock; the page shows them after letting go. A received line
     // (code 0), the most frequent notification, needs the log only, and a hidden log not even
     // that: it is read from the reader when the page is shown.

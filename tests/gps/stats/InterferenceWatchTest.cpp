@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gps/stats/InterferenceReading.h"
 #include "gps/stats/InterferenceWatch.h"
 
 namespace {
@@ -81,14 +82,14 @@ struct WatchedRun {
     std::vector<int> changeSeconds;
 };
 
-// 150 seconds, disturbed from second 60 for `seconds`.
-WatchedRun Watch(const Disturbance& disturb)
+// Disturbed from second 60 for `seconds`, then a minute undisturbed.
+WatchedRun Watch(const Disturbance& disturb, int seconds = 30)
 {
     InterferenceWatch watch;
     WatchedRun run;
-    for (int t = 0; t < 150; ++t) {
+    for (int t = 0; t < 120 + seconds; ++t) {
         Epoch e = Steady(t);
-        if (t >= 60 && t < 90)
+        if (t >= 60 && t < 60 + seconds)
             disturb(t - 60, e);
         for (const auto& change : watch.Epoch(e.fix, e.sky)) {
             run.changes.push_back(change);
@@ -179,6 +180,53 @@ TEST_P(EachCueAlone, OpensItsEventWithinTenSeconds)
     EXPECT_LE(run.changeSeconds.front(), 70);
     ASSERT_TRUE(first.startUtc);
     EXPECT_NEAR(*first.startUtc - first.startSeconds, kStartUtc, c.cue == kCueTimeJump ? 3 : 0);
+}
+
+// What a page is handed of each epoch: the median change of each band and the event open then.
+TEST(InterferenceReading, HoldsEachBandsChangeAndTheOpenEvent)
+{
+    InterferenceWatch watch;
+    const auto read = [&](int t, bool jammed) {
+        Epoch e = Steady(t);
+        if (jammed)
+            for (GnssSatellite& s : e.sky.entries)
+                ShiftCn0(s, -12, 1);
+        const auto changes = watch.Epoch(e.fix, e.sky);
+        return ReadInterference(watch, changes);
+    };
+    constexpr int kL1 = static_cast<int>(FrequencyBand::L1), kL5 = static_cast<int>(FrequencyBand::L5);
+    const InterferenceReading first = read(0, false);
+    EXPECT_FALSE(first.bandChanges[kL1]) << "no baselines yet";
+    EXPECT_TRUE(first.open.empty());
+    int t = 1;
+    for (; t < 60; ++t)
+        read(t, false);
+    const InterferenceReading steady = read(t++, false);
+    ASSERT_TRUE(steady.bandChanges[kL1] && steady.bandChanges[kL5]);
+    EXPECT_NEAR(*steady.bandChanges[kL1], 0, 1);
+
+    InterferenceReading jammed;
+    for (const int end = t + 10; t < end; ++t)
+        jammed = read(t, true);
+    ASSERT_TRUE(jammed.bandChanges[kL1] && jammed.bandChanges[kL5]);
+    EXPECT_NEAR(*jammed.bandChanges[kL1], -12, 1);
+    EXPECT_NEAR(*jammed.bandChanges[kL5], 0, 1);
+    EXPECT_EQ(jammed.bandLevels[kL1][0], InterferenceLevel::Critical);
+    EXPECT_EQ(jammed.bandLevels[kL5][0], InterferenceLevel::Clear);
+    EXPECT_EQ(jammed.runSeconds, watch.RunSeconds());
+    ASSERT_EQ(jammed.open.size(), 1u);
+    EXPECT_EQ(jammed.open[0].kind, InterferenceKind::Jamming);
+    EXPECT_FALSE(jammed.open[0].endSeconds);
+
+    std::vector<InterferenceWatch::EventChange> changes;
+    InterferenceReading after;
+    for (const int end = t + 20; t < end; ++t) {
+        after = read(t, false);
+        changes.insert(changes.end(), after.changes.begin(), after.changes.end());
+    }
+    EXPECT_TRUE(after.open.empty());
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back().change, InterferenceWatch::Change::Closed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Watch, EachCueAlone, testing::ValuesIn(kCues),
@@ -316,6 +364,28 @@ TEST(InterferenceWatchFix, ALostFixAndItsReturnBelongToTheEvent)
     ASSERT_TRUE(e.fixLostAfter && e.fixRegainedAfter);
     EXPECT_EQ(e.startSeconds + *e.fixLostAfter, 60);
     EXPECT_EQ(e.startSeconds + *e.fixRegainedAfter, 90);
+}
+
+// Jamming that lasts: signals lost longer than the watch remembers them, or dropped from the list
+// altogether, still hold the event open until they come back.
+TEST(InterferenceWatchFix, JammingLongerThanLostSignalsAreRememberedStaysOneEvent)
+{
+    const Disturbance listedWithoutCn0 = kSkyCases[3].disturb;
+    const Disturbance thenDroppedFromTheList = [&](int t, Epoch& e) {
+        listedWithoutCn0(t, e);
+        if (t >= 40)
+            e.sky.nCount = 0;
+    };
+    for (const Disturbance& disturb : {listedWithoutCn0, thenDroppedFromTheList}) {
+        const WatchedRun run = Watch(disturb, 180);
+        ASSERT_EQ(run.events.size(), 1u);
+        const InterferenceEvent& e = run.events[0];
+        EXPECT_EQ(e.kind, InterferenceKind::Jamming);
+        EXPECT_LE(e.startSeconds, 65);
+        ASSERT_TRUE(e.endSeconds);
+        EXPECT_GE(*e.endSeconds, 240);
+        EXPECT_LE(*e.endSeconds, 255);
+    }
 }
 
 // Acquisition against spoofing: the run starts without a fix (seconds 0 to 59 of each case are

@@ -102,3 +102,72 @@ TEST(FieldPictures, TheSignalHistoryKeepsTheLastMinutesAndABoundedNumberOfEpochs
         fast.Add(i * 20, readings);
     EXPECT_EQ(fast.Entries().size(), SignalHistory::kMaxEntries);
 }
+
+#include "ui/field/InterferencePictures.h"
+
+namespace {
+
+// A reading of the watch at `seconds` of its run: L1 changed by `change`, a jamming event on L1
+// open from second 100 while `jammed`, closed at 130 after.
+InterferenceReading JammingReading(double seconds, double change, bool jammed)
+{
+    InterferenceReading reading;
+    reading.runSeconds = seconds;
+    reading.bandChanges[0] = change;
+    InterferenceEvent event;
+    event.level = InterferenceLevel::Critical;
+    event.startSeconds = 100;
+    event.bands = BandBit(FrequencyBand::L1);
+    event.evidence.medianCn0Change = -14;
+    event.evidence.signalsAffected = 18;
+    event.evidence.signalsJudged = 20;
+    if (jammed) {
+        reading.open.push_back(event);
+        reading.bandLevels[0][0] = InterferenceLevel::Critical;
+    } else if (seconds == 130) {
+        event.endSeconds = 130;
+        reading.changes.push_back({InterferenceWatch::Change::Closed, event});
+    }
+    return reading;
+}
+
+} // namespace
+
+TEST(FieldPictures, TheWatchShadesItsEventsAndListsThem)
+{
+    InterferenceHistory history;
+    for (int t = 0; t < 200; ++t) {
+        const bool jammed = t >= 100 && t < 130;
+        history.Add(1, 1000u * static_cast<std::uint32_t>(t), JammingReading(t, jammed ? -14 : 0, jammed));
+    }
+    ASSERT_EQ(history.Events().size(), 1u);
+    const InterferenceHistory::Event& event = history.Events().front();
+    EXPECT_EQ(event.startTickMs, 100000u);
+    ASSERT_TRUE(event.endTickMs);
+    EXPECT_EQ(*event.endTickMs, 130000u);
+    EXPECT_EQ(history.BandsSeen(), BandBit(FrequencyBand::L1));
+    EXPECT_EQ(BandStateText(FrequencyBand::L1, history.Levels()), "L1 clear");
+    EXPECT_EQ(EventLineText(event.event),
+              QString::fromUtf8("+1:40\u2013+2:10 jamming critical L1: \u221214 dB-Hz on 18 "
+                                "of 20 signals"));
+
+    // 300 pixels for the five minutes: second 100 of 199 stands at pixel 200, 130 at 230.
+    QImage buffer = CreateSurface({301, 200});
+    DrawInterferencePicture(buffer, buffer.size(), history, 1);
+    const QRgb shade = InterferenceShadeColor(InterferenceKind::Jamming, InterferenceLevel::Critical);
+    const QRect plot(0, 20, 301, 100);
+    EXPECT_TRUE(Holds(buffer, shade, QRect(205, plot.top(), 20, plot.height())));
+    EXPECT_FALSE(Holds(buffer, shade, QRect(0, 0, 195, buffer.height())));
+    EXPECT_FALSE(Holds(buffer, shade, QRect(235, 0, 66, buffer.height())));
+    EXPECT_TRUE(Holds(buffer, BandLineColor(FrequencyBand::L1), plot));
+    // The event's line under the plot, in the colour of its level.
+    EXPECT_TRUE(Holds(buffer, InterferenceLevelColor(InterferenceLevel::Critical), QRect(0, 150, 301, 50)));
+
+    // A run that reports no more ends the events it left open, at its last epoch.
+    InterferenceHistory runs;
+    runs.Add(1, 100000, JammingReading(100, -14, true));
+    runs.Add(1, 101000, JammingReading(101, -14, true));
+    runs.Add(2, 105000, JammingReading(0, 0, false));
+    ASSERT_EQ(runs.Events().size(), 1u);
+    EXPECT_EQ(runs.Events().front().endTickMs, 101000u);
+}

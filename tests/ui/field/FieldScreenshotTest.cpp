@@ -1,9 +1,14 @@
 // Shows the Field page after ten minutes of a receiver standing still (3 m of noise, four
 // systems, a reference given a metre off) in a sheet, and saves a PNG of it for people to look at.
-// The phone's picture is taken with QT_SCALE_FACTOR=2 (see CMakeLists.txt).
+// The phone's picture is taken with QT_SCALE_FACTOR=2 (see CMakeLists.txt). Another picture shows
+// the page during a jamming event: the simulator's run, written to a file, read as the reader
+// hands its lines on, one second an epoch.
 #include "NoisyEpochs.h"
+#include "ReceivedLines.h"
 
 #include "app/resources/SatlookResources.h"
+#include "gps/nmea/LineCutter.h"
+#include "gps/stats/FieldEpochQueue.h"
 #include "platform/core/Tick.h"
 #include "platform/ports/UserSettings.h"
 #include "platform/ui/PropertySheet.h"
@@ -13,15 +18,24 @@
 #include "ui/field/FieldReference.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
+#include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
-void SaveFieldScreenshot(QSize screen)
+// Saves field-<name><width>x<height>.png of the page on that screen, measuring against the
+// reference or else the mean, once `feed` has fed it.
+void SaveFieldScreenshot(QSize screen, const QString& name, const std::optional<GeoPoint>& reference,
+                         const std::function<void(CFieldPpg&)>& feed)
 {
     platform::ui::SetScreenSizeOverride(screen);
     {
@@ -29,7 +43,8 @@ void SaveFieldScreenshot(QSize screen)
         store.clear();
         store.sync();
     }
-    ASSERT_TRUE(SaveFieldReference(NearNullIsland(0.8, -0.6, 1.0)));
+    if (reference)
+        ASSERT_TRUE(SaveFieldReference(*reference));
     const app::CSatlookResources resources;
     CFieldPpg page(resources);
     {
@@ -40,25 +55,81 @@ void SaveFieldScreenshot(QSize screen)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         ASSERT_TRUE(page.HasWindow());
 
-        constexpr int kEpochs = 600;
-        const std::uint32_t first = platform::GetTickCount32() - (kEpochs - 1) * 1000;
-        page.LinkStarted(first - 7400);
-        // The epochs of a reader in the all-systems mode.
-        const EpochRun run = NoisyRun(first, kEpochs, 3.0, 3);
-        for (FieldEpoch epoch : run.epochs) {
-            epoch.allSystems = true;
-            page.AddEpoch(epoch);
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(page.GetDlgItemText(resource_ids::field::kSamples), QStringLiteral("600"), 3000);
-        EXPECT_EQ(page.GetDlgItemText(resource_ids::field::kTtff), "7.4 s");
+        feed(page);
+        if (::testing::Test::HasFatalFailure())
+            return;
 
         const QString folder = QStringLiteral(SCREENSHOT_DIR);
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QString file = QStringLiteral("%1/field-%2x%3.png").arg(folder).arg(screen.width()).arg(screen.height());
+        const QString file =
+            QStringLiteral("%1/field-%2%3x%4.png").arg(folder, name).arg(screen.width()).arg(screen.height());
         EXPECT_TRUE(sheet.grab().save(file)) << file.toStdString();
         sheet.RemovePage(&page);
     }
     platform::ui::SetScreenSizeOverride(std::nullopt);
+}
+
+void FeedStandingStill(CFieldPpg& page)
+{
+    constexpr int kEpochs = 600;
+    const std::uint32_t first = platform::GetTickCount32() - (kEpochs - 1) * 1000;
+    page.LinkStarted(first - 7400);
+    // The epochs of a reader in the all-systems mode.
+    const EpochRun run = NoisyRun(first, kEpochs, 3.0, 3);
+    for (FieldEpoch epoch : run.epochs) {
+        epoch.allSystems = true;
+        page.AddEpoch(epoch);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(page.GetDlgItemText(resource_ids::field::kSamples), QStringLiteral("600"), 3000);
+    EXPECT_EQ(page.GetDlgItemText(resource_ids::field::kTtff), "7.4 s");
+}
+
+// A dual-band receiver standing still: a 7 dB jamming of every band from 70 s for 25 s, then one of
+// 14 dB on L1 from 190 s; the picture is taken 25 s into it.
+void FeedJamming(CFieldPpg& page)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("jam.nmea"));
+    QProcess sim;
+    sim.start(QStringLiteral(SATLOOK_SIM_PATH),
+              {"--seed", "2", "--static", "--noise-m", "1.5", "--systems", "gps,galileo,beidou", "--signals", "l1,l5",
+               "--jam", "70,25,7", "--jam", "190,120,14,l1", "--write", path, "--duration", "215"});
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string bytes = file.readAll().toStdString();
+
+    // One second an epoch, the newest now, as a reader that just took it.
+    FieldEpochQueue queue{InterferenceThresholds{}};
+    ReceivedLines lines(true);
+    LineCutter cutter;
+    cutter.EndLinesAtLineFeed();
+    std::uint32_t tick = platform::GetTickCount32() - 215 * 1000;
+    page.LinkStarted(tick);
+    std::u16string lastTime;
+    cutter.Feed(bytes, [&](std::u16string_view text) {
+        const ParsedLine parsed(text);
+        const GgaSentence* gga = parsed.Gga();
+        if (gga && gga->time != lastTime) {
+            lastTime = gga->time;
+            tick += 1000;
+        }
+        lines.Line(text, [&](const ReceivedLine& line) { queue.OnLine(line, tick); });
+    });
+    queue.Flush();
+    for (const FieldEpochQueue::Epoch& epoch : queue.Take()) {
+        page.AddEpoch(epoch.View());
+        ASSERT_TRUE(epoch.interference);
+        page.AddInterference(1, epoch.epoch.tickMs, *epoch.interference);
+    }
+    // The earlier jamming closed, the one on L1 open.
+    const auto& events = page.Interference().Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events.front().endTickMs);
+    EXPECT_FALSE(events.back().endTickMs);
+    EXPECT_EQ(events.back().event.bands, BandBit(FrequencyBand::L1));
+    QTRY_VERIFY_WITH_TIMEOUT(page.GetDlgItemText(resource_ids::field::kSamples) != QStringLiteral("0"), 3000);
 }
 
 } // namespace
@@ -66,10 +137,16 @@ void SaveFieldScreenshot(QSize screen)
 TEST(FieldScreenshot, Handheld)
 {
     for (const QSize screen : {QSize(240, 320), QSize(640, 480)})
-        SaveFieldScreenshot(screen);
+        SaveFieldScreenshot(screen, {}, NearNullIsland(0.8, -0.6, 1.0), FeedStandingStill);
+}
+
+TEST(FieldScreenshot, HandheldJamming)
+{
+    for (const QSize screen : {QSize(240, 320), QSize(640, 480)})
+        SaveFieldScreenshot(screen, QStringLiteral("jamming-"), std::nullopt, FeedJamming);
 }
 
 TEST(FieldScreenshot, Phone)
 {
-    SaveFieldScreenshot({360, 720});
+    SaveFieldScreenshot({360, 720}, {}, NearNullIsland(0.8, -0.6, 1.0), FeedStandingStill);
 }

@@ -1,6 +1,8 @@
 // The settings steps against the real per-user store in a temporary configuration folder.
 #include "ui/setup/SetupSettings.h"
 
+#include "ui/setup/InterferenceSetup.h"
+
 #include "QtPrinters.h"
 #include "platform/ports/UserSettings.h"
 
@@ -226,6 +228,42 @@ TEST_F(SettingsStore, PortNameThatIsNoTextReadsAsDefault)
         WriteConf(QByteArray("[General]\n") + c.line + "\n");
         EXPECT_EQ(Loaded().m_strPortName, c.portName);
     }
+}
+
+// The interference watch's thresholds in the Interference group: a value its threshold does not
+// take leaves the default, and the others are read all the same.
+TEST_F(SettingsStore, InterferenceThresholdsTakeGoodValuesAndKeepTheDefaultForBadOnes)
+{
+    const InterferenceThresholds defaults;
+    const struct {
+        const char* line;
+        double dropWarning;
+        int minSignals;
+    } cases[] = {
+        {"drop_warning=8", 8, defaults.minSignals},
+        {"drop_warning=8.5\nmin_signals=6", 8.5, 6},
+        {"drop_warning=loud", defaults.dropWarning, defaults.minSignals},
+        {"drop_warning=-3", defaults.dropWarning, defaults.minSignals},
+        {"drop_warning=nan\nmin_signals=6", defaults.dropWarning, 6},
+        {"min_signals=4.5\ndrop_warning=7", 7, defaults.minSignals},
+        {"min_signals=\"3,4\"", defaults.dropWarning, defaults.minSignals},
+        {"min_signals=3,4", defaults.dropWarning, defaults.minSignals},
+        {"min_signals=", defaults.dropWarning, defaults.minSignals},
+        {"dropWarning=9\nunknown=1", defaults.dropWarning, defaults.minSignals},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetUp();
+        WriteConf(QByteArray("[Interference]\n") + c.line + "\n");
+        const InterferenceThresholds loaded = LoadInterferenceThresholds();
+        EXPECT_EQ(loaded.dropWarning, c.dropWarning);
+        EXPECT_EQ(loaded.minSignals, c.minSignals);
+        EXPECT_EQ(loaded.dropCritical, defaults.dropCritical);
+    }
+    // Nothing of a file that does not parse cleanly is taken.
+    SetUp();
+    WriteConf("[Interference]\ndrop_warning=8\n[Gen");
+    EXPECT_EQ(LoadInterferenceThresholds().dropWarning, defaults.dropWarning);
 }
 
 } // namespace
