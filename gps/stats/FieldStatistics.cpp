@@ -109,6 +109,11 @@ bool IsPlaceInRange(const GeoPoint& point)
            std::abs(point.longitude) <= 180.0 && (!point.altitude || IsAltitudeInRange(*point.altitude));
 }
 
+bool IsMovingTrack(std::uint64_t samplesWithSpeed, std::uint64_t samplesAboveWalkingPace)
+{
+    return samplesAboveWalkingPace * 2 > samplesWithSpeed;
+}
+
 FieldStatistics::FieldStatistics(std::optional<GeoPoint> reference) : m_reference(std::move(reference)) {}
 
 void FieldStatistics::Reset()
@@ -132,9 +137,14 @@ void FieldStatistics::AddEpoch(const FieldEpoch& epoch)
             position.altitude.reset();
             ++m_valuesOutOfRange;
         }
-        if (IsPlaceInRange(position))
+        if (IsPlaceInRange(position)) {
             AddPosition(position);
-        else
+            if (epoch.speed && std::isfinite(*epoch.speed)) {
+                ++m_samplesWithSpeed;
+                if (*epoch.speed > kWalkingPaceLimit)
+                    ++m_samplesAboveWalkingPace;
+            }
+        } else
             ++m_valuesOutOfRange;
     }
     if (epoch.hdop)
@@ -270,6 +280,7 @@ std::optional<AccuracyFigures> FieldStatistics::Accuracy() const
     figures.referenceGiven = m_reference.has_value();
     figures.samples = static_cast<std::size_t>(m_fixes);
     figures.mean = MeanPosition();
+    figures.moving = IsMovingTrack(m_samplesWithSpeed, m_samplesAboveWalkingPace);
     figures.cep50 = *Quantile(horizontal, 0.50);
     figures.cep95 = *Quantile(horizontal, 0.95);
     figures.drms2 = 2.0 * std::sqrt(sumH2 / static_cast<double>(n));

@@ -65,7 +65,18 @@ struct AccuracyFigures {
     double drms2 = 0.0; // twice the root mean square horizontal distance
     double sigmaEast = 0.0, sigmaNorth = 0.0;
     std::optional<double> sigmaUp, verticalMean, vertical95; // with altitudes only
+    // The receiver moved while the samples were taken (IsMovingTrack): the figures describe the
+    // spread of its track, not how accurate it is.
+    bool moving = false;
 };
+
+// Above a walking pace: people carrying a receiver on foot move at 1.1 to 1.5 m/s, so a reported
+// speed under this is a tester walking about or a standing receiver's speed noise.
+inline constexpr double kWalkingPaceLimit = 2.0; // m/s
+// Whether a run moved: more than half of its accuracy samples that came with a speed reported
+// more than kWalkingPaceLimit, that is their median speed is above it. A few fast epochs (a jump,
+// a burst of noise) do not make a standing receiver move; without speeds nothing moved.
+bool IsMovingTrack(std::uint64_t samplesWithSpeed, std::uint64_t samplesAboveWalkingPace);
 
 struct FixFigures {
     std::size_t epochs = 0;
@@ -158,6 +169,9 @@ private:
     std::uint64_t m_fixes = 0;
     std::uint64_t m_valuesOutOfRange = 0;
     Mean m_altitude;
+    // Of the fixes taken as samples: how many reported a speed, and how many one above a walk.
+    std::uint64_t m_samplesWithSpeed = 0;
+    std::uint64_t m_samplesAboveWalkingPace = 0;
     std::vector<GeoPoint> m_reservoir;
     std::uint64_t m_randomState = 0;
     static constexpr std::size_t kRecentSize = 600;

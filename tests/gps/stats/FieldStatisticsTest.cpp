@@ -328,6 +328,52 @@ TEST(FieldStatistics, RecentOffsetsAndReset)
     EXPECT_TRUE(stats.Reference());
 }
 
+TEST(FieldStatistics, MovingWhenMostSamplesReportMoreThanAWalk)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::optional<double>> speeds; // one fix each, m/s
+        bool moving;
+    };
+    const Case cases[] = {
+        {"standing", {0.0, 0.1, 0.05, 0.2}, false},
+        {"walking briskly", {1.4, 1.5, 1.9, 2.0}, false},
+        {"cycling", {5.0, 5.2, 4.8, 5.1}, true},
+        {"a burst of speed noise", {0.1, 30.0, 0.2, 0.1}, false},
+        {"half the samples fast", {0.1, 3.0, 0.2, 3.0}, false},
+        {"most samples fast", {3.0, 3.0, 0.2, 3.0}, true},
+        {"no speeds", {std::nullopt, std::nullopt}, false},
+        {"fast among fixes without speed", {std::nullopt, 4.0, std::nullopt}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FieldStatistics stats(GeoPoint{0, 0, {}});
+        std::uint32_t tick = 0;
+        for (const std::optional<double>& speed : c.speeds) {
+            FieldEpoch epoch = FixEpoch(tick += 1000, 0, 1e-5);
+            epoch.speed = speed;
+            stats.AddEpoch(epoch);
+        }
+        EXPECT_EQ(stats.Accuracy()->moving, c.moving);
+        stats.Reset();
+        stats.AddEpoch(FixEpoch(tick + 1000, 0, 1e-5));
+        EXPECT_FALSE(stats.Accuracy()->moving);
+    }
+}
+
+TEST(FieldStatistics, SpeedsOfEpochsWithoutAFixDoNotCount)
+{
+    FieldStatistics stats(GeoPoint{0, 0, {}});
+    stats.AddEpoch(FixEpoch(1000, 0, 1e-5));
+    for (std::uint32_t tick = 2000; tick < 6000; tick += 1000) {
+        FieldEpoch lost;
+        lost.tickMs = tick;
+        lost.speed = 10.0;
+        stats.AddEpoch(lost);
+    }
+    EXPECT_FALSE(stats.Accuracy()->moving);
+}
+
 } // namespace
 
 #include "NmeaLines.h"
