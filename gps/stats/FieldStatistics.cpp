@@ -280,7 +280,6 @@ std::optional<AccuracyFigures> FieldStatistics::Accuracy() const
     figures.referenceGiven = m_reference.has_value();
     figures.samples = static_cast<std::size_t>(m_fixes);
     figures.mean = MeanPosition();
-    figures.moving = IsMovingTrack(m_samplesWithSpeed, m_samplesAboveWalkingPace);
     figures.cep50 = *Quantile(horizontal, 0.50);
     figures.cep95 = *Quantile(horizontal, 0.95);
     figures.drms2 = 2.0 * std::sqrt(sumH2 / static_cast<double>(n));

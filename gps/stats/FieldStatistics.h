@@ -65,9 +65,6 @@ struct AccuracyFigures {
     double drms2 = 0.0; // twice the root mean square horizontal distance
     double sigmaEast = 0.0, sigmaNorth = 0.0;
     std::optional<double> sigmaUp, verticalMean, vertical95; // with altitudes only
-    // The receiver moved while the samples were taken (IsMovingTrack): the figures describe the
-    // spread of its track, not how accurate it is.
-    bool moving = false;
 };
 
 // Above a walking pace: people carrying a receiver on foot move at 1.1 to 1.5 m/s, so a reported
@@ -126,6 +123,9 @@ public:
     std::optional<AccuracyFigures> Accuracy() const;
     FixFigures Fix(std::uint32_t nowMs) const;
     SignalFigures Signals() const;
+    // The receiver moved while the accuracy samples were taken (IsMovingTrack): the accuracy
+    // figures describe the spread of its track, not how accurate it is.
+    bool Moving() const { return IsMovingTrack(m_samplesWithSpeed, m_samplesAboveWalkingPace); }
     // Positions and altitudes dropped as out of range.
     std::uint64_t ValuesOutOfRange() const { return m_valuesOutOfRange; }
     // The east/north offsets of the latest fixes (at most `count`, oldest first) from the reference.

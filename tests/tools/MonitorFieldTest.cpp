@@ -488,6 +488,29 @@ void ExpectSummaryOf(const std::string& path, const fs::path& config)
     }
 }
 
+TEST_F(MonitorField, SummarySaysWhenTheReceiverMovedFasterThanAWalk)
+{
+    struct Case {
+        const char* motion;
+        bool moving;
+    };
+    for (const Case& c : {Case{"5", true}, Case{"0", false}}) {
+        SCOPED_TRACE(std::string("--walk ") + c.motion);
+        SimProcess sim({"--baud", "115200", "--rate", "5", "--ttff", "0.4", "--seed", "3", "--static", "--walk",
+                        c.motion, "--link", link()});
+        ASSERT_EQ(sim.device(), link());
+        const ProgramResult r = Monitor({"--report", "--seconds", "3"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto summaries = Messages(r.out, u"summary");
+        ASSERT_EQ(summaries.size(), 1u) << r.out;
+        ASSERT_GT(summaries[0]["accuracy"]["samples"].number, 5) << r.out;
+        // Only a run that moved has the member.
+        EXPECT_EQ(summaries[0].object.count("moving"), c.moving ? 1u : 0u) << r.out;
+        if (c.moving)
+            EXPECT_TRUE(summaries[0]["moving"].boolean) << r.out;
+    }
+}
+
 TEST_F(MonitorField, SummaryOfTheSimulatedCapture)
 {
     // Recorded by satlook-monitor --record from satlook-sim --seed 22 --garbage 0.06 --ttff 1.6

@@ -34,6 +34,10 @@ std::vector<BenchProblem> SanityProblems(const CampaignSettings& campaign, const
                                        " from the mean of the fixes (more than " + Metres(kFarReferenceMetres) +
                                        "): check --reference; the accuracy figures measure that distance"});
     }
+    // The same note the Field page and the monitor's summary give: the speeds say it moved.
+    if (accuracy && track.AllHolds().Moving())
+        problems.push_back({0, "moving: accuracy figures describe the track, not the receiver (most fixes reported "
+                               "more than a walking pace)"});
     const std::vector<BenchStepOutcome>& steps = track.Steps();
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const BenchStepOutcome& s = steps[i];

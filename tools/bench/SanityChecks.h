@@ -7,6 +7,7 @@
 // What makes a receiver's figures doubtful, each a problem of its own in the results:
 // - a reference farther than kFarReferenceMetres from the mean of the fixes (a typo, or the wrong
 //   place): its accuracy figures measure that distance;
+// - a receiver that reported speeds above a walking pace over most of its fixes (IsMovingTrack);
 // - a hold in which the receiver moved (HoldMotion tells how that is decided);
 // - a hold with fewer than kFewestHoldFixes fixes, too few for its figures to mean much.
 inline constexpr double kFarReferenceMetres = 1000.0;

@@ -207,6 +207,9 @@ std::string FieldReport::SummaryJson(std::uint32_t tick, bool partial) const
     }
     json += ',';
     AppendAccuracyJson(json, m_statistics);
+    // Only for a run that moved, so that a standing receiver's summary stays as it was.
+    if (m_statistics.Moving())
+        json += R"(,"moving":true)";
     json += ',';
     AppendFixJson(json, m_statistics, tick);
     json += ',';

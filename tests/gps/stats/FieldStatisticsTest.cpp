@@ -354,10 +354,10 @@ TEST(FieldStatistics, MovingWhenMostSamplesReportMoreThanAWalk)
             epoch.speed = speed;
             stats.AddEpoch(epoch);
         }
-        EXPECT_EQ(stats.Accuracy()->moving, c.moving);
+        EXPECT_EQ(stats.Moving(), c.moving);
         stats.Reset();
         stats.AddEpoch(FixEpoch(tick + 1000, 0, 1e-5));
-        EXPECT_FALSE(stats.Accuracy()->moving);
+        EXPECT_FALSE(stats.Moving());
     }
 }
 
@@ -371,7 +371,7 @@ TEST(FieldStatistics, SpeedsOfEpochsWithoutAFixDoNotCount)
         lost.speed = 10.0;
         stats.AddEpoch(lost);
     }
-    EXPECT_FALSE(stats.Accuracy()->moving);
+    EXPECT_FALSE(stats.Moving());
 }
 
 } // namespace
