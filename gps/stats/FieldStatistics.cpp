@@ -182,7 +182,8 @@ EpochSignals StrongestSignals(std::span<const SignalReading> usedSignals)
         signals.top4 = StrongestFourUsedMean(std::span(all.data(), allCount));
     for (std::size_t system = 0; system < kGnssSystemCount; ++system)
         if (systemCount[system] > 0)
-            signals.top4BySystem[system] = StrongestFourUsedMean(std::span(bySystem[system].data(), systemCount[system]));
+            signals.top4BySystem[system] =
+                StrongestFourUsedMean(std::span(bySystem[system].data(), systemCount[system]));
     return signals;
 }
 

@@ -53,7 +53,7 @@ struct FieldEpoch {
     // ground in metres per second and course in degrees true (each when sent).
     std::optional<double> utc;
     std::optional<double> speed, course;
-    bool allSystems = false;                    // the mode the reader decoded its lines in
+    bool allSystems = false; // the mode the reader decoded its lines in
 };
 
 struct AccuracyFigures {

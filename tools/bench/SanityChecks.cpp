@@ -30,8 +30,8 @@ std::vector<BenchProblem> SanityProblems(const CampaignSettings& campaign, const
         const Enu offset = plane.ToEnu({accuracy->mean.latitude, accuracy->mean.longitude, 0.0});
         const double distance = std::hypot(offset.east, offset.north);
         if (distance > kFarReferenceMetres)
-            problems.push_back({0, "the reference is " + Metres(distance) +
-                                       " from the mean of the fixes (more than " + Metres(kFarReferenceMetres) +
+            problems.push_back({0, "the reference is " + Metres(distance) + " from the mean of the fixes (more than " +
+                                       Metres(kFarReferenceMetres) +
                                        "): check --reference; the accuracy figures measure that distance"});
     }
     // The same note the Field page and the monitor's summary give: the speeds say it moved.
@@ -51,8 +51,8 @@ std::vector<BenchProblem> SanityProblems(const CampaignSettings& campaign, const
         // The campaign's last hold, cut short by an interruption, is not counted short.
         const bool cut = campaign.interrupted && i + 1 == steps.size();
         if (!cut && s.hold.Fixes() < kFewestHoldFixes)
-            problems.push_back({atS, StepName(s.step) + ": " + std::to_string(s.hold.Fixes()) +
-                                         " fixes (fewer than " + std::to_string(kFewestHoldFixes) +
+            problems.push_back({atS, StepName(s.step) + ": " + std::to_string(s.hold.Fixes()) + " fixes (fewer than " +
+                                         std::to_string(kFewestHoldFixes) +
                                          "); a longer --hold gives figures that mean more"});
     }
     return problems;

@@ -21,6 +21,14 @@ QString MetresText(double metres)
 
 } // namespace
 
+void UsePictureFont(QPainter& painter, const std::optional<QFont>& pageFont)
+{
+    if (!pageFont)
+        return;
+    painter.setFont(*pageFont);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
 QRgb SystemLineColor(GnssSystem system)
 {
     static constexpr std::array<QRgb, kGnssSystemCount> colors = {
@@ -51,10 +59,12 @@ double DeviationHalfSpan(double cep95)
 }
 
 void DrawDeviationPicture(QImage& buffer, int side, const std::vector<Enu>& offsets,
-                          const std::optional<AccuracyFigures>& accuracy, int scale)
+                          const std::optional<AccuracyFigures>& accuracy, int scale,
+                          const std::optional<QFont>& pageFont)
 {
     QPainter painter(&buffer);
     PrepareSurfacePainter(painter);
+    UsePictureFont(painter, pageFont);
     FillRect(painter, 0, 0, side, side, Qt::white);
     const int centre = side / 2;
     painter.setPen(QColor::fromRgb(kFieldGridColor));
@@ -86,10 +96,11 @@ void DrawDeviationPicture(QImage& buffer, int side, const std::vector<Enu>& offs
 }
 
 void DrawSignalPicture(QImage& buffer, QSize size, const std::deque<SignalHistory::Entry>& entries, bool perSystem,
-                       int scale)
+                       int scale, const std::optional<QFont>& pageFont)
 {
     QPainter painter(&buffer);
     PrepareSurfacePainter(painter);
+    UsePictureFont(painter, pageFont);
     const int width = size.width(), height = size.height();
     FillRect(painter, 0, 0, width, height, Qt::white);
     const auto yOf = [&](double cn0) {

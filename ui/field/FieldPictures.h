@@ -3,7 +3,9 @@
 #include "gps/stats/FieldStatistics.h"
 #include "ui/field/SignalHistory.h"
 
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QRgb>
 #include <QSize>
 
@@ -12,6 +14,12 @@
 #include <vector>
 
 // The Field page's two pictures, drawn into the top-left area of an off-screen buffer.
+//
+// Their text is the surface's small unsmoothed font, or `pageFont` when given: the desktop
+// layout's font, drawn smoothed, so that the text of large pictures reads as the page's does.
+
+// Sets the painter, prepared for a surface, to draw text as above.
+void UsePictureFont(QPainter& painter, const std::optional<QFont>& pageFont);
 
 inline constexpr QRgb kFieldGridColor = 0xFFC0C0C0; // axes and grid lines, light grey
 inline constexpr QRgb kFixDotColor = 0xFF000000;
@@ -30,7 +38,8 @@ double DeviationHalfSpan(double cep95);
 // each offset as a dot (east to the right, north up), the CEP50 and CEP95 circles when a fix
 // exists, and the distance to the edge as text ("±5 m"). `scale` is the drawing scale (1 or 2).
 void DrawDeviationPicture(QImage& buffer, int side, const std::vector<Enu>& offsets,
-                          const std::optional<AccuracyFigures>& accuracy, int scale);
+                          const std::optional<AccuracyFigures>& accuracy, int scale,
+                          const std::optional<QFont>& pageFont = std::nullopt);
 
 // The lowest and highest C/N0 the signal picture shows, in dB-Hz.
 inline constexpr double kSignalFloor = 15.0;
@@ -40,4 +49,4 @@ inline constexpr double kSignalCeiling = 55.0;
 // as a line with grid lines every 10 dB-Hz; per system (with their letters as a legend) when
 // `perSystem`. A gap of more than 5 seconds between epochs breaks the line.
 void DrawSignalPicture(QImage& buffer, QSize size, const std::deque<SignalHistory::Entry>& entries, bool perSystem,
-                       int scale);
+                       int scale, const std::optional<QFont>& pageFont = std::nullopt);

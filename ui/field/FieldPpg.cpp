@@ -8,10 +8,12 @@
 #include "platform/ui/ScreenMetrics.h"
 #include "platform/ui/TemplateChoice.h"
 #include "ui/ResourceIds.h"
+#include "ui/field/FieldLayout.h"
 #include "ui/field/FieldPictures.h"
 #include "ui/field/FieldReference.h"
 #include "ui/field/InterferencePictures.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -20,22 +22,6 @@ using namespace platform::ui;
 using namespace resource_ids;
 
 namespace {
-
-// Where the deviation plot and the signal line stand, in dialog units, beside and below the
-// figures of each template.
-struct PictureUnits {
-    DialogRect deviation, signal;
-};
-
-PictureUnits PictureUnitsFor(QSize screen)
-{
-    switch (ShapeOf(screen)) {
-    case ScreenShape::Portrait: return {{69, 3, 64, 64}, {4, 76, 129, 36}};
-    case ScreenShape::Landscape: return {{69, 3, 54, 62}, {126, 3, 53, 62}};
-    case ScreenShape::Square: break;
-    }
-    return {{69, 3, 64, 36}, {69, 42, 64, 23}};
-}
 
 const QString kNone = QStringLiteral("-");
 
@@ -61,7 +47,9 @@ void FitSurface(QImage& surface, QSize size)
 
 CFieldPpg::CFieldPpg(const ResourceModule& module)
     : CPropertyPage(module, kFieldTemplates.portrait), m_statistics(LoadFieldReference())
-{}
+{
+    TakeDesktopLayout();
+}
 
 void CFieldPpg::LinkStarted(std::uint32_t tickMs)
 {
@@ -139,6 +127,7 @@ bool CFieldPpg::OnInitDialog()
 
 void CFieldPpg::OnDestroy()
 {
+    delete m_note;
     m_imgDeviation = QImage();
     m_imgSignal = QImage();
     m_imgInterference = QImage();
@@ -165,27 +154,42 @@ void CFieldPpg::OnSize()
     Refresh();
 }
 
+void CFieldPpg::ShowMovingNote(bool shown)
+{
+    if (!shown) {
+        delete m_note;
+        return;
+    }
+    if (m_note)
+        return;
+    m_note = new QLabel(kMovingNote, this);
+    m_note->setObjectName(QStringLiteral("movingNote"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    // It may stand over the signal line on a small screen.
+    m_note->setAutoFillBackground(true);
+    QPalette palette = m_note->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(kCep95Color));
+    m_note->setPalette(palette);
+    m_note->show();
+}
+
 void CFieldPpg::PlacePictures()
 {
-    const PictureUnits units = PictureUnitsFor(ScreenSize());
-    const QRect deviation = MapDialogRect(units.deviation);
-    const int side = std::min(deviation.width(), deviation.height());
     const QRect before = m_rcDeviation.united(m_rcSignal).united(m_rcInterference);
-    m_rcDeviation = QRect(deviation.left() + (deviation.width() - side) / 2, deviation.top(), side, side);
-    m_rcSignal = MapDialogRect(units.signal);
-    // The watch takes the page's width below the controls and both pictures, inside the margin
-    // the controls keep on the left.
-    const QRect margin = MapDialogRect({4, 3, 0, 0});
-    const int top = std::max({childrenRect().bottom(), m_rcDeviation.bottom(), m_rcSignal.bottom()}) + margin.y();
-    const QRect watch(QPoint(margin.x(), top), QPoint(width() - 1 - margin.x(), height() - 1 - margin.y()));
-    m_rcInterference = watch.isValid() ? watch : QRect();
+    const FieldPlaces places =
+        InDesktopLayout() ? PlaceFieldForDesktop(*this, kMovingNote) : PlaceFieldOnTemplate(*this, m_note);
+    m_rcDeviation = places.deviation;
+    m_rcSignal = places.signal;
+    m_rcInterference = places.interference;
+    if (m_note)
+        m_note->setGeometry(places.note);
     update(before.united(m_rcDeviation).united(m_rcSignal).united(m_rcInterference));
 }
 
 QSize CFieldPpg::PictureExtent() const
 {
-    const PictureUnits units = PictureUnitsFor(ScreenSize());
-    const QRect drawn = MapDialogRect(units.deviation).united(MapDialogRect(units.signal));
+    const QRect drawn = TemplatePictureArea(*this);
     return {drawn.left() + drawn.width(), drawn.top() + drawn.height()};
 }
 
@@ -248,23 +252,38 @@ void CFieldPpg::UpdateFigures(const std::optional<AccuracyFigures>& accuracy)
     m_strSamples = QString::number(accuracy ? accuracy->samples : 0);
     m_strFixShare = fix.epochs ? QString::number(fix.fixShare * 100.0, 'f', 1) + QStringLiteral(" %") : kNone;
     UpdateData(false);
+    // The note stands only while there are accuracy figures it speaks of.
+    const bool moving = accuracy && m_statistics.Moving();
+    if (moving != !m_note.isNull()) {
+        ShowMovingNote(moving);
+        m_bChanged = true;
+        PlacePictures();
+    }
 }
 
 void CFieldPpg::RedrawPictures(const std::optional<AccuracyFigures>& accuracy)
 {
     const int scale = DrawingScale(ScreenSize());
+    const std::optional<QFont> font = PictureFont();
     FitSurface(m_imgDeviation, m_rcDeviation.size());
     FitSurface(m_imgSignal, m_rcSignal.size());
     DrawDeviationPicture(m_imgDeviation, m_rcDeviation.width(), m_statistics.RecentOffsets(kPlottedFixes), accuracy,
-                         scale);
-    DrawSignalPicture(m_imgSignal, m_rcSignal.size(), m_signals.Entries(), m_bAllSystems, scale);
+                         scale, font);
+    DrawSignalPicture(m_imgSignal, m_rcSignal.size(), m_signals.Entries(), m_bAllSystems, scale, font);
     if (m_rcInterference.isEmpty()) {
         m_imgInterference = QImage();
     } else {
         FitSurface(m_imgInterference, m_rcInterference.size());
-        DrawInterferencePicture(m_imgInterference, m_rcInterference.size(), m_interference, scale);
+        DrawInterferencePicture(m_imgInterference, m_rcInterference.size(), m_interference, scale, font);
     }
     update(m_rcDeviation.united(m_rcSignal).united(m_rcInterference));
+}
+
+std::optional<QFont> CFieldPpg::PictureFont() const
+{
+    if (InDesktopLayout())
+        return font();
+    return std::nullopt;
 }
 
 void CFieldPpg::OnPaint(QPainter& painter)

@@ -6,7 +6,10 @@
 #include "ui/field/InterferenceHistory.h"
 #include "ui/field/SignalHistory.h"
 
+#include <QFont>
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -19,7 +22,9 @@
 // Below its controls, in the room the page has left, it shows the interference watch: each band's
 // state, the C/N0 change against the baselines over time with the events shaded, and the events.
 // Its figures and pictures are brought up to date only while it is shown, at most once a second:
-// a hidden page costs only the statistics.
+// a hidden page costs only the statistics. While the receiver moves faster than a walk
+// (FieldStatistics::Moving) a note says that the accuracy figures describe its track. In the
+// desktop layout the pictures take the page's room and draw their text in the page's font.
 class CFieldPpg : public platform::ui::CPropertyPage {
     Q_OBJECT
 public:
@@ -27,6 +32,8 @@ public:
     static constexpr int kRefreshMs = 1000;
     // Fixes shown in the deviation plot: the latest ones.
     static constexpr std::size_t kPlottedFixes = 300;
+    static inline const QString kMovingNote =
+        QStringLiteral("moving: accuracy figures describe the track, not the receiver");
 
     // Loads the reference from the settings; without one, fixes are measured against their mean.
     explicit CFieldPpg(const platform::ui::ResourceModule& module);
@@ -65,6 +72,11 @@ public:
     const QImage& InterferenceBuffer() const { return m_imgInterference; }
     QRect InterferenceRect() const { return m_rcInterference; }
     QSize PictureExtent() const override;
+    // The font the pictures draw their text in: the page's in the desktop layout, else nothing
+    // (the surface's small font).
+    std::optional<QFont> PictureFont() const;
+    // The moving note while it is shown, else null.
+    QLabel* MovingNote() const { return m_note; }
 
 protected:
     bool OnInitDialog() override;
@@ -83,6 +95,8 @@ private:
     void UpdateFigures(const std::optional<AccuracyFigures>& accuracy);
     void RedrawPictures(const std::optional<AccuracyFigures>& accuracy);
     void PlacePictures();
+    // Makes or removes the moving note; PlacePictures puts it in its place.
+    void ShowMovingNote(bool shown);
     void OnApplyReference();
     void OnUseMean();
     void ShowReferenceText();
@@ -105,4 +119,5 @@ private:
     QRect m_rcSignal;
     QImage m_imgInterference;
     QRect m_rcInterference;
+    QPointer<QLabel> m_note;
 };

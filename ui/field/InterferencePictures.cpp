@@ -190,10 +190,12 @@ void DrawPlot(QPainter& painter, QRect area, const InterferenceHistory& history,
 
 } // namespace
 
-void DrawInterferencePicture(QImage& buffer, QSize size, const InterferenceHistory& history, int scale)
+void DrawInterferencePicture(QImage& buffer, QSize size, const InterferenceHistory& history, int scale,
+                             const std::optional<QFont>& pageFont)
 {
     QPainter painter(&buffer);
     PrepareSurfacePainter(painter);
+    UsePictureFont(painter, pageFont);
     const int width = size.width(), height = size.height();
     FillRect(painter, 0, 0, width, height, Qt::white);
     const int line = MeasureText(painter, QStringLiteral("Ag")).height();

@@ -2,10 +2,13 @@
 
 #include "ui/field/InterferenceHistory.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRgb>
 #include <QSize>
 #include <QString>
+
+#include <optional>
 
 // The Field page's picture of the interference watch, drawn into the top-left area of an
 // off-screen buffer.
@@ -32,5 +35,7 @@ QString EventLineText(const InterferenceEvent& event);
 // median C/N0 change of each band against its baselines over InterferenceHistory::kSpanMs up to
 // the newest sample with the events shaded behind and a grid line every 10 dB-Hz, and the latest
 // events, newest first, one a line. The plot takes the room left by up to three event lines and is
-// left out where that is less than three lines of text; then the events take the room.
-void DrawInterferencePicture(QImage& buffer, QSize size, const InterferenceHistory& history, int scale);
+// left out where that is less than three lines of text; then the events take the room. Its text
+// as UsePictureFont (FieldPictures.h) sets it.
+void DrawInterferencePicture(QImage& buffer, QSize size, const InterferenceHistory& history, int scale,
+                             const std::optional<QFont>& pageFont = std::nullopt);
