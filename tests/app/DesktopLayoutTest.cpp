@@ -10,6 +10,8 @@
 #include "platform/ui/PropertyPage.h"
 #include "platform/ui/ScreenMetrics.h"
 #include "ui/ResourceIds.h"
+#include "ui/field/FieldPictures.h"
+#include "ui/field/FieldPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
 #include <QApplication>
@@ -45,6 +47,24 @@ CPropertyPage& Show(CSheet& sheet, int index)
     return *sheet.GetActivePage();
 }
 
+// The height in pixels of the signal line's scale text: its pixels are the only ones of the empty
+// picture's upper half darker than the grid.
+int ScaleTextHeight(const QImage& signal)
+{
+    const QImage picture = signal.convertToFormat(QImage::Format_RGB32);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < picture.height() / 2; ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qGray(picture.pixel(x, y)) < qGray(kFieldGridColor)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
 // A sentence of the longest length NMEA allows, 82 characters.
 QString LongestSentence(int number)
 {
@@ -61,10 +81,10 @@ protected:
     }
     ~DesktopLayout() override { SetScreenSizeOverride(std::nullopt); }
 
-    static void RunOn(QSize screen, const std::function<void(CSheet&)>& check)
+    static void RunOn(QSize screen, const std::function<void(CSheet&)>& check, bool fieldPage = false)
     {
         SetScreenSizeOverride(screen);
-        RunProgramSheet(check);
+        RunProgramSheet(check, fieldPage);
     }
 
     QTemporaryDir config;
@@ -153,27 +173,97 @@ TEST_F(DesktopLayout, AboutKeepsTheSpacesBetweenItsWordsAndDrawsTheLogoAtTheSize
     }
 }
 
+TEST_F(DesktopLayout, FieldPicturesTakeTheMaximisedPageWithTextInTheDesktopFont)
+{
+    constexpr int kFieldIndex = 3;
+    for (const QSize screen : kDesktops) {
+        SCOPED_TRACE(Name(screen));
+        RunOn(
+            screen,
+            [](CSheet& sheet) {
+                auto& field = static_cast<CFieldPpg&>(Show(sheet, kFieldIndex));
+                ASSERT_FALSE(field.InDesktopLayout());
+                EXPECT_FALSE(field.PictureFont());
+                const QRect deviation = field.DeviationRect(), signal = field.SignalRect();
+                const int openingText = ScaleTextHeight(field.SignalBuffer());
+                const QRect opening = sheet.frameGeometry();
+                std::vector<QRect> controlsBefore;
+                for (const QWidget* control : field.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    controlsBefore.push_back(control->geometry());
+                const QImage deviationBefore = field.DeviationBuffer();
+                ResizeWindow(sheet, AvailableGeometry());
+                ASSERT_TRUE(field.InDesktopLayout());
+                ASSERT_TRUE(field.PictureFont());
+                EXPECT_EQ(QFontInfo(*field.PictureFont()).pixelSize(), QFontInfo(DesktopFont()).pixelSize());
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return field.SignalBuffer().size() == field.SignalRect().size(); }, 5000));
+                // The pictures grow with the page: the plot a square of at least a third of the
+                // page's height, the signal line and the watch to its right and lower edges.
+                EXPECT_GT(field.DeviationRect().width(), deviation.width());
+                EXPECT_EQ(field.DeviationRect().width(), field.DeviationRect().height());
+                EXPECT_GE(field.DeviationRect().height(), field.height() / 3);
+                EXPECT_GT(field.SignalRect().width(), 2 * signal.width());
+                EXPECT_GT(field.SignalRect().height(), signal.height());
+                const QPoint margin = field.GetDlgItem(field::kTtffLabel)->pos();
+                EXPECT_EQ(field.SignalRect().right(), field.width() - 1 - margin.x());
+                EXPECT_EQ(field.InterferenceRect().bottom(), field.height() - 1 - margin.y());
+                EXPECT_GT(field.InterferenceRect().height(), field.height() / 4);
+                // The scale's text as high as the desktop font draws it, higher than at the opening size.
+                const int text = ScaleTextHeight(field.SignalBuffer());
+                EXPECT_GT(text, openingText);
+                EXPECT_GE(text, QFontMetrics(DesktopFont()).tightBoundingRect(QStringLiteral("50")).height() - 1);
+                // Every control whole inside the page, beside the pictures, none over another,
+                // each figure's label wide enough for its text.
+                std::vector<QRect> placed = {field.DeviationRect(), field.SignalRect(), field.InterferenceRect()};
+                for (const QWidget* control : field.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    if (!control->isVisible())
+                        continue;
+                    EXPECT_TRUE(field.rect().contains(control->geometry())) << control->objectName().toStdString();
+                    if (const auto* label = qobject_cast<const QLabel*>(control))
+                        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                    for (const QRect& other : placed)
+                        EXPECT_FALSE(other.intersects(control->geometry())) << control->objectName().toStdString();
+                    placed.push_back(control->geometry());
+                }
+                // Back at the opening size, everything stands and looks as before.
+                ResizeWindow(sheet, opening);
+                EXPECT_FALSE(field.InDesktopLayout());
+                EXPECT_EQ(field.DeviationRect(), deviation);
+                EXPECT_EQ(field.SignalRect(), signal);
+                std::vector<QRect> controlsAfter;
+                for (const QWidget* control : field.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    controlsAfter.push_back(control->geometry());
+                EXPECT_EQ(controlsAfter, controlsBefore);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return field.DeviationBuffer() == deviationBefore; }, 5000));
+            },
+            true);
+    }
+}
+
 TEST_F(DesktopLayout, TheOpeningSizeLooksTheSameBeforeAndAfterMaximising)
 {
-    RunOn({1920, 1080}, [](CSheet& sheet) {
-        const QRect opening = sheet.frameGeometry();
-        const int pages[] = {0, 2};
-        std::vector<QImage> before;
-        for (const int index : pages) {
-            CPropertyPage& page = Show(sheet, index);
-            EXPECT_FALSE(page.InDesktopLayout()) << index;
-            before.push_back(page.grab().toImage());
-        }
-        ResizeWindow(sheet, AvailableGeometry());
-        for (const int index : pages)
-            EXPECT_TRUE(Show(sheet, index).InDesktopLayout()) << index;
-        ResizeWindow(sheet, opening);
-        for (std::size_t i = 0; i < std::size(pages); ++i) {
-            CPropertyPage& page = Show(sheet, pages[i]);
-            EXPECT_FALSE(page.InDesktopLayout()) << pages[i];
-            EXPECT_EQ(page.grab().toImage(), before[i]) << pages[i];
-        }
-    });
+    RunOn(
+        {1920, 1080},
+        [](CSheet& sheet) {
+            const QRect opening = sheet.frameGeometry();
+            const int pages[] = {0, 2};
+            std::vector<QImage> before;
+            for (const int index : pages) {
+                CPropertyPage& page = Show(sheet, index);
+                EXPECT_FALSE(page.InDesktopLayout()) << index;
+                before.push_back(page.grab().toImage());
+            }
+            ResizeWindow(sheet, AvailableGeometry());
+            for (const int index : pages)
+                EXPECT_TRUE(Show(sheet, index).InDesktopLayout()) << index;
+            ResizeWindow(sheet, opening);
+            for (std::size_t i = 0; i < std::size(pages); ++i) {
+                CPropertyPage& page = Show(sheet, pages[i]);
+                EXPECT_FALSE(page.InDesktopLayout()) << pages[i];
+                EXPECT_EQ(page.grab().toImage(), before[i]) << pages[i];
+            }
+        },
+        true);
 }
 
 TEST_F(DesktopLayout, PhonesEnlargeTheirTemplatesInstead)

@@ -1,6 +1,7 @@
 // The Field page: its figures after known epochs, Reset, the reference typed in or taken from the
 // mean and kept in the settings file, the time to first fix, and drawing only while shown.
 #include "NoisyEpochs.h"
+#include "SimulatedRun.h"
 
 #include "app/resources/SatlookResources.h"
 #include "gps/stats/GeoPointText.h"
@@ -311,6 +312,42 @@ TEST_F(FieldPageTest, TheSignalLineTakesTheModeOfTheLatestEpoch)
         QTRY_COMPARE_WITH_TIMEOUT(page->GetDlgItemText(field::kSamples), QString::number(fed), 3000);
         EXPECT_EQ(page->SignalBuffer(), drawn(allSystems));
         EXPECT_NE(page->SignalBuffer(), drawn(!allSystems));
+    }
+}
+
+TEST_F(FieldPageTest, AReceiverMovingFasterThanAWalkGetsANoteThatTheFiguresDescribeItsTrack)
+{
+    struct Case {
+        const char* walk; // metres per second
+        bool moving;
+    };
+    const auto notes = [this] {
+        std::vector<QLabel*> found;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("moving: accuracy figures describe the track, not the receiver"))
+                found.push_back(label);
+        return found;
+    };
+    for (const Case c : {Case{"5", true}, Case{"0", false}}) {
+        SCOPED_TRACE(std::string("--walk ") + c.walk);
+        OpenPage({640, 480});
+        FeedSimulatedRun(*page, SimulatedRun({"--seed", "2", "--static", "--ttff", "1", "--walk", c.walk}, 40), 40);
+        QTRY_VERIFY_WITH_TIMEOUT(page->GetDlgItemText(field::kSamples).toInt() > 20, 3000);
+        if (!c.moving) {
+            EXPECT_TRUE(notes().empty());
+            continue;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(notes().size(), std::size_t{1}, 3000);
+        const QLabel* note = notes().front();
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(page->rect().contains(note->geometry()));
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        for (const QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (control != note)
+                EXPECT_FALSE(control->geometry().intersects(note->geometry())) << control->objectName().toStdString();
+        // A new run starts without it.
+        Click(field::kReset);
+        EXPECT_TRUE(notes().empty());
     }
 }
 

@@ -4,7 +4,7 @@
 // the page during a jamming event: the simulator's run, written to a file, read as the reader
 // hands its lines on, one second an epoch.
 #include "NoisyEpochs.h"
-#include "ReceivedLines.h"
+#include "SimulatedRun.h"
 
 #include "app/resources/SatlookResources.h"
 #include "gps/nmea/LineCutter.h"
@@ -88,41 +88,14 @@ void FeedStandingStill(CFieldPpg& page)
 // 14 dB on L1 from 190 s; the picture is taken 25 s into it.
 void FeedJamming(CFieldPpg& page)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("jam.nmea"));
-    QProcess sim;
-    sim.start(QStringLiteral(SATLOOK_SIM_PATH),
-              {"--seed", "2", "--static", "--noise-m", "1.5", "--systems", "gps,galileo,beidou", "--signals", "l1,l5",
-               "--jam", "70,25,7", "--jam", "190,120,14,l1", "--write", path, "--duration", "215"});
-    ASSERT_TRUE(sim.waitForFinished(30000));
-    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::string bytes = file.readAll().toStdString();
-
-    // One second an epoch, the newest now, as a reader that just took it.
-    FieldEpochQueue queue{InterferenceThresholds{}};
-    ReceivedLines lines(true);
-    LineCutter cutter;
-    cutter.EndLinesAtLineFeed();
-    std::uint32_t tick = platform::GetTickCount32() - 215 * 1000;
-    page.LinkStarted(tick);
-    std::u16string lastTime;
-    cutter.Feed(bytes, [&](std::u16string_view text) {
-        const ParsedLine parsed(text);
-        const GgaSentence* gga = parsed.Gga();
-        if (gga && gga->time != lastTime) {
-            lastTime = gga->time;
-            tick += 1000;
-        }
-        lines.Line(text, [&](const ReceivedLine& line) { queue.OnLine(line, tick); });
-    });
-    queue.Flush();
-    for (const FieldEpochQueue::Epoch& epoch : queue.Take()) {
-        page.AddEpoch(epoch.View());
-        ASSERT_TRUE(epoch.interference);
-        page.AddInterference(1, epoch.epoch.tickMs, *epoch.interference);
-    }
+    const std::string bytes =
+        SimulatedRun({"--seed", "2", "--static", "--noise-m", "1.5", "--systems", "gps,galileo,beidou", "--signals",
+                      "l1,l5", "--jam", "70,25,7", "--jam", "190,120,14,l1"},
+                     215);
+    ASSERT_FALSE(bytes.empty());
+    FeedSimulatedRun(page, bytes, 215);
+    if (::testing::Test::HasFatalFailure())
+        return;
     // The earlier jamming closed, the one on L1 open.
     const auto& events = page.Interference().Events();
     ASSERT_EQ(events.size(), 2u);
