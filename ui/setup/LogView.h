@@ -9,7 +9,8 @@ class QPlainTextEdit;
 // receiving a line, so a shown log takes the newest text at most every kRefreshMs (an empty text
 // at once), and a hidden one is left alone until it is shown again. What a network source's far
 // end reported during the run, if anything, follows the text. The log shows the last characters
-// of the text up to its capacity: the reader's described log, or more in a larger layout.
+// of the text up to its capacity: the reader's described log, or more in a larger layout. A text
+// that continues the one shown adds only its new lines to the control.
 class LogView {
 public:
     static constexpr int kRefreshMs = 250;
@@ -39,6 +40,10 @@ private:
     void OnRefresh();
     // The text's last characters up to the capacity, and the notice.
     QString Composed() const;
+    // Gives the control only what the pending text adds to the shown one and takes from its start
+    // what the pending text no longer holds; false, with the control untouched, when the pending
+    // text does not continue the shown one.
+    bool AppendNewText();
 
     QPlainTextEdit* m_edit = nullptr;
     int m_capacity = kDescribedCapacity;
