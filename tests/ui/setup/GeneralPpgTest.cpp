@@ -589,6 +589,31 @@ TEST_F(SetupPageTest, ShownLogTakesTheNewestTextAFewTimesASecond)
     EXPECT_EQ(Log(), "");
 }
 
+TEST_F(SetupPageTest, ALogThatGoesOnShowsExactlyTheTextAFreshControlWould)
+{
+    OpenPages();
+    // Texts given one after another: going on, cut at the front inside a line and between CR and
+    // LF, starting afresh, repeating its line, ending between CR and LF and going on after it.
+    const QString texts[] = {
+        "$GPGGA,1\r\n$GPGGA,2\r\n",
+        "$GPGGA,1\r\n$GPGGA,2\r\n$GPGGA,3\r\n",
+        "GA,2\r\n$GPGGA,3\r\n$GPGGA,4\r\n",
+        "\n$GPGGA,3\r\n$GPGGA,4\r\n$GPGGA,5\r\n",
+        "$GPRMC,other\r\n",
+        "$GPRMC,other\r\n$GPRMC,other\r\n",
+        "$GPRMC,other\r\n$GPRMC,other\r",
+        "$GPRMC,other\r\n$GPRMC,other\r\n$GPGSV,next\r\n",
+    };
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        QPlainTextEdit fresh;
+        fresh.setPlainText(texts[i]);
+        page->SetLogText(texts[i]);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Log() == fresh.toPlainText(); }, 4 * CGeneralPpg::kLogRefreshMs))
+            << i << ": " << Log().toStdString();
+        ExpectShowsTheEnd(page->Edit(kLog));
+    }
+}
+
 TEST_F(SetupPageTest, LogShowsTheLastCharactersTheReaderReceivedInOrder)
 {
     PtyPair pty;
