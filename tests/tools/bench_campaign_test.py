@@ -197,6 +197,7 @@ class Campaign(unittest.TestCase):
         self.assertEqual(bench.returncode, 1, stderr)
         self.assertIn("walker: fail: cep50_m", stderr)
         self.assertIn("walker: the hold of run 1 cold: the receiver moved", stderr)
+        self.assertIn("walker: moving: accuracy figures describe the track, not the receiver", stderr)
         with open(os.path.join(out, "results.json")) as f:
             results = json.load(f)
         self.assertEqual(results["campaign"]["limits"], ["ttff_cold_median_s<=4", "cep50_m<=0.5"])
