@@ -242,28 +242,25 @@ TEST_F(DesktopLayout, FieldPicturesTakeTheMaximisedPageWithTextInTheDesktopFont)
 
 TEST_F(DesktopLayout, TheOpeningSizeLooksTheSameBeforeAndAfterMaximising)
 {
-    RunOn(
-        {1920, 1080},
-        [](CSheet& sheet) {
-            const QRect opening = sheet.frameGeometry();
-            const int pages[] = {0, 2};
-            std::vector<QImage> before;
-            for (const int index : pages) {
-                CPropertyPage& page = Show(sheet, index);
-                EXPECT_FALSE(page.InDesktopLayout()) << index;
-                before.push_back(page.grab().toImage());
-            }
-            ResizeWindow(sheet, AvailableGeometry());
-            for (const int index : pages)
-                EXPECT_TRUE(Show(sheet, index).InDesktopLayout()) << index;
-            ResizeWindow(sheet, opening);
-            for (std::size_t i = 0; i < std::size(pages); ++i) {
-                CPropertyPage& page = Show(sheet, pages[i]);
-                EXPECT_FALSE(page.InDesktopLayout()) << pages[i];
-                EXPECT_EQ(page.grab().toImage(), before[i]) << pages[i];
-            }
-        },
-        true);
+    RunOn({1920, 1080}, [](CSheet& sheet) {
+        const QRect opening = sheet.frameGeometry();
+        const int pages[] = {0, 2};
+        std::vector<QImage> before;
+        for (const int index : pages) {
+            CPropertyPage& page = Show(sheet, index);
+            EXPECT_FALSE(page.InDesktopLayout()) << index;
+            before.push_back(page.grab().toImage());
+        }
+        ResizeWindow(sheet, AvailableGeometry());
+        for (const int index : pages)
+            EXPECT_TRUE(Show(sheet, index).InDesktopLayout()) << index;
+        ResizeWindow(sheet, opening);
+        for (std::size_t i = 0; i < std::size(pages); ++i) {
+            CPropertyPage& page = Show(sheet, pages[i]);
+            EXPECT_FALSE(page.InDesktopLayout()) << pages[i];
+            EXPECT_EQ(page.grab().toImage(), before[i]) << pages[i];
+        }
+    });
 }
 
 TEST_F(DesktopLayout, PhonesEnlargeTheirTemplatesInstead)
