@@ -1,6 +1,7 @@
 #include "ui/info/InfoDesktopLayout.h"
 
 #include "gps/sky/InfoTexts.h"
+#include "platform/ui/ControlPlacement.h"
 #include "platform/ui/PropertyPage.h"
 #include "ui/ResourceIds.h"
 
@@ -11,17 +12,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 namespace {
 
-// Ids of the value fields and their labels.
-constexpr int kValueIds[] = {
-    resource_ids::info::kDateLabel,   resource_ids::info::kDate,           resource_ids::info::kTimeLabel,
-    resource_ids::info::kTime,        resource_ids::info::kSpeedLabel,     resource_ids::info::kSpeed,
-    resource_ids::info::kCourseLabel, resource_ids::info::kCourse,         resource_ids::info::kFixLabel,
-    resource_ids::info::kFix,         resource_ids::info::kAltitudeLabel,  resource_ids::info::kAltitude,
-    resource_ids::info::kPdopLabel,   resource_ids::info::kPdop,           resource_ids::info::kLatitudeLabel,
-    resource_ids::info::kLatitude,    resource_ids::info::kLongitudeLabel, resource_ids::info::kLongitude};
+// Ids of the value fields' labels and of the fields.
+constexpr int kLabelIds[] = {
+    resource_ids::info::kDateLabel,   resource_ids::info::kTimeLabel,     resource_ids::info::kSpeedLabel,
+    resource_ids::info::kCourseLabel, resource_ids::info::kFixLabel,      resource_ids::info::kAltitudeLabel,
+    resource_ids::info::kPdopLabel,   resource_ids::info::kLatitudeLabel, resource_ids::info::kLongitudeLabel};
+constexpr int kFieldIds[] = {
+    resource_ids::info::kDate,   resource_ids::info::kTime,     resource_ids::info::kSpeed,
+    resource_ids::info::kCourse, resource_ids::info::kFix,      resource_ids::info::kAltitude,
+    resource_ids::info::kPdop,   resource_ids::info::kLatitude, resource_ids::info::kLongitude};
 
 // The bars keep at least this share of the page's height, and this many text lines.
 constexpr double kBarsShare = 0.18;
@@ -37,7 +41,7 @@ QString UtcOffset(int biasMinutes)
 {
     const int offset = -biasMinutes;
     return QStringLiteral("UTC%1%2:%3")
-        .arg(offset < 0 ? u'−' : u'+')
+        .arg(QString(offset < 0 ? QChar(u'−') : QChar(u'+')))
         .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
         .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
 }
@@ -115,14 +119,26 @@ void InfoDesktopLayout::Place(const platform::ui::CPropertyPage& page)
             m_figures->hide();
         return;
     }
-    // The template's margin left of the first label stands around the pictures as well.
+    // The template's rectangles were measured for the page font: each value keeps a space after
+    // its label in the desktop's, and room for its longest text.
+    const QFontMetrics metrics(page.font());
+    std::vector<QWidget*> controls;
+    for (const int id : kLabelIds)
+        controls.push_back(page.GetDlgItem(id));
+    for (const int id : kFieldIds)
+        controls.push_back(page.GetDlgItem(id));
+    platform::ui::FitRowsToContents(controls, metrics.horizontalAdvance(QLatin1Char(' ')), page.width() / 2);
+    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("E 179°59'59\" "));
+    for (const int id : kFieldIds) {
+        if (QWidget* field = page.GetDlgItem(id))
+            field->resize(std::max(field->width(), valueWidth), field->height());
+    }
     QRect fields;
-    for (const int id : kValueIds) {
-        if (const QWidget* control = page.GetDlgItem(id))
+    for (const QWidget* control : controls) {
+        if (control)
             fields = fields.united(control->geometry());
     }
     const int margin = std::max(fields.left(), 1);
-    const QFontMetrics metrics(page.font());
     const QSize figures = metrics.boundingRect(QRect(0, 0, page.width(), page.height()), 0, m_figures->text()).size();
     // Room for the longest figures, so that new values never cut a line.
     const int figuresWidth = std::max(

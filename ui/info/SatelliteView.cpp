@@ -37,7 +37,7 @@ SatelliteViewLayout SatelliteViewLayoutFor(QSize screen)
     const int s = platform::ui::DrawingScale(screen);
     SatelliteViewLayout layout;
     layout.scale = s;
-    layout.barWidth = 13 * s;
+    layout.barWidth = kDescribedBarWidth * s;
     switch (platform::ui::ShapeOf(screen)) {
     case platform::ui::ScreenShape::Portrait:
         layout.sky = FromEdges(117 * s, 6 * s, 237 * s + 1, 126 * s + 1);

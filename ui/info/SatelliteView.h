@@ -60,6 +60,9 @@ void ClearPicture(QPainter& painter, QSize deviceSize);
 // Begins drawing into a buffer in the described coordinates, enlarged by the device scale.
 void BeginDescribedDrawing(QPainter& painter, double deviceScale);
 
+// The width of a signal bar at scale 1.
+inline constexpr int kDescribedBarWidth = 13;
+
 // The off-screen buffers hold the largest sky area and the largest bars area of every layout.
 inline constexpr QSize kSkyBufferSize{241, 241};
 inline constexpr QSize kBarsBufferSize{480, 112};

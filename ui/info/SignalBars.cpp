@@ -70,9 +70,12 @@ namespace {
 // The width of a satellite's bar: wide enough for every band's value where there are several.
 int BarWidthFor(const SatelliteViewLayout& layout, int bands)
 {
+    // A roomy layout's bar width spreads the default mode's twelve bars; a slot starts from the
+    // described width.
+    const int described = layout.roomy ? kDescribedBarWidth * layout.scale : layout.barWidth;
     if (bands < 2)
-        return layout.barWidth;
-    return std::max(layout.barWidth, bands * PartWidth(QFontMetrics(AllSystemsLabelFont(layout.scale))));
+        return described;
+    return std::max(described, bands * PartWidth(QFontMetrics(AllSystemsLabelFont(layout.scale))));
 }
 
 } // namespace
