@@ -150,7 +150,8 @@ void InfoDesktopLayout::Place(const platform::ui::CPropertyPage& page)
     const int barsMinimum = std::max(static_cast<int>(page.height() * kBarsShare), kBarsLines * metrics.height());
     const int left = valuesRight + 1 + margin;
     const int side = std::max(std::min(page.width() - margin - left, page.height() - barsMinimum - 3 * margin), 0);
-    m_sky = QRect(left, margin, side, side);
+    // Centred in the width beside the values.
+    m_sky = QRect(left + (page.width() - margin - left - side) / 2, margin, side, side);
     const int barsTop = std::max(m_sky.bottom(), m_figures->geometry().bottom()) + 1 + margin;
     m_bars = QRect(margin, barsTop, page.width() - 2 * margin, std::max(page.height() - margin - barsTop, 1));
 }
