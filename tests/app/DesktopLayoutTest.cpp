@@ -1,6 +1,6 @@
-// The program's sheet maximised on desktop screens: the Setup and About pages lay themselves out
-// in the desktop's fonts for the room they get. At the opening size, and back at it, nothing
-// changes; phones keep their enlarged templates.
+// The program's sheet maximised on desktop screens: the Setup, GPS Info and About pages lay
+// themselves out in the desktop's fonts for the room they get. At the opening size, and back at
+// it, nothing changes; phones keep their enlarged templates.
 #include "FourSystemSky.h"
 #include "InfoPageFixture.h"
 #include "ModeReader.h"
@@ -229,7 +229,7 @@ TEST_F(DesktopLayout, TheOpeningSizeLooksTheSameBeforeAndAfterMaximising)
 {
     RunOn({1920, 1080}, [](CSheet& sheet) {
         const QRect opening = sheet.frameGeometry();
-        const int pages[] = {0, 2};
+        const int pages[] = {0, 1, 2};
         std::vector<QImage> before;
         for (const int index : pages) {
             CPropertyPage& page = Show(sheet, index);
@@ -251,7 +251,7 @@ TEST_F(DesktopLayout, TheOpeningSizeLooksTheSameBeforeAndAfterMaximising)
 TEST_F(DesktopLayout, PhonesEnlargeTheirTemplatesInstead)
 {
     RunOn({360, 720}, [](CSheet& sheet) {
-        for (const int index : {0, 2}) {
+        for (const int index : {0, 1, 2}) {
             const CPropertyPage& page = Show(sheet, index);
             EXPECT_GT(page.Zoom(), 1.0) << index;
             EXPECT_FALSE(page.InDesktopLayout()) << index;

@@ -285,6 +285,36 @@ TEST(AllSystemsBars, EachBandsValueReadsFromALargeRow)
 INSTANTIATE_TEST_SUITE_P(HandheldScreens, AllSystemsViewTest, ::testing::ValuesIn(kScreens),
                          [](const ::testing::TestParamInfo<QSize>& info) { return ScreenName(info.param); });
 
+TEST(AllSystemsSky, ARoomySkyLabelsItsCrowdApartTyingFarLabelsToTheirDots)
+{
+    // The four-system sky squeezed into a small roomy plot: labels move further than a nudge.
+    const GnssSatelliteList list = FourSystemSky();
+    const SatelliteViewLayout layout =
+        RoomySatelliteViewLayout({1920, 1080}, QRect(0, 0, 260, 260), QRect(0, 270, 600, 100), 1);
+    const std::vector<SkyMark> marks = PlaceSkyMarks(layout, QStringLiteral("NWSE"), list);
+    ASSERT_EQ(static_cast<int>(marks.size()), list.nCount);
+    const int height = QFontMetrics(AllSystemsLabelFont(layout.scale)).height();
+    const QRect sky(0, 0, 260, 260);
+    int leaders = 0;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const SkyMark& mark = marks[i];
+        ASSERT_EQ(mark.kind, SkyMark::Label) << i;
+        // The dot stands at its satellite, or a nudge away where another dot or a letter is.
+        const QPoint dotOffset = mark.dot.center() - mark.centre;
+        EXPECT_LE(std::hypot(dotOffset.x(), dotOffset.y()), height) << i;
+        EXPECT_TRUE(sky.contains(mark.box)) << i;
+        // Near its dot: within a nudge, or within the leader's reach and tied to it.
+        const QPoint offset = mark.box.center() - mark.centre;
+        EXPECT_LE(std::hypot(offset.x(), offset.y()), (mark.leader ? 4 : 1) * height + mark.box.width()) << i;
+        leaders += mark.leader ? 1 : 0;
+        for (std::size_t j = 0; j < marks.size(); ++j) {
+            EXPECT_FALSE(j != i && mark.box.intersects(marks[j].box)) << i << " " << j;
+            EXPECT_FALSE(mark.box.intersects(marks[j].dot)) << i << " " << j;
+        }
+    }
+    EXPECT_GT(leaders, 0);
+}
+
 TEST_F(InfoPageTest, UncrowdedLabelsStandOnTheirSatellites)
 {
     // Apart from the others a label is centred on its satellite; a used one is black, another red.
