@@ -73,7 +73,8 @@ int SignalBarPitch(const SatelliteViewLayout& layout, int bands = 1);
 // On a page that zooms the bars take the page's width, so that `count` satellites get a bar
 // where there is room: the row spans the page (under its value fields, which end at row
 // `fieldsBottom`) and is enlarged by the largest zoom, up to the page's and at least 1, at which
-// all of them fit. The layout stays as it is where the row would not fit the page's height.
+// all of them fit; the tracks grow to fill the height the page gave the bars. The layout stays
+// as it is where the row would not fit the page's height.
 void SpreadBarsOverPage(SatelliteViewLayout& layout, QSize page, int fieldsBottom, int count, int bands = 1);
 
 // The list indices of the satellites the bars show, slot by slot: used ones first, then the others,

@@ -102,10 +102,17 @@ void SpreadBarsOverPage(SatelliteViewLayout& layout, QSize page, int fieldsBotto
     // A row that starts left of its place would run into the value fields: it goes under them.
     const int top = margin < layout.barsOnPage.left() ? std::max(layout.barsOnPage.top(), fieldsBottom + margin)
                                                       : layout.barsOnPage.top();
-    const QRect row(margin, top, width, static_cast<int>(layout.bars.height() * zoom));
+    // The bars take the height the page gave them, their tracks growing with it.
+    const int given = layout.barsOnPage.bottom() + 1 - top;
+    const QRect row(margin, top, width, std::max(static_cast<int>(layout.bars.height() * zoom), given));
     if (row.bottom() >= page.height())
         return;
+    const int taller = static_cast<int>(row.height() / zoom) - layout.bars.height();
     layout.bars.setWidth(static_cast<int>(width / zoom));
+    if (taller > 0) {
+        layout.bars.setHeight(layout.bars.height() + taller);
+        layout.barHeight += taller;
+    }
     layout.barsOnPage = row;
 }
 

@@ -285,6 +285,23 @@ TEST(AllSystemsBars, EachBandsValueReadsFromALargeRow)
 INSTANTIATE_TEST_SUITE_P(HandheldScreens, AllSystemsViewTest, ::testing::ValuesIn(kScreens),
                          [](const ::testing::TestParamInfo<QSize>& info) { return ScreenName(info.param); });
 
+TEST(AllSystemsBars, OnAPhoneTheTracksFillTheHeightTheBarsAreGiven)
+{
+    // A phone page at zoom 1.5: the bars of thirty satellites on two bands fit its width only
+    // unenlarged, and keep the height the page gave them.
+    const QSize page(360, 640);
+    SatelliteViewLayout layout = ZoomedSatelliteViewLayout({360, 720}, 1.5, 1);
+    SpreadOverPhonePage(layout, page, 250);
+    const QRect given = layout.barsOnPage;
+    const SatelliteViewLayout before = layout;
+    SpreadBarsOverPage(layout, page, 250, 30, 2);
+    EXPECT_EQ(layout.barsOnPage.top(), given.top());
+    EXPECT_EQ(layout.barsOnPage.bottom(), given.bottom());
+    EXPECT_GT(layout.barHeight, before.barHeight);
+    EXPECT_EQ(layout.bars.height() - layout.barHeight, before.bars.height() - before.barHeight)
+        << "the labels' line keeps its height";
+}
+
 TEST(AllSystemsSky, ARoomySkyLabelsItsCrowdApartTyingFarLabelsToTheirDots)
 {
     // The four-system sky squeezed into a small roomy plot: labels move further than a nudge.
