@@ -74,7 +74,8 @@ public:
     SatelliteViewLayout CurrentLayout(int satellites, int bands = 1) const;
 
     // The sky's marks as drawn last where labels are placed apart (the all-systems mode and the
-    // desktop layout), in the sky picture's page pixels from its top-left corner; else empty.
+    // desktop layout), in the layout's sky coordinates (page pixels from the picture's top-left
+    // corner in the desktop layout); else empty.
     const std::vector<SkyMark>& SkyMarks() const { return m_skyMarks; }
     // The figures shown under the value fields in the desktop layout; null or hidden elsewhere.
     const QLabel* Figures() const { return m_desktop.Figures(); }
