@@ -90,18 +90,25 @@ bool ParseGsa(std::u16string_view body, GsaSentence& gsa)
     gsa.firstUsedCount = static_cast<int>(std::min<std::size_t>(count - 6, 12));
     for (int i = 0; i < gsa.firstUsedCount; ++i)
         gsa.firstUsed[i] = TextToInt(f.Stored(3 + i));
-    // PDOP is field count - 3. A long sentence's tail is found from its end, so it is walked once.
-    std::u16string_view pdop;
-    if (count - 3 < NmeaFields::kStoredFields) {
+    // PDOP, HDOP and VDOP are the fields count - 3 to count - 1. A long sentence's tail is found
+    // from its end, so it is walked once.
+    std::u16string_view pdop, hdop, vdop;
+    if (count - 1 < NmeaFields::kStoredFields) {
         pdop = f.Stored(count - 3);
+        hdop = f.Stored(count - 2);
+        vdop = f.Stored(count - 1);
     } else {
         std::u16string_view head = body;
-        for (std::size_t i = f.size(); i > count - 2; --i)
+        for (std::size_t i = f.size(); i > count; --i)
             TakeLastField(head);
+        vdop = TakeLastField(head);
+        hdop = TakeLastField(head);
         pdop = TakeLastField(head);
     }
     gsa.pdop = TextToDouble(pdop);
     gsa.pdopGiven = !pdop.empty();
+    gsa.hdop = TextToDouble(hdop);
+    gsa.vdop = TextToDouble(vdop);
     gsa.laterUsed = {};
     if (count - 6 > 12) {
         const char16_t* later = f.Stored(15).data();

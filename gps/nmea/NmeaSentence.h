@@ -113,7 +113,8 @@ struct GsaSentence {
     std::int32_t fixMode;
     double pdop;
     bool pdopGiven; // the PDOP field is not empty
-    int systemId;   // 1 to 15, or -1 when the sentence has none
+    double hdop, vdop;
+    int systemId; // 1 to 15, or -1 when the sentence has none
     // The used satellites (at least one field): the first twelve one by one, as a twelve-slot table
     // takes them, and those after them as one text with its commas (a view without data when none).
     int firstUsedCount;

@@ -74,6 +74,8 @@ int AllSystemsDecoder::StoreGsa(Talker talker, const GsaSentence& gsa, GpsData& 
 {
     data.nFixMode = gsa.fixMode;
     data.dPdop = gsa.pdop;
+    data.dHdop = gsa.hdop;
+    data.dVdop = gsa.vdop;
     const GnssSystem context = gsa.systemId >= 0 ? GsaSystem(gsa.systemId) : TalkerSystem(talker);
     if (!m_bAfterGsa)
         m_views.BeginUsedEpoch();

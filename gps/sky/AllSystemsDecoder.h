@@ -12,7 +12,7 @@
 // (kTalkers), with the checksum and field rules of the GPS talker's sentences. It consumes the same
 // parsed sentences as the default decoding.
 // - GGA and RMC store what they store in the default decoding, whatever the talker.
-// - GSA stores the fix mode and the PDOP; its used satellites, tied to their systems, join the
+// - GSA stores the fix mode and the PDOP, HDOP and VDOP; its used satellites, tied to their systems, join the
 //   union of the epoch's GSA sentences (a GSA right after another decoded GSA belongs to the same
 //   epoch).
 // - GSV goes to its series' view, each satellite on the message's signal; a completed series

@@ -31,5 +31,7 @@ struct GpsData {
     SatelliteInfo satellites[12] = {}; // GSV, groups of four by message number
     int nFixMode = 0;                  // GSA: 1 none, 2 2D, 3 3D
     double dPdop = 0.0;                // GSA
+    double dHdop = 0.0;                // GSA
+    double dVdop = 0.0;                // GSA
     GnssSatelliteList gnssSatellites;  // all-systems mode only: every system's satellites in view
 };

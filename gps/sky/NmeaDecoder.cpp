@@ -57,6 +57,8 @@ void StoreGsa(const GsaSentence& gsa, GpsData& data)
     for (int i = 0; i < 12; ++i)
         data.nUsedPrn[i] = i < gsa.firstUsedCount ? gsa.firstUsed[i] : 0;
     data.dPdop = gsa.pdop;
+    data.dHdop = gsa.hdop;
+    data.dVdop = gsa.vdop;
 }
 
 // Whether the number is among the twelve used-satellite slots.

@@ -18,15 +18,17 @@ constexpr double kCourseSpeed = 0.3;
 constexpr double kReportedScatters = 2.0;
 constexpr double kFitUncertainties = 3.0;
 
+double LongitudeStep(const GeoPoint& origin, const GeoPoint& p)
+{
+    const double dLon = p.longitude - origin.longitude;
+    return dLon > 180 ? dLon - 360 : dLon < -180 ? dLon + 360 : dLon;
+}
+
 // Metres east and north of `origin` (equirectangular: exact enough below 100 km).
 std::pair<double, double> Offset(const GeoPoint& origin, const GeoPoint& p)
 {
-    double dLon = p.longitude - origin.longitude;
-    if (dLon > 180)
-        dLon -= 360;
-    else if (dLon < -180)
-        dLon += 360;
-    return {kEarthRadius * dLon * kRadians * std::cos((origin.latitude + p.latitude) / 2 * kRadians),
+    return {kEarthRadius * LongitudeStep(origin, p) * kRadians *
+                std::cos((origin.latitude + p.latitude) / 2 * kRadians),
             kEarthRadius * (p.latitude - origin.latitude) * kRadians};
 }
 
@@ -133,16 +135,21 @@ void MotionCues::JudgeDrift(const FieldEpoch& epoch, double clock, KindJudgement
 // what the scatter of either explains: a receiver whose reported velocity scatters from second to
 // second (a phone walking, speed near zero) or whose positions scatter about the line (weak signals,
 // coarse positions) cannot be held to a finer match.
-double MotionCues::UnexplainedDrift() const
+double MotionCues::UnexplainedDrift()
 {
     const double n = static_cast<double>(m_window.size());
     const GeoPoint& origin = m_window.front().point;
+    m_offsets.clear();
+    // The window spans seconds, metres to a few hundred: the origin's parallel scales them all.
+    const double metresPerDegreeEast = kEarthRadius * kRadians * std::cos(origin.latitude * kRadians);
     double t = 0, east = 0, north = 0, reportedEast = 0, reportedNorth = 0;
     for (const Velocity& v : m_window) {
-        const auto [e, no] = Offset(origin, v.point);
+        const std::pair offset{metresPerDegreeEast * LongitudeStep(origin, v.point),
+                               kEarthRadius * (v.point.latitude - origin.latitude) * kRadians};
+        m_offsets.push_back(offset);
         t += v.clock;
-        east += e;
-        north += no;
+        east += offset.first;
+        north += offset.second;
         reportedEast += v.east;
         reportedNorth += v.north;
     }
@@ -152,8 +159,9 @@ double MotionCues::UnexplainedDrift() const
     reportedEast /= n;
     reportedNorth /= n;
     double tt = 0, te = 0, tn = 0, reportedScatter = 0;
-    for (const Velocity& v : m_window) {
-        const auto [e, no] = Offset(origin, v.point);
+    for (std::size_t i = 0; i < m_window.size(); ++i) {
+        const Velocity& v = m_window[i];
+        const auto [e, no] = m_offsets[i];
         tt += (v.clock - t) * (v.clock - t);
         te += (v.clock - t) * (e - east);
         tn += (v.clock - t) * (no - north);
@@ -162,10 +170,11 @@ double MotionCues::UnexplainedDrift() const
     }
     const double slopeEast = te / tt, slopeNorth = tn / tt;
     double residuals = 0;
-    for (const Velocity& v : m_window) {
-        const auto [e, no] = Offset(origin, v.point);
-        const double dt = v.clock - t;
-        residuals += std::pow(e - east - slopeEast * dt, 2) + std::pow(no - north - slopeNorth * dt, 2);
+    for (std::size_t i = 0; i < m_window.size(); ++i) {
+        const auto [e, no] = m_offsets[i];
+        const double dt = m_window[i].clock - t;
+        const double offEast = e - east - slopeEast * dt, offNorth = no - north - slopeNorth * dt;
+        residuals += offEast * offEast + offNorth * offNorth;
     }
     // Standard error of the fitted velocity, and standard deviation of the reported one.
     const double fitUncertainty = std::sqrt(residuals / (n - 2) / tt);

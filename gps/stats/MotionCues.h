@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "gps/stats/FieldStatistics.h"
@@ -39,7 +40,7 @@ private:
     void JudgeDrift(const FieldEpoch& epoch, double clock, KindJudgement& out);
     void JudgeTime(const FieldEpoch& epoch, double clock, KindJudgement& out);
     // m/s of the window's drift beyond what its scatter explains.
-    double UnexplainedDrift() const;
+    double UnexplainedDrift();
 
     const InterferenceThresholds& m_t;
     std::optional<Place> m_last;     // the last fix
@@ -48,7 +49,8 @@ private:
         double utc, clock;
     };
     std::optional<Time> m_lastTime, m_timeStepFrom;
-    std::vector<Velocity> m_window; // the fixes of the last driftWindow seconds, oldest first
+    std::vector<Velocity> m_window;                   // the fixes of the last driftWindow seconds, oldest first
+    std::vector<std::pair<double, double>> m_offsets; // each fix east and north of the oldest, metres
 };
 
 // Metres between two places on the ground (equirectangular: exact enough below 100 km).

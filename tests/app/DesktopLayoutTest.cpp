@@ -1,6 +1,9 @@
-// The program's sheet maximised on desktop screens: the Setup and About pages lay themselves out
-// in the desktop's fonts for the room they get. At the opening size, and back at it, nothing
-// changes; phones keep their enlarged templates.
+// The program's sheet maximised on desktop screens: the Setup, GPS Info, About and Field pages
+// lay themselves out in the desktop's fonts for the room they get. At the opening size, and back
+// at it, nothing changes; phones keep their enlarged templates.
+#include "FourSystemSky.h"
+#include "InfoPageFixture.h"
+#include "ModeReader.h"
 #include "RunProgramSheet.h"
 #include "app/AboutPpg.h"
 #include "app/Sheet.h"
@@ -12,6 +15,8 @@
 #include "ui/ResourceIds.h"
 #include "ui/field/FieldPictures.h"
 #include "ui/field/FieldPpg.h"
+#include "ui/info/AllSystemsView.h"
+#include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
 #include <QApplication>
@@ -26,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace platform::ui;
@@ -240,11 +247,76 @@ TEST_F(DesktopLayout, FieldPicturesTakeTheMaximisedPageWithTextInTheDesktopFont)
     }
 }
 
+// The distance from a point to a rectangle, 0 inside it.
+double DistanceTo(QPoint point, const QRect& box)
+{
+    const int dx = std::max({box.left() - point.x(), 0, point.x() - box.right()});
+    const int dy = std::max({box.top() - point.y(), 0, point.y() - box.bottom()});
+    return std::hypot(dx, dy);
+}
+
+TEST_F(DesktopLayout, GpsInfoGivesTheSkyTheRoomBesideValuesInTheDesktopFont)
+{
+    RunOn({1920, 1080}, [](CSheet& sheet) {
+        ResizeWindow(sheet, AvailableGeometry());
+        auto& info = static_cast<CStatusPpg&>(Show(sheet, 1));
+        ASSERT_TRUE(info.InDesktopLayout());
+        const int desktopHeight = QFontMetrics(DesktopFont()).height();
+        for (const bool allSystems : {false, true}) {
+            SCOPED_TRACE(allSystems ? "all systems" : "default mode");
+            SwitchModeByReader(info, allSystems);
+            GpsData record = DecodedDemoRecord();
+            record.gnssSatellites = FourSystemSky();
+            info.ShowRecord(kCodeGsa, record);
+            info.DrawSatellites(&record);
+            QApplication::processEvents();
+
+            // The values and the figures under them in the desktop's font, the sky beside them.
+            const QLabel* figures = info.Figures();
+            ASSERT_NE(figures, nullptr);
+            EXPECT_TRUE(figures->isVisible());
+            EXPECT_TRUE(figures->text().contains(QStringLiteral("VDOP")));
+            std::vector<const QWidget*> values{figures};
+            for (const int id : {info::kDate, info::kTime, info::kSpeed, info::kCourse, info::kFix, info::kAltitude,
+                                 info::kPdop, info::kLatitude, info::kLongitude})
+                values.push_back(info.GetDlgItem(id));
+            for (const QWidget* value : values) {
+                ASSERT_NE(value, nullptr);
+                EXPECT_LE(QFontMetrics(value->font()).height(), 1.5 * desktopHeight)
+                    << value->objectName().toStdString();
+                EXPECT_LT(value->geometry().right(), info.SkyRect().left());
+            }
+            EXPECT_GE(info.SkyRect().width(), 700);
+            EXPECT_TRUE(info.rect().contains(info.SkyRect()));
+            // The bars span the page under the sky, down to its foot.
+            EXPECT_GT(info.BarsRect().top(), info.SkyRect().bottom());
+            EXPECT_GE(info.BarsRect().width(), info.width() * 9 / 10);
+            EXPECT_GE(info.BarsRect().bottom(), info.height() * 9 / 10);
+
+            // Every satellite is labelled; no label covers another or a dot, and each stands near its dot.
+            const std::vector<SkyMark>& marks = info.SkyMarks();
+            const int satellites = allSystems ? record.gnssSatellites.nCount : 12;
+            ASSERT_EQ(static_cast<int>(marks.size()), satellites);
+            const int reach = 4 * QFontMetrics(platform::ui::SurfaceFont()).height() + 2;
+            for (std::size_t i = 0; i < marks.size(); ++i) {
+                EXPECT_EQ(marks[i].kind, SkyMark::Label) << i;
+                EXPECT_FALSE(marks[i].dot.isNull()) << i;
+                EXPECT_LE(DistanceTo(marks[i].centre, marks[i].box), reach) << i;
+                EXPECT_TRUE(QRect(QPoint(0, 0), info.SkyRect().size()).contains(marks[i].box)) << i;
+                for (std::size_t j = 0; j < marks.size(); ++j) {
+                    EXPECT_FALSE(j != i && marks[i].box.intersects(marks[j].box)) << i << " " << j;
+                    EXPECT_FALSE(marks[i].box.intersects(marks[j].dot)) << i << " " << j;
+                }
+            }
+        }
+    });
+}
+
 TEST_F(DesktopLayout, TheOpeningSizeLooksTheSameBeforeAndAfterMaximising)
 {
     RunOn({1920, 1080}, [](CSheet& sheet) {
         const QRect opening = sheet.frameGeometry();
-        const int pages[] = {0, 2};
+        const int pages[] = {0, 1, 2};
         std::vector<QImage> before;
         for (const int index : pages) {
             CPropertyPage& page = Show(sheet, index);
@@ -266,7 +338,7 @@ TEST_F(DesktopLayout, TheOpeningSizeLooksTheSameBeforeAndAfterMaximising)
 TEST_F(DesktopLayout, PhonesEnlargeTheirTemplatesInstead)
 {
     RunOn({360, 720}, [](CSheet& sheet) {
-        for (const int index : {0, 2}) {
+        for (const int index : {0, 1, 2}) {
             const CPropertyPage& page = Show(sheet, index);
             EXPECT_GT(page.Zoom(), 1.0) << index;
             EXPECT_FALSE(page.InDesktopLayout()) << index;

@@ -1,7 +1,5 @@
 #include "ui/info/AllSystemsView.h"
 
-#include "gps/nmea/GnssSignals.h"
-#include "gps/nmea/TextToNumber.h"
 #include "platform/ui/Gdi.h"
 
 #include <QFontMetrics>
@@ -16,8 +14,8 @@ using platform::ui::FillRect;
 
 namespace {
 
-constexpr double kSnrFullScale = 0.02; // an SNR of 50 fills the whole track
-constexpr int kDotSide = 3;            // the mark of a satellite whose label found no room
+constexpr int kDotSide = 3;     // the mark of a satellite whose label found no room
+constexpr int kLeaderReach = 4; // in label heights: how far a roomy sky's label may move
 constexpr QRgb kUsedTextColor = 0xFF000000;
 
 QString LabelOf(const GnssSatellite& satellite)
@@ -110,35 +108,6 @@ QColor TextColorOf(const GnssSatellite& satellite)
     return QColor::fromRgb(satellite.bUsed ? kUsedTextColor : kNotUsedColor);
 }
 
-// The top of an SNR bar in a track of height h.
-int BarTop(double snr, int h)
-{
-    return std::clamp(TruncateToInt(h - (h - 1) * snr * kSnrFullScale), 1, h - 1);
-}
-
-// A satellite on several signals: its bar split side by side, one part per signal in signal id
-// order, each as high as its SNR; a part whose band name fits gets the name at the track's top.
-void DrawSplitBar(QPainter& painter, const QFontMetrics& metrics, const GnssSatellite& satellite, int x0, int bw, int h)
-{
-    const int parts = std::min(satellite.nSignals, bw);
-    const QColor color = QColor::fromRgb(satellite.bUsed ? kUsedColor : kNotUsedColor);
-    for (int i = 0, left = x0; i < parts; ++i) {
-        // The pixels that do not divide evenly go to the first parts.
-        const int width = bw / parts + (i < bw % parts ? 1 : 0);
-        const GnssSignal& part = satellite.signalEntries[i];
-        if (part.dSnr != 0)
-            FillRect(painter, left, BarTop(part.dSnr, h), left + width, h + 1, color);
-        const QString band = QString::fromLatin1(BandName(satellite.system, part.nSignalId));
-        if (!band.isEmpty() && metrics.horizontalAdvance(band) + 2 <= width && metrics.height() * 2 < h) {
-            painter.setPen(Qt::black);
-            painter.setClipRect(QRect(left, 1, width, h));
-            DrawOutlinedText(painter, band, left + (width - metrics.horizontalAdvance(band) + 1) / 2, 2, false);
-            painter.setClipping(false);
-        }
-        left += width;
-    }
-}
-
 } // namespace
 
 QFont AllSystemsLabelFont(int scale)
@@ -149,30 +118,41 @@ QFont AllSystemsLabelFont(int scale)
     return font;
 }
 
-std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const QString& compassLetters,
-                                   const GnssSatelliteList& list)
+namespace {
+
+// A satellite to mark in the sky: its place in the sky area and its label.
+struct SkyCandidate {
+    int index = 0;
+    QString label;
+    QPoint centre;
+    bool used = false;
+};
+
+// Places the candidates' marks, most important first (see PlaceSkyMarks).
+std::vector<SkyMark> PlaceMarks(const SatelliteViewLayout& layout, const QString& compassLetters,
+                                const std::vector<SkyCandidate>& candidates, const QFont& font)
 {
     const int side = layout.sky.width();
-    const QFontMetrics metrics(AllSystemsLabelFont(layout.scale));
-    // A mark may move by up to a label's height from its satellite.
+    const QFontMetrics metrics(font);
+    // A mark may move by up to a label's height from its satellite; in a roomy sky a label goes
+    // further, tied to its dot by a leader line, rather than leave it.
     const std::vector<QPoint> nudges = NudgesWithin(metrics.ascent() + 2);
+    const std::vector<QPoint> farNudges = layout.roomy ? NudgesWithin(kLeaderReach * metrics.height()) : nudges;
     const QSize dot(kDotSide + 2, kDotSide + 2);
 
     std::vector<SkyMark> marks;
-    for (const int index : ByImportance(list)) {
-        const GnssSatellite& satellite = list.entries[index];
-        if (!satellite.bHasPosition)
-            continue;
+    for (const SkyCandidate& candidate : candidates) {
         SkyMark mark;
-        mark.index = index;
-        mark.centre = SkyPosition(layout, satellite.dElevation, satellite.dAzimuth) + QPoint(1, 1);
+        mark.index = candidate.index;
+        mark.centre = candidate.centre;
         marks.push_back(mark);
     }
 
-    // Every used satellite keeps a dot's room at its place first, so that no label covers it.
+    // Every used satellite (every satellite in a roomy sky) keeps a dot's room at its place
+    // first, so that no label covers it.
     std::vector<QRect> taken = CompassLetterBoxes(layout, compassLetters);
     std::vector<QRect> kept(marks.size());
-    for (std::size_t i = 0; i < marks.size() && list.entries[marks[i].index].bUsed; ++i) {
+    for (std::size_t i = 0; i < marks.size() && (candidates[i].used || layout.roomy); ++i) {
         kept[i] = FreeBoxNear(marks[i].centre, dot, side, nudges, taken);
         if (!kept[i].isNull())
             taken.push_back(kept[i]);
@@ -180,21 +160,30 @@ std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const QStr
 
     for (std::size_t i = 0; i < marks.size(); ++i) {
         SkyMark& mark = marks[i];
-        if (!kept[i].isNull())
+        if (!kept[i].isNull() && !layout.roomy)
             taken.erase(std::find(taken.begin(), taken.end(), kept[i]));
         // The label's ink with its white outline around it.
-        const QString label = LabelOf(list.entries[mark.index]);
+        const QString& label = candidates[i].label;
         const QRect outlined = metrics.boundingRect(label).translated(0, metrics.ascent()).adjusted(-1, -1, 1, 1);
-        if (const QRect box = FreeBoxNear(mark.centre, outlined.size(), side, nudges, taken); !box.isNull()) {
+        QRect box = FreeBoxNear(mark.centre, outlined.size(), side, nudges, taken);
+        if (box.isNull() && layout.roomy && !kept[i].isNull()) {
+            box = FreeBoxNear(mark.centre, outlined.size(), side, farNudges, taken);
+            mark.leader = !box.isNull();
+        }
+        if (!box.isNull()) {
             mark.kind = SkyMark::Label;
             mark.box = box;
             mark.textAt = box.topLeft() - outlined.topLeft();
+            if (layout.roomy)
+                mark.dot = kept[i];
         } else if (!kept[i].isNull()) {
             mark.kind = SkyMark::Dot;
             mark.box = kept[i];
-        } else if (const QRect box = FreeBoxNear(mark.centre, dot, side, nudges, taken); !box.isNull()) {
+            if (layout.roomy)
+                continue; // its room is taken already
+        } else if (const QRect free = FreeBoxNear(mark.centre, dot, side, nudges, taken); !free.isNull()) {
             mark.kind = SkyMark::Dot;
-            mark.box = box;
+            mark.box = free;
         } else {
             continue;
         }
@@ -203,71 +192,109 @@ std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const QStr
     return marks;
 }
 
-void DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& emptySky,
-                              const QString& compassLetters, const GnssSatelliteList* list)
+// Draws the marks: dots first, then leader lines, then the labels over them.
+template <typename ColorOf, typename LabelOfIndex>
+void DrawSkyMarks(QPainter& painter, const std::vector<SkyMark>& marks, const QFont& font, ColorOf colorOf,
+                  LabelOfIndex labelOf)
+{
+    for (const SkyMark& mark : marks) {
+        const QRect box = mark.kind == SkyMark::Dot ? mark.box : mark.dot;
+        if (mark.kind == SkyMark::Hidden || box.isNull())
+            continue;
+        FillRect(painter, box.left(), box.top(), box.right() + 1, box.bottom() + 1, Qt::white);
+        const QRect inner = box.adjusted(1, 1, -1, -1);
+        FillRect(painter, inner.left(), inner.top(), inner.right() + 1, inner.bottom() + 1, colorOf(mark.index));
+    }
+    for (const SkyMark& mark : marks) {
+        if (!mark.leader)
+            continue;
+        const QPoint from = mark.dot.center();
+        const QPoint to(std::clamp(from.x(), mark.box.left(), mark.box.right()),
+                        std::clamp(from.y(), mark.box.top(), mark.box.bottom()));
+        painter.setPen(colorOf(mark.index));
+        platform::ui::DrawLine(painter, from.x(), from.y(), to.x(), to.y());
+    }
+    painter.setFont(font);
+    for (const SkyMark& mark : marks) {
+        if (mark.kind != SkyMark::Label)
+            continue;
+        painter.setPen(colorOf(mark.index));
+        DrawOutlinedText(painter, labelOf(mark.index), mark.textAt.x(), mark.textAt.y(), true);
+    }
+}
+
+} // namespace
+
+std::vector<SkyMark> PlaceSkyMarks(const SatelliteViewLayout& layout, const QString& compassLetters,
+                                   const GnssSatelliteList& list)
+{
+    std::vector<SkyCandidate> candidates;
+    for (const int index : ByImportance(list)) {
+        const GnssSatellite& satellite = list.entries[index];
+        if (satellite.bHasPosition) {
+            candidates.push_back({index, LabelOf(satellite),
+                                  SkyPosition(layout, satellite.dElevation, satellite.dAzimuth) + QPoint(1, 1),
+                                  satellite.bUsed != 0});
+        }
+    }
+    return PlaceMarks(layout, compassLetters, candidates, AllSystemsLabelFont(layout.scale));
+}
+
+std::vector<SkyMark> PlaceTableSkyMarks(const SatelliteViewLayout& layout, const QString& compassLetters,
+                                        const SatelliteInfo* table)
+{
+    std::vector<int> order;
+    for (int i = 0; i < 12; ++i) {
+        if (table[i].nPrn != 0)
+            order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [table](int a, int b) {
+        if ((table[a].bUsed != 0) != (table[b].bUsed != 0))
+            return table[a].bUsed != 0;
+        return SnrKey(table[a].dSnr) > SnrKey(table[b].dSnr);
+    });
+    std::vector<SkyCandidate> candidates;
+    for (const int index : order) {
+        const SatelliteInfo& satellite = table[index];
+        candidates.push_back({index, PrnLabel(satellite.nPrn),
+                              SkyPosition(layout, satellite.dElevation, satellite.dAzimuth) + QPoint(1, 1),
+                              satellite.bUsed != 0});
+    }
+    return PlaceMarks(layout, compassLetters, candidates, platform::ui::SurfaceFont());
+}
+
+std::vector<SkyMark> DrawTableSkyPictureApart(QImage& buffer, const SatelliteViewLayout& layout, const QImage& emptySky,
+                                              const QString& compassLetters, const SatelliteInfo* table)
+{
+    QPainter painter(&buffer);
+    platform::ui::PrepareSurfacePainter(painter);
+    painter.drawImage(QPoint(0, 0), emptySky);
+    if (!table)
+        return {};
+    BeginDescribedDrawing(painter, SkyDeviceScale(layout));
+    std::vector<SkyMark> marks = PlaceTableSkyMarks(layout, compassLetters, table);
+    DrawSkyMarks(
+        painter, marks, platform::ui::SurfaceFont(),
+        [table](int index) { return QColor::fromRgb(table[index].bUsed ? kUsedTextColor : kNotUsedColor); },
+        [table](int index) { return PrnLabel(table[index].nPrn); });
+    return marks;
+}
+
+std::vector<SkyMark> DrawAllSystemsSkyPicture(QImage& buffer, const SatelliteViewLayout& layout, const QImage& emptySky,
+                                              const QString& compassLetters, const GnssSatelliteList* list)
 {
     QPainter painter(&buffer);
     platform::ui::PrepareSurfacePainter(painter);
     painter.drawImage(QPoint(0, 0), emptySky);
     if (!list)
-        return;
+        return {};
     BeginDescribedDrawing(painter, SkyDeviceScale(layout));
-    const std::vector<SkyMark> marks = PlaceSkyMarks(layout, compassLetters, *list);
-    for (const SkyMark& mark : marks) {
-        if (mark.kind != SkyMark::Dot)
-            continue;
-        FillRect(painter, mark.box.left(), mark.box.top(), mark.box.right() + 1, mark.box.bottom() + 1, Qt::white);
-        const QRect dot = mark.box.adjusted(1, 1, -1, -1);
-        FillRect(painter, dot.left(), dot.top(), dot.right() + 1, dot.bottom() + 1,
-                 TextColorOf(list->entries[mark.index]));
-    }
-    painter.setFont(AllSystemsLabelFont(layout.scale));
-    for (const SkyMark& mark : marks) {
-        if (mark.kind != SkyMark::Label)
-            continue;
-        const GnssSatellite& satellite = list->entries[mark.index];
-        painter.setPen(TextColorOf(satellite));
-        DrawOutlinedText(painter, LabelOf(satellite), mark.textAt.x(), mark.textAt.y(), true);
-    }
-}
-
-int SignalBarPitch(const SatelliteViewLayout& layout)
-{
-    const QFontMetrics metrics(AllSystemsLabelFont(layout.scale));
-    // The widest label of a known system: its letter and two digits (digits are all as wide).
-    int widest = 0;
-    for (const char letter : {'G', 'R', 'E', 'C', 'J', 'S', 'I'})
-        widest = std::max(widest, metrics.horizontalAdvance(QChar(letter) + QStringLiteral("00")));
-    return std::max(layout.barWidth, widest) + 2 * layout.scale;
-}
-
-void SpreadBarsOverPage(SatelliteViewLayout& layout, QSize page, int fieldsBottom, int count)
-{
-    const double pageZoom = static_cast<double>(layout.barsOnPage.height()) / layout.bars.height();
-    const int margin = static_cast<int>(3 * layout.scale * pageZoom);
-    const int width = page.width() - 2 * margin;
-    const int pitch = SignalBarPitch(layout);
-    if (width <= 0 || count <= 0)
-        return;
-    const double zoom = std::clamp(static_cast<double>(width) / (count * pitch), 1.0, std::max(pageZoom, 1.0));
-    // A row that starts left of its place would run into the value fields: it goes under them.
-    const int top = margin < layout.barsOnPage.left() ? std::max(layout.barsOnPage.top(), fieldsBottom + margin)
-                                                      : layout.barsOnPage.top();
-    const QRect row(margin, top, width, static_cast<int>(layout.bars.height() * zoom));
-    if (row.bottom() >= page.height())
-        return;
-    layout.bars.setWidth(static_cast<int>(width / zoom));
-    layout.barsOnPage = row;
-}
-
-BarSlots SignalBarSlots(const SatelliteViewLayout& layout)
-{
-    BarSlots row;
-    row.barWidth = layout.barWidth;
-    row.pitch = SignalBarPitch(layout);
-    row.count = layout.bars.width() / row.pitch;
-    row.left = (layout.bars.width() - row.count * row.pitch) / 2;
-    return row;
+    std::vector<SkyMark> marks = PlaceSkyMarks(layout, compassLetters, *list);
+    DrawSkyMarks(
+        painter, marks, AllSystemsLabelFont(layout.scale),
+        [list](int index) { return TextColorOf(list->entries[index]); },
+        [list](int index) { return LabelOf(list->entries[index]); });
+    return marks;
 }
 
 std::vector<int> SignalBarOrder(const GnssSatelliteList& list, int slotCount)
@@ -276,58 +303,4 @@ std::vector<int> SignalBarOrder(const GnssSatelliteList& list, int slotCount)
     if (static_cast<int>(order.size()) > slotCount)
         order.resize(static_cast<std::size_t>(std::max(slotCount, 0)));
     return order;
-}
-
-QRect SignalBarLabelBox(const SatelliteViewLayout& layout, const BarSlots& row, int slot, const QString& text)
-{
-    const QFontMetrics metrics(AllSystemsLabelFont(layout.scale));
-    const int slotLeft = row.left + slot * row.pitch;
-    const int width = metrics.horizontalAdvance(text);
-    return {slotLeft + (row.pitch - width) / 2, layout.barHeight + 2 * layout.scale, width, metrics.height()};
-}
-
-void DrawAllSystemsBarsPicture(QImage& buffer, const SatelliteViewLayout& layout, const GnssSatelliteList* list)
-{
-    const int h = layout.barHeight;
-    const BarSlots row = SignalBarSlots(layout);
-    const int bw = row.barWidth;
-
-    QPainter painter(&buffer);
-    ClearPicture(painter, DeviceSizeOf(layout.barsOnPage, layout.devicePixelRatio));
-    BeginDescribedDrawing(painter, BarsDeviceScale(layout));
-    const auto barLeft = [&row, bw](int slot) { return row.left + slot * row.pitch + (row.pitch - bw) / 2; };
-    for (int slot = 0; slot < row.count; ++slot)
-        FillRect(painter, barLeft(slot), 1, barLeft(slot) + bw, h + 1, QColor::fromRgb(kTrackColor));
-    if (!list)
-        return;
-
-    painter.setFont(AllSystemsLabelFont(layout.scale));
-    const QFontMetrics metrics(painter.font());
-    const std::vector<int> order = SignalBarOrder(*list, row.count);
-    for (int slot = 0; slot < static_cast<int>(order.size()); ++slot) {
-        const GnssSatellite& satellite = list->entries[order[static_cast<std::size_t>(slot)]];
-        const int x0 = barLeft(slot);
-        if (satellite.nSignals >= 2)
-            DrawSplitBar(painter, metrics, satellite, x0, bw, h);
-        if (satellite.dSnr != 0) {
-            if (satellite.nSignals < 2)
-                FillRect(painter, x0, BarTop(satellite.dSnr, h), x0 + bw, h + 1,
-                         QColor::fromRgb(satellite.bUsed ? kUsedColor : kNotUsedColor));
-            // The SNR sits inside the bar, on its bottom edge.
-            painter.setPen(Qt::white);
-            const QString snr = QString::asprintf("%.2d", TruncateToInt(satellite.dSnr + 0.5));
-            const int width = metrics.horizontalAdvance(snr);
-            painter.setClipRect(QRect(x0, 1, bw, h));
-            DrawOutlinedText(painter, snr, x0 + (bw - width + 1) / 2, h + 1 - metrics.height(), false);
-            painter.setClipping(false);
-        }
-        // The label stands just under the track.
-        painter.setPen(Qt::black);
-        const QString label = LabelOf(satellite);
-        const QRect box = SignalBarLabelBox(layout, row, slot, label);
-        // A label wider than its slot (a number no convention places) is cut at the slot's edges.
-        painter.setClipRect(box.intersected(QRect(row.left + slot * row.pitch, 0, row.pitch, layout.bars.height())));
-        DrawOutlinedText(painter, label, box.left(), box.top(), false);
-        painter.setClipping(false);
-    }
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/ScreenMetrics.h"
 #include "ui/ResourceIds.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -36,7 +37,7 @@ SatelliteViewLayout SatelliteViewLayoutFor(QSize screen)
     const int s = platform::ui::DrawingScale(screen);
     SatelliteViewLayout layout;
     layout.scale = s;
-    layout.barWidth = 13 * s;
+    layout.barWidth = kDescribedBarWidth * s;
     switch (platform::ui::ShapeOf(screen)) {
     case platform::ui::ScreenShape::Portrait:
         layout.sky = FromEdges(117 * s, 6 * s, 237 * s + 1, 126 * s + 1);
@@ -87,6 +88,24 @@ SatelliteViewLayout ZoomedSatelliteViewLayout(QSize screen, double zoom, double 
         layout.skyOnPage = Zoomed(layout.sky, zoom);
         layout.barsOnPage = Zoomed(layout.bars, zoom);
     }
+    return layout;
+}
+
+SatelliteViewLayout RoomySatelliteViewLayout(QSize screen, const QRect& sky, const QRect& bars, double devicePixelRatio)
+{
+    SatelliteViewLayout layout = SatelliteViewLayoutFor(screen);
+    layout.roomy = true;
+    layout.devicePixelRatio = devicePixelRatio;
+    layout.sky = QRect(0, 0, sky.width(), sky.width());
+    layout.skyOnPage = sky;
+    layout.bars = QRect(0, 0, bars.width(), bars.height());
+    layout.barsOnPage = bars;
+    const QFontMetrics metrics(platform::ui::SurfaceFont());
+    // The labels under the bars need a line of text and the gap above it.
+    layout.barHeight = std::max(bars.height() - metrics.height() - 3 * layout.scale, 2);
+    const int pitch = std::max((bars.width() - 2 * layout.scale) / kSatelliteCount, 2);
+    layout.barGap = std::max(pitch / 4, 1);
+    layout.barWidth = pitch - layout.barGap;
     return layout;
 }
 
@@ -242,7 +261,8 @@ void DrawBarsPicture(QImage& buffer, const SatelliteViewLayout& layout, const Sa
 
     for (int i = 0; i < kSatelliteCount; ++i) {
         const int slot = i * (bw + g);
-        const int x0 = slot - (bw + 1) / 2 + 12 * s;
+        // A roomy row is spread evenly, each bar centred in its share of the width.
+        const int x0 = layout.roomy ? slot + g / 2 + s : slot - (bw + 1) / 2 + 12 * s;
         FillRect(painter, x0, 1, x0 + bw, h + 1, QColor::fromRgb(kTrackColor));
         if (!table || table[i].nPrn == 0)
             continue;
@@ -258,14 +278,14 @@ void DrawBarsPicture(QImage& buffer, const SatelliteViewLayout& layout, const Sa
             painter.setPen(Qt::white);
             const QString snr = QString::asprintf("%.2d", TruncateToInt(satellite.dSnr + 0.5));
             const QSize size = MeasureText(painter, snr);
-            DrawCenteredText(painter, snr, slot + (size.width() + 1) / 2 + 5 * s, h + 1 - (size.height() + 1) / 2,
-                             false);
+            const int left = layout.roomy ? x0 + (bw - size.width()) / 2 : slot + 5 * s;
+            DrawCenteredText(painter, snr, left + (size.width() + 1) / 2, h + 1 - (size.height() + 1) / 2, false);
         }
         // The PRN label stands just under the track.
         painter.setPen(Qt::black);
         const QString label = PrnLabel(satellite.nPrn);
         const QSize size = MeasureText(painter, label);
-        DrawCenteredText(painter, label, slot + (size.width() + 1) / 2 + 5 * s, h + 2 * s + (size.height() + 1) / 2,
-                         false);
+        const int left = layout.roomy ? x0 + (bw - size.width()) / 2 : slot + 5 * s;
+        DrawCenteredText(painter, label, left + (size.width() + 1) / 2, h + 2 * s + (size.height() + 1) / 2, false);
     }
 }

@@ -25,6 +25,9 @@ struct SatelliteViewLayout {
     QRect skyOnPage;   // where the sky plot stands on the page, in page pixels
     QRect barsOnPage;  // where the signal bars stand on the page
     double devicePixelRatio = 1;
+    // Laid out for a large page's room (the desktop layout): the described coordinates are page
+    // pixels, the sky plot's labels are placed apart, and the bars use the height they are given.
+    bool roomy = false;
 };
 
 // The layout for a screen of this size: its shape (portrait, landscape, square) and scale, as
@@ -34,6 +37,11 @@ SatelliteViewLayout SatelliteViewLayoutFor(QSize screen);
 // enlarged by the zoom from the page's top-left corner (edges rounded down, so they stay inside
 // a page enlarged by the same zoom).
 SatelliteViewLayout ZoomedSatelliteViewLayout(QSize screen, double zoom, double devicePixelRatio);
+// The layout for a large page: the sky plot on the square `sky` and the bars on `bars` (page pixels),
+// drawn at their size, with the twelve bars of the default mode spread across the bars' width and
+// as tall as its height leaves under their labels.
+SatelliteViewLayout RoomySatelliteViewLayout(QSize screen, const QRect& sky, const QRect& bars,
+                                             double devicePixelRatio);
 // On a phone the pictures use the room of the page (of size `page`, its value fields ending at
 // row `fieldsBottom`): in portrait the sky plot goes under the fields, as wide as the page lets it
 // with the bars kept under it, and the bars span the page; in landscape both pictures move to the
@@ -51,6 +59,9 @@ QImage PictureBuffer(QSize deviceSize, QSize described);
 void ClearPicture(QPainter& painter, QSize deviceSize);
 // Begins drawing into a buffer in the described coordinates, enlarged by the device scale.
 void BeginDescribedDrawing(QPainter& painter, double deviceScale);
+
+// The width of a signal bar at scale 1.
+inline constexpr int kDescribedBarWidth = 13;
 
 // The off-screen buffers hold the largest sky area and the largest bars area of every layout.
 inline constexpr QSize kSkyBufferSize{241, 241};

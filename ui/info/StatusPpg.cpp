@@ -45,7 +45,9 @@ constexpr int kStripPadding = 2;
 
 CStatusPpg::CStatusPpg(const ResourceModule& module)
     : CPropertyPage(module, kGpsInfoTemplates.portrait), m_nOrientation(OrientationOf(ScreenSize()))
-{}
+{
+    TakeDesktopLayout();
+}
 
 void CStatusPpg::SetValueText(int id, QString& member, QString text)
 {
@@ -124,6 +126,8 @@ bool CStatusPpg::OnInitDialog()
         m_bmpBackground[i] = Module().Picture(pictures::kSkyPortrait + i);
     m_imgSky = CreateSurface(kSkyBufferSize);
     m_imgBars = CreateSurface(kBarsBufferSize);
+    m_desktop.Attach(this);
+    m_desktop.ShowRecord(m_shownRecord, m_bAllSystems);
     if (m_bAllSystems) {
         DrawAllSystemsSkyView(nullptr);
         DrawAllSystemsSignalBars(nullptr);
@@ -137,6 +141,8 @@ bool CStatusPpg::OnInitDialog()
 void CStatusPpg::OnDestroy()
 {
     m_bShowsDrawnSatellites = false;
+    m_desktop.Detach();
+    m_skyMarks.clear();
     m_imgEmptySky = QImage();
     m_imgSky = QImage();
     m_imgBars = QImage();
@@ -151,9 +157,11 @@ bool CStatusPpg::CanDraw() const
     return IsWindowEnabled() && !m_imgSky.isNull() && !m_imgBars.isNull();
 }
 
-SatelliteViewLayout CStatusPpg::CurrentLayout(int satellites) const
+SatelliteViewLayout CStatusPpg::CurrentLayout(int satellites, int bands) const
 {
     const QSize screen = ScreenSize();
+    if (m_desktop.Placed())
+        return RoomySatelliteViewLayout(screen, m_desktop.Sky(), m_desktop.Bars(), devicePixelRatioF());
     SatelliteViewLayout layout = ZoomedSatelliteViewLayout(screen, Zoom(), devicePixelRatioF());
     if (Zoom() > 1) {
         // The value fields end where the controls do; the pictures take the room around them.
@@ -161,7 +169,7 @@ SatelliteViewLayout CStatusPpg::CurrentLayout(int satellites) const
         if (IsSmallScreen(screen))
             SpreadOverPhonePage(layout, size(), fieldsBottom);
         if (m_bAllSystems)
-            SpreadBarsOverPage(layout, size(), fieldsBottom, satellites);
+            SpreadBarsOverPage(layout, size(), fieldsBottom, satellites, bands);
     }
     return layout;
 }
@@ -180,7 +188,7 @@ const QImage& CStatusPpg::EmptySky(const SatelliteViewLayout& layout)
 QImage CStatusPpg::Background(const SatelliteViewLayout& layout)
 {
     const int index = layout.backgroundId - pictures::kSkyPortrait;
-    if (SkyDeviceScale(layout) == 1)
+    if (SkyDeviceScale(layout) == 1 && !layout.roomy)
         return m_bmpBackground[index];
     // Enlarged, the described picture would show its pixels as blocks: the picture is drawn afresh,
     // once, at the screen's shorter side in device pixels (no sky plot is larger), and reduced to
@@ -215,12 +223,12 @@ template <typename Draw> void CStatusPpg::RedrawSky(Draw draw)
     update(m_rcSky.united(before));
 }
 
-template <typename Draw> void CStatusPpg::RedrawBars(int satellites, Draw draw)
+template <typename Draw> void CStatusPpg::RedrawBars(int satellites, int bands, Draw draw)
 {
     if (!CanDraw())
         return;
     m_bShowsDrawnSatellites = false;
-    const SatelliteViewLayout layout = CurrentLayout(satellites);
+    const SatelliteViewLayout layout = CurrentLayout(satellites, bands);
     const QRect before = m_rcBars;
     m_rcBars = layout.barsOnPage;
     m_sizeBarsDevice = DeviceSizeOf(layout.barsOnPage, layout.devicePixelRatio);
@@ -232,26 +240,30 @@ template <typename Draw> void CStatusPpg::RedrawBars(int satellites, Draw draw)
 
 void CStatusPpg::DrawSkyView(const SatelliteInfo* table)
 {
-    RedrawSky([this, table](const SatelliteViewLayout& layout, const QImage& emptySky, const QString&) {
-        DrawSkyPicture(m_imgSky, layout, emptySky, table);
+    RedrawSky([this, table](const SatelliteViewLayout& layout, const QImage& emptySky, const QString& letters) {
+        m_skyMarks.clear();
+        if (layout.roomy)
+            m_skyMarks = DrawTableSkyPictureApart(m_imgSky, layout, emptySky, letters, table);
+        else
+            DrawSkyPicture(m_imgSky, layout, emptySky, table);
     });
 }
 
 void CStatusPpg::DrawSignalBars(const SatelliteInfo* table)
 {
-    RedrawBars(0, [this, table](const SatelliteViewLayout& layout) { DrawBarsPicture(m_imgBars, layout, table); });
+    RedrawBars(0, 1, [this, table](const SatelliteViewLayout& layout) { DrawBarsPicture(m_imgBars, layout, table); });
 }
 
 void CStatusPpg::DrawAllSystemsSkyView(const GnssSatelliteList* list)
 {
     RedrawSky([this, list](const SatelliteViewLayout& layout, const QImage& emptySky, const QString& letters) {
-        DrawAllSystemsSkyPicture(m_imgSky, layout, emptySky, letters, list);
+        m_skyMarks = DrawAllSystemsSkyPicture(m_imgSky, layout, emptySky, letters, list);
     });
 }
 
 void CStatusPpg::DrawAllSystemsSignalBars(const GnssSatelliteList* list)
 {
-    RedrawBars(list ? list->nCount : 0,
+    RedrawBars(list ? list->nCount : 0, SignalBands(list),
                [this, list](const SatelliteViewLayout& layout) { DrawAllSystemsBarsPicture(m_imgBars, layout, list); });
 }
 
@@ -259,7 +271,8 @@ bool CStatusPpg::ShowsSatellitesOf(const GpsData& data) const
 {
     if (!m_bShowsDrawnSatellites)
         return false;
-    const SatelliteViewLayout layout = CurrentLayout(m_bAllSystems ? data.gnssSatellites.nCount : 0);
+    const SatelliteViewLayout layout =
+        m_bAllSystems ? CurrentLayout(data.gnssSatellites.nCount, SignalBands(&data.gnssSatellites)) : CurrentLayout(0);
     if (layout.skyOnPage != m_rcSky || layout.barsOnPage != m_rcBars ||
         DeviceSizeOf(layout.skyOnPage, layout.devicePixelRatio) != m_sizeSkyDevice)
         return false;
@@ -294,6 +307,10 @@ void CStatusPpg::DrawSatellites(const GpsData* data)
 void CStatusPpg::ShowRecord(std::uintptr_t code, const GpsData& record)
 {
     const auto text = [](const std::u16string& value) { return QString::fromStdU16String(value); };
+    if (IsWindowEnabled()) {
+        m_shownRecord = record;
+        m_desktop.ShowRecord(record, m_bAllSystems);
+    }
     switch (code) {
     case kCodeGga: SetAltitude(text(FormatAltitude(record.dAltitude))); break;
     case kCodeGsa:
@@ -316,6 +333,10 @@ void CStatusPpg::ShowRecord(std::uintptr_t code, const GpsData& record)
 
 void CStatusPpg::ClearRecord()
 {
+    if (IsWindowEnabled()) {
+        m_shownRecord = GpsData{};
+        m_desktop.ShowRecord(m_shownRecord, m_bAllSystems);
+    }
     SetDateTime({}, {});
     SetSpeed({});
     SetCourse({});
@@ -401,11 +422,13 @@ void CStatusPpg::OnSize()
 {
     const QSize screen = ScreenSize();
     RelayoutFromTemplate(Module(), this, TemplateFor(kGpsInfoTemplates, screen));
+    m_desktop.Place(*this);
     const int orientation = OrientationOf(screen);
     // A page that zooms, or did, shows its pictures at a new size whenever its own size changes.
     bool moved = Zoom() != m_dDrawnZoom || devicePixelRatioF() != m_dDrawnRatio;
     if (!moved && Zoom() > 1) {
-        const SatelliteViewLayout layout = CurrentLayout(m_bAllSystems ? m_drawnList.nCount : 0);
+        const SatelliteViewLayout layout =
+            m_bAllSystems ? CurrentLayout(m_drawnList.nCount, SignalBands(&m_drawnList)) : CurrentLayout(0);
         moved = layout.skyOnPage != m_rcSky || layout.barsOnPage != m_rcBars;
     }
     if (orientation != m_nOrientation || (moved && CanDraw())) {

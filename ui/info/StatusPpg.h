@@ -3,6 +3,8 @@
 #include "gps/sky/GpsData.h"
 #include "gps/stats/InterferenceEvent.h"
 #include "platform/ui/PropertyPage.h"
+#include "ui/info/AllSystemsView.h"
+#include "ui/info/InfoDesktopLayout.h"
 #include "ui/info/SatelliteView.h"
 
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 class CGPSReadThread;
 
@@ -67,8 +70,15 @@ public:
     QSize PictureExtent() const override;
 
     // The layout of the pictures on the page as it stands, with room in the bars for this many
-    // satellites in the all-systems mode.
-    SatelliteViewLayout CurrentLayout(int satellites) const;
+    // satellites on this many bands in the all-systems mode.
+    SatelliteViewLayout CurrentLayout(int satellites, int bands = 1) const;
+
+    // The sky's marks as drawn last where labels are placed apart (the all-systems mode and the
+    // desktop layout), in the layout's sky coordinates (page pixels from the picture's top-left
+    // corner in the desktop layout); else empty.
+    const std::vector<SkyMark>& SkyMarks() const { return m_skyMarks; }
+    // The figures shown under the value fields in the desktop layout; null or hidden elsewhere.
+    const QLabel* Figures() const { return m_desktop.Figures(); }
 
     // The off-screen pictures (device pixels from the buffer's top-left corner) and where they
     // stand on the page (page pixels), as drawn last.
@@ -102,7 +112,7 @@ private:
     // The sky background for this layout: the described picture where the plot is drawn as
     // described, else the picture drawn for the size shown (when the module can draw it).
     QImage Background(const SatelliteViewLayout& layout);
-    template <typename Draw> void RedrawBars(int satellites, Draw draw);
+    template <typename Draw> void RedrawBars(int satellites, int bands, Draw draw);
 
     QString m_strDate;
     QString m_strTime;
@@ -140,4 +150,7 @@ private:
     CGPSReadThread* m_pGpsThread = nullptr;
     int m_nOrientation; // +1 portrait, -1 landscape, 0 square, as seen last
     bool m_bAllSystems = false;
+    InfoDesktopLayout m_desktop;
+    std::vector<SkyMark> m_skyMarks;
+    GpsData m_shownRecord{}; // for the desktop layout's figures
 };

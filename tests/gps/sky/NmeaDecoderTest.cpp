@@ -209,7 +209,7 @@ struct GsaPdopCase {
     const char* name;
     std::u16string body;
     int fixMode;
-    double pdop;
+    double pdop, hdop, vdop;
     std::vector<int> used; // the slots that are not 0, from slot 0 on
 };
 
@@ -219,23 +219,50 @@ TEST(DecodeSentence, GsaSystemIdIsLeftOutBeforeCounting)
     for (int prn = 1; prn <= 24; ++prn)
         prn24 += u"," + std::u16string(1, u'0' + prn % 10);
     const std::vector<GsaPdopCase> cases = {
-        {"NMEA 4.10 system id", u"$GPGSA,A,3,07,30,19,11,15,,,,,,,,2.88,1.20,2.62,1", 3, 2.88, {7, 30, 19, 11, 15}},
-        {"system id F", u"$GPGSA,A,3,07,30,,,,,,,,,,,2.88,1.20,2.62,F", 3, 2.88, {7, 30}},
-        {"without system id", u"$GPGSA,A,3,07,30,19,11,15,,,,,,,,2.88,1.20,2.62", 3, 2.88, {7, 30, 19, 11, 15}},
-        {"last field 2.0 is VDOP", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0", 3, 3.5, {7, 30}},
-        {"last field 0 is no system id", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0,0", 3, 1.5, {7, 30}},
-        {"last field G is no system id", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0,G", 3, 1.5, {7, 30}},
-        {"lower-case digit is no system id", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0,a", 3, 1.5, {7, 30}},
-        {"seven fields", u"$GPGSA,A,2,05,1.5,1.0,9", 2, 1.5, {5}},
-        {"eight fields with system id", u"$GPGSA,A,2,05,1.5,1.0,0.9,1", 2, 1.5, {5}},
-        {"24 PRNs", prn24 + u",4.25,1.5,3.5", 3, 4.25, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
-        {"24 PRNs and a system id", prn24 + u",4.25,1.5,3.5,2", 3, 4.25, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
+        {"NMEA 4.10 system id",
+         u"$GPGSA,A,3,07,30,19,11,15,,,,,,,,2.88,1.20,2.62,1",
+         3,
+         2.88,
+         1.20,
+         2.62,
+         {7, 30, 19, 11, 15}},
+        {"system id F", u"$GPGSA,A,3,07,30,,,,,,,,,,,2.88,1.20,2.62,F", 3, 2.88, 1.20, 2.62, {7, 30}},
+        {"without system id",
+         u"$GPGSA,A,3,07,30,19,11,15,,,,,,,,2.88,1.20,2.62",
+         3,
+         2.88,
+         1.20,
+         2.62,
+         {7, 30, 19, 11, 15}},
+        {"last field 2.0 is VDOP", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0", 3, 3.5, 1.5, 2.0, {7, 30}},
+        {"last field 0 is no system id", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0,0", 3, 1.5, 2.0, 0, {7, 30}},
+        {"last field G is no system id", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0,G", 3, 1.5, 2.0, 0, {7, 30}},
+        {"lower-case digit is no system id", u"$GPGSA,A,3,07,30,,,,,,,,,,,3.5,1.5,2.0,a", 3, 1.5, 2.0, 0, {7, 30}},
+        {"seven fields", u"$GPGSA,A,2,05,1.5,1.0,9", 2, 1.5, 1.0, 9, {5}},
+        {"eight fields with system id", u"$GPGSA,A,2,05,1.5,1.0,0.9,1", 2, 1.5, 1.0, 0.9, {5}},
+        {"24 PRNs", prn24 + u",4.25,1.5,3.5", 3, 4.25, 1.5, 3.5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
+        {"24 PRNs and a system id",
+         prn24 + u",4.25,1.5,3.5,2",
+         3,
+         4.25,
+         1.5,
+         3.5,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
+        {"30 PRNs and a system id",
+         prn24 + u",1,2,3,4,5,6,4.25,1.5,3.5,2",
+         3,
+         4.25,
+         1.5,
+         3.5,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
     };
     for (const GsaPdopCase& c : cases) {
         GpsData data = FilledRecord();
         ASSERT_EQ(DecodeSentence(WithChecksum(c.body), data, nullptr), kCodeGsa) << c.name;
         EXPECT_EQ(data.nFixMode, c.fixMode) << c.name;
         EXPECT_EQ(data.dPdop, c.pdop) << c.name;
+        EXPECT_EQ(data.dHdop, c.hdop) << c.name;
+        EXPECT_EQ(data.dVdop, c.vdop) << c.name;
         for (std::size_t i = 0; i < 12; ++i)
             EXPECT_EQ(data.nUsedPrn[i], i < c.used.size() ? c.used[i] : 0) << c.name << " slot " << i;
     }

@@ -5,6 +5,8 @@
 #include "InfoPageFixture.h"
 #include "ModeReader.h"
 
+#include "NmeaLines.h"
+#include "gps/sky/AllSystemsDecoder.h"
 #include "ui/info/AllSystemsView.h"
 
 #include <algorithm>
@@ -188,49 +190,147 @@ TEST_P(AllSystemsViewTest, BarsShowUsedSatellitesFirstInSlotsTheAreaHolds)
     }
 }
 
-TEST_P(AllSystemsViewTest, ASatelliteOnSeveralSignalsHasItsBarSplitPerSignal)
+// A two-band sky as a receiver reports it, one GSV series per signal: GPS on L1 C/A (id 1) and
+// L5 (id 8), Galileo on E5a (id 1) and E1 (id 7), so that the signal ids put E5a first.
+GnssSatelliteList TwoBandSky()
+{
+    AllSystemsDecoder decoder;
+    GpsData data{};
+    for (const std::u16string_view body :
+         {u"$GPGSV,1,1,02,05,45,045,42,13,30,120,36,1", u"$GPGSV,1,1,02,05,45,045,31,13,30,120,27,8",
+          u"$GAGSV,1,1,01,07,50,200,33,1", u"$GAGSV,1,1,01,07,50,200,40,7"}) {
+        const std::u16string line = WithChecksum(body);
+        EXPECT_NE(decoder.Decode(ParsedLine(line), data, nullptr), kCodeNone);
+    }
+    return data.gnssSatellites;
+}
+
+// Each band's value read back from the drawn bars: the height its part is filled to, slot by slot,
+// the parts left to right; with the resolution one pixel of the track stands for.
+struct ReadBars {
+    std::vector<std::vector<double>> values;
+    double resolution = 0;
+};
+ReadBars ReadBandValues(const QImage& buffer, const SatelliteViewLayout& layout, const GnssSatelliteList& list)
+{
+    const BarSlots row = SignalBarSlots(layout, SignalBands(&list));
+    ReadBars read;
+    const std::vector<int> order = SignalBarOrder(list, row.count);
+    for (int slot = 0; slot < static_cast<int>(order.size()); ++slot) {
+        const GnssSatellite& satellite = list.entries[order[static_cast<std::size_t>(slot)]];
+        const QRgb color = satellite.bUsed ? kUsedColor : kNotUsedColor;
+        std::vector<double>& parts = read.values.emplace_back();
+        for (const BandBar& bar : SignalBandBars(layout, row, slot, satellite)) {
+            const QRect ink = InkBox(buffer, color, bar.track);
+            read.resolution = 50.0 / (bar.track.height() - 1);
+            parts.push_back(ink.isNull() ? 0.0 : (bar.track.bottom() - ink.top()) * read.resolution);
+        }
+    }
+    return read;
+}
+
+void ExpectTwoBandValues(const QImage& buffer, const SatelliteViewLayout& layout, const GnssSatelliteList& list)
+{
+    const BarSlots row = SignalBarSlots(layout, SignalBands(&list));
+    ASSERT_GT(row.count, 3);
+    // By falling strongest SNR: G05 (L1 42, L5 31), E07 (E1 40, E5a 33), G13 (L1 36, L5 27).
+    const std::vector<std::vector<double>> expected = {{42, 31}, {40, 33}, {36, 27}};
+    const ReadBars read = ReadBandValues(buffer, layout, list);
+    ASSERT_EQ(read.values.size(), expected.size());
+    for (std::size_t slot = 0; slot < expected.size(); ++slot) {
+        ASSERT_EQ(read.values[slot].size(), expected[slot].size()) << slot;
+        for (std::size_t part = 0; part < expected[slot].size(); ++part)
+            EXPECT_NEAR(read.values[slot][part], expected[slot][part], read.resolution) << slot << " " << part;
+    }
+    EXPECT_EQ(SignalBandLegend(list, SignalBarOrder(list, row.count)), QStringLiteral("G L1|L5  E E1|E5a"));
+    // The legend's ink stands in the bars' top line.
+    const int line = QFontMetrics(AllSystemsLabelFont(layout.scale)).height();
+    EXPECT_FALSE(InkBox(buffer, kBlack, QRect(0, 0, layout.bars.width(), line)).isNull());
+}
+
+TEST_P(AllSystemsViewTest, EachBandsValueReadsFromItsPartOfTheBarInBandOrder)
 {
     const QSize screen = GetParam();
-    GnssSatelliteList list;
-    list.nCount = 2;
-    list.entries[0] = {GnssSystem::Gps, 7, 45, 45, 40, 1, true};
-    list.entries[0].nSignals = 2;
-    list.entries[0].signalEntries[0] = {1, 40}; // L1 C/A
-    list.entries[0].signalEntries[1] = {8, 20}; // L5
-    list.entries[1] = {GnssSystem::Galileo, 3, 30, 90, 30, 0, true};
+    const GnssSatelliteList list = TwoBandSky();
+    ASSERT_EQ(list.nCount, 3);
     SwitchModeByReader(OpenPage(screen), true);
     page->DrawAllSystemsSignalBars(&list);
     const SatelliteViewLayout layout = SatelliteViewLayoutFor(screen);
-    const BarSlots row = SignalBarSlots(layout);
-    const QImage& buffer = page->BarsBuffer();
-    const int h = layout.barHeight;
-    const auto top = [h](double snr) { return std::clamp(static_cast<int>(h - (h - 1) * snr * 0.02), 1, h - 1); };
-    const auto barLeft = [&row](int slot) { return row.left + slot * row.pitch + (row.pitch - row.barWidth) / 2; };
-    const int left = barLeft(0), right = barLeft(0) + row.barWidth - 1, half = (row.barWidth + 1) / 2;
+    if (SignalBarSlots(layout, 2).trackTop == 0) {
+        // Tracks too short for a legend line above them have it over their tops: read them below it.
+        const BarSlots row = SignalBarSlots(layout, 2);
+        const std::vector<BandBar> bars = SignalBandBars(layout, row, 0, list.entries[SignalBarOrder(list, 3)[0]]);
+        ASSERT_EQ(bars.size(), 2u);
+        EXPECT_EQ(bars[0].signalId, 1);
+        EXPECT_EQ(bars[1].signalId, 8);
+        EXPECT_LT(bars[0].track.right(), bars[1].track.left());
+        return;
+    }
+    ExpectTwoBandValues(page->BarsBuffer(), layout, list);
+}
 
-    // Between the two parts' tops the L1 part is filled, the L5 part is still the track; below
-    // both tops (above the SNR text) both are filled.
-    const int between = (top(40) + top(20)) / 2;
-    EXPECT_EQ(buffer.pixel(left, between), kUsedColor);
-    EXPECT_EQ(buffer.pixel(right, between), kTrackColor);
-    EXPECT_EQ(buffer.pixel(left + half - 1, between), kUsedColor) << "the first part is half the bar";
-    EXPECT_EQ(buffer.pixel(left + half, between), kTrackColor);
-    EXPECT_EQ(buffer.pixel(right, top(20) + 1), kUsedColor);
-    // A satellite on one signal keeps the whole bar.
-    EXPECT_EQ(buffer.pixel(barLeft(1), top(30) + 1), kNotUsedColor);
-    EXPECT_EQ(buffer.pixel(barLeft(1) + row.barWidth - 1, top(30) + 1), kNotUsedColor);
-
-    // The band names stand at the top of their parts where they fit, and nowhere else.
-    const QFontMetrics metrics(AllSystemsLabelFont(layout.scale));
-    const bool fits = metrics.horizontalAdvance("L5") + 2 <= row.barWidth - half && metrics.height() * 2 < h;
-    const QRect secondPart(left + half, 1, row.barWidth - half, top(20) - 1);
-    EXPECT_EQ(!InkBox(buffer, kBlack, secondPart).isNull(), fits) << ScreenName(screen);
-    EXPECT_TRUE(InkBox(buffer, kBlack, QRect(barLeft(1), 1, row.barWidth, h - 1)).isNull());
-    page.reset();
+TEST(AllSystemsBars, EachBandsValueReadsFromALargeRow)
+{
+    const GnssSatelliteList list = TwoBandSky();
+    const SatelliteViewLayout layout =
+        RoomySatelliteViewLayout({1920, 1080}, QRect(0, 0, 400, 400), QRect(0, 0, 1800, 240), 1);
+    QImage buffer = PictureBuffer(layout.bars.size(), kBarsBufferSize);
+    DrawAllSystemsBarsPicture(buffer, layout, &list);
+    ExpectTwoBandValues(buffer, layout, list);
+    // The bars use the height they are given: the tracks reach down to the labels' line.
+    const BarSlots row = SignalBarSlots(layout, 2);
+    EXPECT_GT(SignalBarTrack(layout, row, 0).height(), 240 / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(HandheldScreens, AllSystemsViewTest, ::testing::ValuesIn(kScreens),
                          [](const ::testing::TestParamInfo<QSize>& info) { return ScreenName(info.param); });
+
+TEST(AllSystemsBars, OnAPhoneTheTracksFillTheHeightTheBarsAreGiven)
+{
+    // A phone page at zoom 1.5: the bars of thirty satellites on two bands fit its width only
+    // unenlarged, and keep the height the page gave them.
+    const QSize page(360, 640);
+    SatelliteViewLayout layout = ZoomedSatelliteViewLayout({360, 720}, 1.5, 1);
+    SpreadOverPhonePage(layout, page, 250);
+    const QRect given = layout.barsOnPage;
+    const SatelliteViewLayout before = layout;
+    SpreadBarsOverPage(layout, page, 250, 30, 2);
+    EXPECT_EQ(layout.barsOnPage.top(), given.top());
+    EXPECT_EQ(layout.barsOnPage.bottom(), given.bottom());
+    EXPECT_GT(layout.barHeight, before.barHeight);
+    EXPECT_EQ(layout.bars.height() - layout.barHeight, before.bars.height() - before.barHeight)
+        << "the labels' line keeps its height";
+}
+
+TEST(AllSystemsSky, ARoomySkyLabelsItsCrowdApartTyingFarLabelsToTheirDots)
+{
+    // The four-system sky squeezed into a small roomy plot: labels move further than a nudge.
+    const GnssSatelliteList list = FourSystemSky();
+    const SatelliteViewLayout layout =
+        RoomySatelliteViewLayout({1920, 1080}, QRect(0, 0, 260, 260), QRect(0, 270, 600, 100), 1);
+    const std::vector<SkyMark> marks = PlaceSkyMarks(layout, QStringLiteral("NWSE"), list);
+    ASSERT_EQ(static_cast<int>(marks.size()), list.nCount);
+    const int height = QFontMetrics(AllSystemsLabelFont(layout.scale)).height();
+    const QRect sky(0, 0, 260, 260);
+    int leaders = 0;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const SkyMark& mark = marks[i];
+        ASSERT_EQ(mark.kind, SkyMark::Label) << i;
+        // The dot stands at its satellite, or a nudge away where another dot or a letter is.
+        const QPoint dotOffset = mark.dot.center() - mark.centre;
+        EXPECT_LE(std::hypot(dotOffset.x(), dotOffset.y()), height) << i;
+        EXPECT_TRUE(sky.contains(mark.box)) << i;
+        // Near its dot: within a nudge, or within the leader's reach and tied to it.
+        const QPoint offset = mark.box.center() - mark.centre;
+        EXPECT_LE(std::hypot(offset.x(), offset.y()), (mark.leader ? 4 : 1) * height + mark.box.width()) << i;
+        leaders += mark.leader ? 1 : 0;
+        for (std::size_t j = 0; j < marks.size(); ++j) {
+            EXPECT_FALSE(j != i && mark.box.intersects(marks[j].box)) << i << " " << j;
+            EXPECT_FALSE(mark.box.intersects(marks[j].dot)) << i << " " << j;
+        }
+    }
+    EXPECT_GT(leaders, 0);
+}
 
 TEST_F(InfoPageTest, UncrowdedLabelsStandOnTheirSatellites)
 {
