@@ -13,6 +13,7 @@
 #include "CaptureFolder.h"
 #include "JsonValue.h"
 #include "NmeaLines.h"
+#include "TextFile.h"
 #include "gps/receiver/DemoSentences.h"
 #include "gps/sky/NmeaDecoder.h"
 
@@ -28,12 +29,6 @@ std::string TempPath(const char* name)
 {
     const char* dir = std::getenv("TMPDIR");
     return std::string(dir ? dir : "/tmp") + "/satlook-decode-test-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string WriteTemp(const char* name, const std::string& bytes)

@@ -6,6 +6,7 @@
 #include "NmeaLines.h"
 #include "PtyPair.h"
 #include "SimProcess.h"
+#include "TextFile.h"
 
 #include "gps/nmea/LineCutter.h"
 #include "gps/receiver/ColdStart.h"
@@ -31,21 +32,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> TextLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    return lines;
-}
 
 // The lines of the tool's output whose "msg" is the one given.
 std::vector<JsonValue> Messages(const std::string& out, std::u16string_view msg)

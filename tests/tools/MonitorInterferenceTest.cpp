@@ -4,6 +4,7 @@
 #include "JsonValue.h"
 #include "PtyPair.h"
 #include "SimProcess.h"
+#include "TextFile.h"
 
 #include "gps/receiver/ColdStart.h"
 
@@ -35,21 +36,6 @@ const std::vector<std::string> kRun = {"--seed",    "2",     "--static",    "--s
 const std::vector<std::string> kWatch = {"--interference", "open_seconds=0.1", "--interference", "clear_seconds=0.4",
                                          "--interference", "lost_memory=1.5",  "--interference", "fix_context=3",
                                          "--interference", "jump_hold=1.5",    "--interference", "drift_window=0.5"};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> TextLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    return lines;
-}
 
 // The recording cut into epochs, each from its GGA on.
 std::vector<std::string> Epochs(const std::string& recording)

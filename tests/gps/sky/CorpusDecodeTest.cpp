@@ -8,16 +8,11 @@
 #include <string>
 
 #include "CaptureFolder.h"
+#include "TextFile.h"
 #include "gps/nmea/LineCutter.h"
 #include "gps/sky/NmeaDecoder.h"
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string ReadCorpus()
 {

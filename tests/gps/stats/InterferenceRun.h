@@ -7,11 +7,11 @@
 
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ReceivedLines.h"
+#include "TextFile.h"
 #include "gps/nmea/LineCutter.h"
 #include "gps/nmea/TextToNumber.h"
 #include "gps/stats/FieldEpochSource.h"
@@ -74,10 +74,3 @@ inline InterferenceRun WatchBytes(const std::string& bytes, ArrivalClock clock,
     return run;
 }
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
