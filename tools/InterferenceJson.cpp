@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 
+#include "gps/stats/InterferenceText.h"
 #include "tools/RecordJson.h"
 
 namespace {
@@ -41,16 +42,6 @@ void UtcMember(std::string& out, const char* key, std::optional<double> utc)
         return;
     }
     out += text;
-}
-
-const char* KindName(InterferenceKind kind)
-{
-    return kind == InterferenceKind::Jamming ? "jamming" : "spoofing";
-}
-
-const char* LevelName(InterferenceLevel level)
-{
-    return level == InterferenceLevel::Critical ? "critical" : "warning";
 }
 
 void AppendEvidence(std::string& out, const InterferenceEvidence& e)
@@ -96,9 +87,9 @@ void AppendEvidence(std::string& out, const InterferenceEvidence& e)
 void AppendInterferenceEventJson(std::string& out, const InterferenceEvent& event, double firstEpochS)
 {
     out += R"({"kind":")";
-    out += KindName(event.kind);
+    out += InterferenceKindName(event.kind);
     out += R"(","level":")";
-    out += LevelName(event.level);
+    out += InterferenceLevelName(event.level);
     out += '"';
     Member(out, "start_s", event.startSeconds + firstEpochS, kThousandths);
     Member(out, "end_s", event.endSeconds ? std::optional(*event.endSeconds + firstEpochS) : std::nullopt,
