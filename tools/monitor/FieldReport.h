@@ -7,7 +7,9 @@
 #include "gps/stats/FieldStatistics.h"
 #include "gps/stats/InterferenceWatch.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -61,6 +63,18 @@ public:
     std::vector<std::string> ReaderStopped();
     // {"msg":"summary",...} for the run up to `tick`; `partial` for one printed during the run.
     std::string SummaryJson(std::uint32_t tick, bool partial = false) const;
+    // What the served metrics read of the report, as it stands. eventsReached counts by kind the
+    // events that reached each level (an event raised from warning to critical counts at both).
+    struct Figures {
+        std::uint64_t lines;
+        std::uint64_t checksumFailures;
+        const FieldStatistics& statistics;
+        const InterferenceWatch& watch;
+        const GnssSatelliteList& sky; // in view of every talker
+        const std::array<std::array<std::uint64_t, 3>, kInterferenceKindCount>& eventsReached;
+    };
+    // Calls `read` with the figures, under the report's lock.
+    void ReadFigures(const std::function<void(const Figures&)>& read) const;
     // {"msg":"fix","ttff_ms":N,"after":"start"|"cold-start"}
     static std::string FixJson(const Fix& fix);
 
@@ -102,4 +116,5 @@ private:
     FieldStatistics m_statistics;
     InterferenceWatch m_watch;
     std::optional<std::uint32_t> m_firstEpochTick;
+    std::array<std::array<std::uint64_t, 3>, kInterferenceKindCount> m_eventsReached{};
 };
