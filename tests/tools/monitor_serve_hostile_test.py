@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""satlook-monitor --serve against hostile clients on loopback: 100 at once, 10 that never read,
+10 that send their headers a byte a second and one with a 1 MB header. Throughout, the monitor's
+records keep coming and its memory stays flat; bad requests get a 4xx.
+
+Usage: monitor_serve_hostile_test.py MONITOR SIM [-- unittest arguments]
+"""
+import json
+import os
+import socket
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from serve_support import Station, wait_for  # noqa: E402
+
+MONITOR = SIM = None
+
+# The reader hands on the record once a second (a few lines at once); a monitor held up by the
+# server would leave a longer gap.
+LONGEST_RECORD_GAP_S = 2.5
+# Threads, buffers and a header line read whole may come and go; a leak per client would not.
+RSS_GROWTH_KIB = 24 * 1024
+
+
+def status_of(port, request, timeout=10):
+    """The status code the server answers the raw request with (0 when it closed without one)."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        try:
+            s.sendall(request)
+        except OSError:
+            pass  # it may answer and close before reading everything
+        answer = b""
+        try:
+            while b"\r\n" not in answer:
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                answer += chunk
+        except OSError:
+            pass
+    return int(answer.split(b" ")[1]) if answer.startswith(b"HTTP/1.1 ") else 0
+
+
+class HostileClients(unittest.TestCase):
+    def setUp(self):
+        self.station = Station(MONITOR, SIM, ["--seed", "5"])
+        self.port = self.station.port
+        self.stop = threading.Event()
+        self.held = []  # sockets of the clients that never read or never finish
+
+    def tearDown(self):
+        self.stop.set()
+        for s in self.held:
+            s.close()
+        self.station.close()
+
+    def record_times(self):
+        return [t for t, line in self.station.lines if '"record":' in line]
+
+    def never_reads(self):
+        s = socket.create_connection(("127.0.0.1", self.port))
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        s.sendall(b"GET /events HTTP/1.1\r\nHost: x\r\n\r\n")
+        self.held.append(s)
+
+    def byte_a_second(self):
+        s = socket.create_connection(("127.0.0.1", self.port))
+        self.held.append(s)
+        s.sendall(b"GET / HTTP/1.1\r\n")
+        for byte in b"X-Slow: " + b"a" * 100:
+            if self.stop.wait(1):
+                return
+            try:
+                s.sendall(bytes([byte]))
+            except OSError:
+                return  # dropped
+
+    def test_hostile_clients_leave_the_monitor_alone(self):
+        wait_for(lambda: len(self.record_times()) > 4, 10, "records")
+        rss_before = self.station.rss_kib()
+        attack_start = time.monotonic()
+
+        for _ in range(10):
+            self.never_reads()
+        slow = [threading.Thread(target=self.byte_a_second, daemon=True) for _ in range(10)]
+        for t in slow:
+            t.start()
+        big = []
+        big_thread = threading.Thread(target=lambda: big.append(
+            status_of(self.port, b"GET / HTTP/1.1\r\nX-Big: " + b"a" * (1 << 20) + b"\r\n\r\n")))
+        big_thread.start()
+        answers = []
+
+        def one_of_many():
+            answers.append(self.station.get("/api/snapshot", timeout=20)[0])
+
+        crowd = [threading.Thread(target=one_of_many) for _ in range(100)]
+        for t in crowd:
+            t.start()
+        for t in crowd + [big_thread]:
+            t.join(30)
+        self.assertEqual(answers, [200] * 100)
+        self.assertEqual(len(big), 1)
+        self.assertIn(big[0], (400, 413, 431))
+
+        # Bad requests, while the slow clients still hold their connections.
+        for request, statuses in [
+            (b"POST /api/snapshot HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}", (405,)),
+            (b"PUT / HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", (405,)),
+            (b"DELETE /metrics HTTP/1.1\r\nHost: x\r\n\r\n", (405,)),
+            (b"BREW / HTTP/1.1\r\nHost: x\r\n\r\n", (400, 405)),
+            (b"GET /nothing-here HTTP/1.1\r\nHost: x\r\n\r\n", (404,)),
+            (b"GET /../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", (400, 404)),
+            (b"GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", (400, 404)),
+            (b"GET /" + b"a" * 10000 + b" HTTP/1.1\r\nHost: x\r\n\r\n", (400, 414, 431)),
+            (b"not http at all\r\n\r\n", (400,)),
+        ]:
+            self.assertIn(status_of(self.port, request), statuses, request[:40])
+
+        # The slow clients keep going for a few more seconds; the records go on meanwhile.
+        wait_for(lambda: time.monotonic() - attack_start > 5, 10, "the slow clients to send some bytes")
+        rss_after = self.station.rss_kib()
+        self.stop.set()
+        status, _, body = self.station.get("/api/snapshot")
+        self.assertEqual(status, 200)
+        self.assertIsNotNone(json.loads(body)["record"])
+
+        times = [t for t in self.record_times() if t >= attack_start - 1]
+        self.assertGreater(len(times), 10)
+        gaps = [b - a for a, b in zip(times, times[1:])]
+        self.assertLess(max(gaps), LONGEST_RECORD_GAP_S)
+        self.assertLess(time.monotonic() - times[-1], LONGEST_RECORD_GAP_S)
+        self.assertLess(rss_after - rss_before, RSS_GROWTH_KIB, (rss_before, rss_after))
+        print(f"VmRSS {rss_before} KiB before, {rss_after} KiB during; longest record gap {max(gaps):.2f} s",
+              file=sys.stderr)
+
+
+if __name__ == "__main__":
+    MONITOR, SIM = sys.argv[1:3]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:])
