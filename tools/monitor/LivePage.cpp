@@ -22,7 +22,7 @@ h2{font-size:14px;margin:0 0 6px;color:#44506a;text-transform:uppercase;letter-s
 dl{display:grid;grid-template-columns:auto 1fr;gap:2px 12px;margin:0}dt{color:#5a6478}dd{margin:0;font-variant-numeric:tabular-nums}
 svg{width:100%;max-width:340px;display:block;margin:auto}
 .ring{fill:none;stroke:#c6ccd8}.used{fill:#2a9d8f}.unused{fill:#b0b7c6}.label{font-size:9px;text-anchor:middle;fill:#1d2330}
-.bar{display:grid;grid-template-columns:3.6em 1fr 2.6em;gap:6px;align-items:center;font-size:12px}
+.bar{white-space:nowrap;display:grid;grid-template-columns:6.6em 1fr 2.2em;gap:6px;align-items:center;font-size:12px}
 .track{background:#e6e9ef;height:10px;border-radius:3px;overflow:hidden}.fill{height:100%;background:#b0b7c6}.fill.on{background:#2a9d8f}
 .state-clear{color:#2a7d3f}.state-jamming,.state-spoofing{color:#c0392b;font-weight:bold}
 ul{margin:0;padding-left:18px}#identity{word-break:break-all}
@@ -34,12 +34,12 @@ ul{margin:0;padding-left:18px}#identity{word-break:break-all}
 <dt>Altitude</dt><dd id="alt">-</dd><dt>Speed</dt><dd id="speed">-</dd><dt>PDOP</dt><dd id="pdop">-</dd>
 <dt>Median HDOP</dt><dd id="hdop">-</dd><dt>Receiver</dt><dd id="identity">-</dd></dl></section>
 <section><h2>Sky</h2><svg id="sky" viewBox="-110 -110 220 220" role="img" aria-label="sky plot"></svg></section>
+<section><h2>Interference</h2><p>State: <b id="interference">-</b></p><ul id="events"></ul></section>
 <section id="signals-card"><h2>Signals (dB-Hz)</h2><div id="signals"></div></section>
 <section><h2>Field statistics</h2><dl>
 <dt>Run</dt><dd id="run">-</dd><dt>Lines</dt><dd id="lines">-</dd><dt>Fix share</dt><dd id="fixshare">-</dd>
 <dt>CEP50</dt><dd id="cep50">-</dd><dt>CEP95</dt><dd id="cep95">-</dd><dt>2DRMS</dt><dd id="drms2">-</dd>
 <dt>Top-4 C/N0</dt><dd id="top4">-</dd><dt>Median used</dt><dd id="medused">-</dd></dl></section>
-<section><h2>Interference</h2><p>State: <b id="interference">-</b></p><ul id="events"></ul></section>
 </main>
 <script nonce="NONCE">
 "use strict";
