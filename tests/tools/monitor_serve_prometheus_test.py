@@ -89,6 +89,9 @@ class Prometheus(unittest.TestCase):
             wait_for(lambda: instances("satlook_source_up == 1") == stations, 20, "both stations' series")
             wait_for(lambda: instances('satlook_cn0_median_dbhz{system="G",band="L5"}') == stations, 20,
                      "both stations' C/N0")
+            # The README's comparison of the stations' C/N0 with the fleet's median.
+            self.assertEqual(instances('satlook_cn0_top4_mean_dbhz{system="G",band="L5"} - on() group_left() '
+                                       'quantile(0.5, satlook_cn0_top4_mean_dbhz{system="G",band="L5"})'), stations)
             wait_for(lambda: instances('max by (instance) (satlook_interference_state{kind="jamming"}) >= 1'), 20,
                      "the jammed station's interference state")
             self.assertEqual(instances('max by (instance) (satlook_interference_state{kind="jamming"}) >= 1'),
