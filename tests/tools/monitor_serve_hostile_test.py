@@ -8,6 +8,7 @@ Usage: monitor_serve_hostile_test.py MONITOR SIM [-- unittest arguments]
 import json
 import os
 import socket
+import subprocess
 import sys
 import threading
 import time
@@ -136,6 +137,15 @@ class HostileClients(unittest.TestCase):
         self.assertLess(rss_after - rss_before, RSS_GROWTH_KIB, (rss_before, rss_after))
         print(f"VmRSS {rss_before} KiB before, {rss_after} KiB during; longest record gap {max(gaps):.2f} s",
               file=sys.stderr)
+
+
+class Listening(unittest.TestCase):
+    def test_an_address_it_cannot_listen_on_ends_the_run(self):
+        # 192.0.2.1 is kept for documentation: no interface of this machine holds it.
+        run = subprocess.run([MONITOR, "--serve", "192.0.2.1:8080", "--demo", "/dev/null"], capture_output=True,
+                             text=True, timeout=20)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("satlook-monitor: cannot listen on 192.0.2.1 port 8080", run.stderr)
 
 
 if __name__ == "__main__":
