@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """satlook-monitor --serve against hostile clients on loopback: 100 at once, 10 that never read,
-10 that send their headers a byte a second and one with a 1 MB header. Throughout, the monitor's
+10 that send their headers a byte a second and one with a 32 MB header line. Throughout, the monitor's
 records keep coming and its memory stays flat; bad requests get a 4xx.
 
 Usage: monitor_serve_hostile_test.py MONITOR SIM [-- unittest arguments]
 """
 import json
+import select
 import os
 import socket
 import subprocess
@@ -22,8 +23,10 @@ MONITOR = SIM = None
 # The reader hands on the record once a second (a few lines at once); a monitor held up by the
 # server would leave a longer gap.
 LONGEST_RECORD_GAP_S = 2.5
-# Threads, buffers and a header line read whole may come and go; a leak per client would not.
+# Threads and buffers may come and go; a leak per client, or a header line kept whole, would not.
 RSS_GROWTH_KIB = 24 * 1024
+# A header line longer than the growth allowed, so that one kept whole would show.
+BIG_HEADER_BYTES = 32 << 20
 
 
 def status_of(port, request, timeout=10):
@@ -51,6 +54,7 @@ class HostileClients(unittest.TestCase):
         self.port = self.station.port
         self.stop = threading.Event()
         self.held = []  # sockets of the clients that never read or never finish
+        self.dropped = []  # the slow clients the server has answered or closed
 
     def tearDown(self):
         self.stop.set()
@@ -68,21 +72,34 @@ class HostileClients(unittest.TestCase):
         self.held.append(s)
 
     def byte_a_second(self):
+        """Sends a header a byte a second until the server answers or closes; counts that in dropped."""
         s = socket.create_connection(("127.0.0.1", self.port))
         self.held.append(s)
         s.sendall(b"GET / HTTP/1.1\r\n")
         for byte in b"X-Slow: " + b"a" * 100:
-            if self.stop.wait(1):
-                return
             try:
                 s.sendall(bytes([byte]))
+                if select.select([s], [], [], 0)[0]:
+                    s.recv(4096)
+                    break
             except OSError:
-                return  # dropped
+                break
+            if self.stop.wait(1):
+                return
+        self.dropped.append(s)
 
     def test_hostile_clients_leave_the_monitor_alone(self):
         wait_for(lambda: len(self.record_times()) > 4, 10, "records")
         rss_before = self.station.rss_kib()
         attack_start = time.monotonic()
+        rss_peak = [rss_before]
+
+        def sample_memory():
+            while not self.stop.wait(0.02):
+                rss_peak.append(self.station.rss_kib())
+
+        sampler = threading.Thread(target=sample_memory)
+        sampler.start()
 
         for _ in range(10):
             self.never_reads()
@@ -91,7 +108,7 @@ class HostileClients(unittest.TestCase):
             t.start()
         big = []
         big_thread = threading.Thread(target=lambda: big.append(
-            status_of(self.port, b"GET / HTTP/1.1\r\nX-Big: " + b"a" * (1 << 20) + b"\r\n\r\n")))
+            status_of(self.port, b"GET / HTTP/1.1\r\nX-Big: " + b"a" * BIG_HEADER_BYTES + b"\r\n\r\n")))
         big_thread.start()
         answers = []
 
@@ -121,10 +138,11 @@ class HostileClients(unittest.TestCase):
         ]:
             self.assertIn(status_of(self.port, request), statuses, request[:40])
 
-        # The slow clients keep going for a few more seconds; the records go on meanwhile.
-        wait_for(lambda: time.monotonic() - attack_start > 5, 10, "the slow clients to send some bytes")
-        rss_after = self.station.rss_kib()
+        # The slow clients are dropped once their time to send a request has passed; the records go on
+        # meanwhile.
+        wait_for(lambda: len(self.dropped) == 10, 20, "the slow clients to be dropped")
         self.stop.set()
+        sampler.join()
         status, _, body = self.station.get("/api/snapshot")
         self.assertEqual(status, 200)
         self.assertIsNotNone(json.loads(body)["record"])
@@ -134,9 +152,9 @@ class HostileClients(unittest.TestCase):
         gaps = [b - a for a, b in zip(times, times[1:])]
         self.assertLess(max(gaps), LONGEST_RECORD_GAP_S)
         self.assertLess(time.monotonic() - times[-1], LONGEST_RECORD_GAP_S)
-        self.assertLess(rss_after - rss_before, RSS_GROWTH_KIB, (rss_before, rss_after))
-        print(f"VmRSS {rss_before} KiB before, {rss_after} KiB during; longest record gap {max(gaps):.2f} s",
-              file=sys.stderr)
+        self.assertLess(max(rss_peak) - rss_before, RSS_GROWTH_KIB, (rss_before, max(rss_peak)))
+        print(f"VmRSS {rss_before} KiB before, at most {max(rss_peak)} KiB during; longest record gap "
+              f"{max(gaps):.2f} s", file=sys.stderr)
 
 
 class Listening(unittest.TestCase):

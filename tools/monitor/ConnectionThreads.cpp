@@ -1,16 +1,21 @@
 #include "ConnectionThreads.h"
 
+#include "RequestLimit.h"
+
 #include <thread>
 
 void ConnectionThreads::enqueue(std::function<void()> fn)
 {
     {
         std::unique_lock lock(m_count->mutex);
-        m_count->changed.wait(lock, [&] { return m_count->running < m_limit || m_count->stopping; });
+        m_count->changed.wait(lock, [&] { return m_count->running < m_limits.connections || m_count->stopping; });
         ++m_count->running;
     }
-    std::thread([count = m_count, fn = std::move(fn)] {
-        fn();
+    std::thread([count = m_count, limits = m_limits, fn = std::move(fn)] {
+        {
+            const RequestLimit limit(limits.requestBytes, limits.requestTime);
+            fn();
+        }
         std::lock_guard lock(count->mutex);
         --count->running;
         count->changed.notify_all();
@@ -20,7 +25,7 @@ void ConnectionThreads::enqueue(std::function<void()> fn)
 void ConnectionThreads::shutdown()
 {
     std::unique_lock lock(m_count->mutex);
-    m_count->changed.wait_for(lock, m_shutdownWait, [&] { return m_count->running == 0; });
+    m_count->changed.wait_for(lock, m_limits.shutdownWait, [&] { return m_count->running == 0; });
 }
 
 void ConnectionThreads::Stopping(Count& count)

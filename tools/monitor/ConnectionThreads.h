@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
-// The server's task queue: one thread per accepted connection, at most `limit` at once. At the limit
-// the accepting thread waits for a connection to end, so further clients wait in the listen queue
-// (and beyond it are refused) instead of piling up in memory.
+// The server's task queue: one thread per accepted connection, at most `connections` at once, each
+// receiving within a RequestLimit. At the limit the accepting thread waits for a connection to end,
+// so further clients wait in the listen queue (and beyond it are refused) instead of piling up in
+// memory.
 class ConnectionThreads : public httplib::TaskQueue {
 public:
     // Shared with the server, which tells it to stop waiting before the task queue is shut down.
@@ -20,8 +22,14 @@ public:
         bool stopping = false;
     };
 
-    ConnectionThreads(std::shared_ptr<Count> count, int limit, std::chrono::seconds shutdownWait)
-        : m_count(std::move(count)), m_limit(limit), m_shutdownWait(shutdownWait)
+    struct Limits {
+        int connections;                  // served at once
+        std::size_t requestBytes;         // what one connection may send
+        std::chrono::seconds requestTime; // how long it may take to send it
+        std::chrono::seconds shutdownWait;
+    };
+
+    ConnectionThreads(std::shared_ptr<Count> count, const Limits& limits) : m_count(std::move(count)), m_limits(limits)
     {}
 
     void enqueue(std::function<void()> fn) override;
@@ -34,6 +42,5 @@ public:
 
 private:
     std::shared_ptr<Count> m_count;
-    int m_limit;
-    std::chrono::seconds m_shutdownWait;
+    Limits m_limits;
 };

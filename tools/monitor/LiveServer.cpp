@@ -26,6 +26,10 @@ constexpr int kSendBufferBytes = 64 * 1024;
 constexpr int kReceiveBufferBytes = 16 * 1024;
 // No request here has a body.
 constexpr std::size_t kMaxBodyBytes = 1024;
+// What a connection may send, and in how long: one request whose header lines stay within the
+// library's 8 KiB each.
+constexpr std::size_t kMaxRequestBytes = 16 * 1024;
+constexpr auto kRequestTime = std::chrono::seconds(kReadTimeoutSeconds);
 
 const char* const kJsonType = "application/json";
 const char* const kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
@@ -116,7 +120,8 @@ bool LiveServer::Start(const ServeAddress& address, std::string& error)
 {
     httplib::Server& server = m_impl->server;
     server.new_task_queue = [connections = m_impl->connections] {
-        return new ConnectionThreads(connections, kMaxConnections, std::chrono::seconds(kReadTimeoutSeconds + 1));
+        return new ConnectionThreads(connections, {kMaxConnections, kMaxRequestBytes, kRequestTime,
+                                                   std::chrono::seconds(kReadTimeoutSeconds + 1)});
     };
     server.set_socket_options(ListenSocketOptions);
     server.set_read_timeout(kReadTimeoutSeconds, 0);
