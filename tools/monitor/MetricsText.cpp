@@ -176,6 +176,7 @@ std::string MetricsText(const FieldReport::Figures& report, const LinkFigures& l
     AppendSignals(out, report.sky);
     AppendAccuracy(out, report.statistics);
     AppendInterference(out, report);
+    // Further figures of the report (a survey's score) join here, each family from a function of its own.
     out.Family("satlook_time_to_first_fix_seconds", "gauge",
                "The latest time to first fix, after the start or a cold start.");
     if (link.ttffSeconds)
