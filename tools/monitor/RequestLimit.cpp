@@ -1,8 +1,7 @@
 #include "RequestLimit.h"
 
+#include <dlfcn.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +29,8 @@ RequestLimit::~RequestLimit()
 }
 
 // This program's recv, taken by the HTTP library in place of the C library's (the executable's
-// definition comes first); it reads as the C library's does, within the thread's limit.
+// definition comes first); it hands each read on to the next recv (the C library's, or a
+// sanitizer's), within the thread's limit.
 extern "C" ssize_t recv(int fd, void* buffer, size_t length, int flags)
 {
     Limit* limit = (flags & MSG_PEEK) || !t_limit ? nullptr : &*t_limit;
@@ -41,7 +41,9 @@ extern "C" ssize_t recv(int fd, void* buffer, size_t length, int flags)
         }
         length = std::min(length, limit->bytesLeft);
     }
-    const ssize_t n = syscall(SYS_recvfrom, fd, buffer, length, flags, nullptr, nullptr);
+    using Recv = ssize_t (*)(int, void*, size_t, int);
+    static const auto next = reinterpret_cast<Recv>(dlsym(RTLD_NEXT, "recv"));
+    const ssize_t n = next(fd, buffer, length, flags);
     if (limit && n > 0)
         limit->bytesLeft -= static_cast<std::size_t>(n);
     return n;
