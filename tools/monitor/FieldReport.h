@@ -63,6 +63,7 @@ public:
     std::vector<std::string> ReaderStopped();
     // {"msg":"summary",...} for the run up to `tick`; `partial` for one printed during the run.
     std::string SummaryJson(std::uint32_t tick, bool partial = false) const;
+    static constexpr int kLevels = 3; // of InterferenceLevel: clear, warning, critical
     // What the served metrics read of the report, as it stands. eventsReached counts by kind the
     // events that reached each level (an event raised from warning to critical counts at both).
     struct Figures {
@@ -71,7 +72,7 @@ public:
         const FieldStatistics& statistics;
         const InterferenceWatch& watch;
         const GnssSatelliteList& sky; // in view of every talker
-        const std::array<std::array<std::uint64_t, 3>, kInterferenceKindCount>& eventsReached;
+        const std::array<std::array<std::uint64_t, kLevels>, kInterferenceKindCount>& eventsReached;
     };
     // Calls `read` with the figures, under the report's lock.
     void ReadFigures(const std::function<void(const Figures&)>& read) const;
@@ -116,5 +117,5 @@ private:
     FieldStatistics m_statistics;
     InterferenceWatch m_watch;
     std::optional<std::uint32_t> m_firstEpochTick;
-    std::array<std::array<std::uint64_t, 3>, kInterferenceKindCount> m_eventsReached{};
+    std::array<std::array<std::uint64_t, kLevels>, kInterferenceKindCount> m_eventsReached{};
 };

@@ -53,12 +53,12 @@ public:
 
     int Run()
     {
+        if (m_options.serve && !Serve())
+            return 1;
         if (!m_options.record.empty() && !m_recording.Open(m_options.record)) {
             std::cerr << "satlook-monitor: " << m_recording.Error() << '\n';
             return 1;
         }
-        if (m_options.serve && !Serve())
-            return 1;
         int status = Watch();
         m_session.Stop();
         if (m_server) {
