@@ -96,6 +96,9 @@ class Prometheus(unittest.TestCase):
                      "the jammed station's interference state")
             self.assertEqual(instances('max by (instance) (satlook_interference_state{kind="jamming"}) >= 1'),
                              {f"127.0.0.1:{jammed.port}"})
+            self.assertEqual(wait_for(lambda: instances(
+                'satlook_interference_events_total{kind="jamming",level="warning"} > 0'), 20, "the jamming event"),
+                {f"127.0.0.1:{jammed.port}"})
             firing = wait_for(lambda: [a for a in (api("alerts") or {}).get("alerts", [])
                                        if a["state"] == "firing" and a["labels"]["alertname"] == "SatlookJamming"],
                               20, "the jamming alert")
