@@ -36,7 +36,11 @@ class LivePage(unittest.TestCase):
         with open(CAPTURE, "rb") as capture, open(replay, "wb") as out:
             out.write(sentence("PSRFTXT," + IDENTITY) + capture.read())
         cls.station = Station(MONITOR, SIM, sim_args=["--replay", replay])
-        cls.browser = Browser(cls.chromium)
+        try:
+            cls.browser = Browser(cls.chromium)
+        except Exception:
+            cls.station.close()
+            raise
 
     @classmethod
     def tearDownClass(cls):

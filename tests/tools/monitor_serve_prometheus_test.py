@@ -47,10 +47,12 @@ class Prometheus(unittest.TestCase):
 
     def test_two_stations_scraped_and_the_jamming_alert_fires(self):
         folder = tempfile.mkdtemp(prefix="satlook-prometheus-")
-        clear = Station(MONITOR, SIM, SKY, WATCH)
-        jammed = Station(MONITOR, SIM, SKY + JAM, WATCH)
-        prometheus = None
+        stations, prometheus = [], None
         try:
+            clear = Station(MONITOR, SIM, SKY, WATCH)
+            stations.append(clear)
+            jammed = Station(MONITOR, SIM, SKY + JAM, WATCH)
+            stations.append(jammed)
             check = subprocess.run([self.promtool, "check", "metrics"], input=jammed.get("/metrics")[2],
                                    capture_output=True)
             self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
@@ -85,13 +87,13 @@ class Prometheus(unittest.TestCase):
             def instances(expression):
                 return {r["metric"]["instance"] for r in query(expression)}
 
-            stations = {f"127.0.0.1:{clear.port}", f"127.0.0.1:{jammed.port}"}
-            wait_for(lambda: instances("satlook_source_up == 1") == stations, 20, "both stations' series")
-            wait_for(lambda: instances('satlook_cn0_median_dbhz{system="G",band="L5"}') == stations, 20,
+            both = {f"127.0.0.1:{clear.port}", f"127.0.0.1:{jammed.port}"}
+            wait_for(lambda: instances("satlook_source_up == 1") == both, 20, "both stations' series")
+            wait_for(lambda: instances('satlook_cn0_median_dbhz{system="G",band="L5"}') == both, 20,
                      "both stations' C/N0")
             # The README's comparison of the stations' C/N0 with the fleet's median.
             self.assertEqual(instances('satlook_cn0_top4_mean_dbhz{system="G",band="L5"} - on() group_left() '
-                                       'quantile(0.5, satlook_cn0_top4_mean_dbhz{system="G",band="L5"})'), stations)
+                                       'quantile(0.5, satlook_cn0_top4_mean_dbhz{system="G",band="L5"})'), both)
             wait_for(lambda: instances('max by (instance) (satlook_interference_state{kind="jamming"}) >= 1'), 20,
                      "the jammed station's interference state")
             self.assertEqual(instances('max by (instance) (satlook_interference_state{kind="jamming"}) >= 1'),
@@ -107,8 +109,8 @@ class Prometheus(unittest.TestCase):
             if prometheus:
                 prometheus.terminate()
                 prometheus.wait(10)
-            clear.close()
-            jammed.close()
+            for station in stations:
+                station.close()
             shutil.rmtree(folder, ignore_errors=True)
 
 

@@ -40,11 +40,15 @@ class Station:
                          threading.Thread(target=self._collect_stderr, daemon=True)]
         for reader in self._readers:
             reader.start()
-        where = wait_for(lambda: next((m for line in self.stderr for m in
-                                       [re.search(r"serving the live page at http://127\.0\.0\.1:(\d+)/", line)] if m),
-                                      None), 10, "the monitor to say where it serves")
-        self.port = int(where.group(1))
-        wait_for(lambda: self.get("/api/snapshot")[0] == 200, 10, "the first snapshot")
+        try:
+            where = wait_for(lambda: next((m for line in self.stderr for m in [re.search(
+                r"serving the live page at http://127\.0\.0\.1:(\d+)/", line)] if m), None), 10,
+                "the monitor to say where it serves")
+            self.port = int(where.group(1))
+            wait_for(lambda: self.get("/api/snapshot")[0] == 200, 10, "the first snapshot")
+        except Exception:
+            self.close()
+            raise
 
     def _collect(self):
         for line in self.monitor.stdout:
