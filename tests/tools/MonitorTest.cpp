@@ -263,7 +263,8 @@ TEST_F(MonitorTest, UsageErrors)
     for (const QStringList& args :
          {QStringList{}, QStringList{"--baud", "fast", "COM1:"}, QStringList{"--baud", "0", "COM1:"},
           QStringList{"--map", "COM0:=/dev/x", "COM1:"}, QStringList{"--frob", "COM1:"}, QStringList{"COM1:", "COM2:"},
-          QStringList{"--seconds"}}) {
+          QStringList{"--seconds"}, QStringList{"--serve", "http", "COM1:"}, QStringList{"--serve", "70000", "COM1:"},
+          QStringList{"--serve", "::1:8080", "COM1:"}, QStringList{"--serve", ":8080", "COM1:"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         Start(args);
         EXPECT_EQ(Finish(), 2);

@@ -70,8 +70,14 @@ void FieldReport::Epoch(const FieldEpoch& epoch, std::vector<std::string>& lines
     m_statistics.AddEpoch(epoch);
     if (!m_firstEpochTick)
         m_firstEpochTick = epoch.tickMs;
-    for (const InterferenceWatch::EventChange& change : m_watch.Epoch(epoch, m_epochs.Sky()))
+    for (const InterferenceWatch::EventChange& change : m_watch.Epoch(epoch, m_epochs.Sky())) {
+        auto& reached = m_eventsReached[static_cast<int>(change.event.kind)];
+        if (change.change == InterferenceWatch::Change::Opened)
+            ++reached[static_cast<int>(InterferenceLevel::Warning)];
+        if (change.change != InterferenceWatch::Change::Closed && change.event.level == InterferenceLevel::Critical)
+            ++reached[static_cast<int>(InterferenceLevel::Critical)];
         AppendInterferenceChangeJson(lines.emplace_back(), change, FirstEpochSeconds());
+    }
     if (m_survey) {
         if (const auto outcome = m_survey->Epoch(epoch, m_epochs.Sky()); outcome != SurveyKeeper::Outcome::Going)
             m_surveyStopped = outcome;
@@ -238,6 +244,12 @@ std::string FieldReport::SummaryJson(std::uint32_t tick, bool partial) const
         AppendSurveyJson(json, m_survey->Survey());
     }
     return json + "}";
+}
+
+void FieldReport::ReadFigures(const std::function<void(const Figures&)>& read) const
+{
+    std::lock_guard lock(m_mutex);
+    read(Figures{m_lines, m_checksumFailures, m_statistics, m_watch, m_epochs.Sky(), m_eventsReached});
 }
 
 std::string FieldReport::FixJson(const Fix& fix)

@@ -8,7 +8,9 @@
 #include "gps/stats/FieldStatistics.h"
 #include "gps/stats/InterferenceWatch.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -70,6 +72,19 @@ public:
     std::vector<std::string> ReaderStopped();
     // {"msg":"summary",...} for the run up to `tick`; `partial` for one printed during the run.
     std::string SummaryJson(std::uint32_t tick, bool partial = false) const;
+    static constexpr int kLevels = 3; // of InterferenceLevel: clear, warning, critical
+    // What the served metrics read of the report, as it stands. eventsReached counts by kind the
+    // events that reached each level (an event raised from warning to critical counts at both).
+    struct Figures {
+        std::uint64_t lines;
+        std::uint64_t checksumFailures;
+        const FieldStatistics& statistics;
+        const InterferenceWatch& watch;
+        const GnssSatelliteList& sky; // in view of every talker
+        const std::array<std::array<std::uint64_t, kLevels>, kInterferenceKindCount>& eventsReached;
+    };
+    // Calls `read` with the figures, under the report's lock.
+    void ReadFigures(const std::function<void(const Figures&)>& read) const;
     // {"msg":"fix","ttff_ms":N,"after":"start"|"cold-start"}
     static std::string FixJson(const Fix& fix);
 
@@ -114,4 +129,5 @@ private:
     std::optional<std::uint32_t> m_firstEpochTick;
     SurveyKeeper* m_survey = nullptr;
     std::optional<SurveyKeeper::Outcome> m_surveyStopped; // by the last epoch
+    std::array<std::array<std::uint64_t, kLevels>, kInterferenceKindCount> m_eventsReached{};
 };

@@ -81,6 +81,14 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
              options.surveySaveEvery = *seconds;
              return {};
          }},
+        {"--serve",
+         [&](const std::string& value) -> std::string {
+             options.serve = ParseServeAddress(value);
+             if (!options.serve)
+                 return "--serve takes PORT, ADDRESS:PORT or [IPV6]:PORT, PORT from 0 (any free port) to 65535";
+             options.report = true;
+             return {};
+         }},
         {"--report", &options.report},
         {"--demo", &options.demo},
         {"--cold-start", &options.coldStart},

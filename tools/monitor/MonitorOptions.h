@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServeAddress.h"
 #include "gps/stats/FieldStatistics.h"
 #include "gps/stats/InterferenceThresholds.h"
 #include "tools/PortPins.h"
@@ -26,7 +27,8 @@ struct MonitorOptions {
     std::string survey;          // the site survey's store, none when empty
     double surveySaveEvery = 60; // seconds between the survey's saves
     bool allSystems = false;
-    std::optional<double> seconds; // run until a signal when absent
+    std::optional<double> seconds;     // run until a signal when absent
+    std::optional<ServeAddress> serve; // the live page and metrics; none when absent
     PortPins pins;
     std::string port;
 };
@@ -35,7 +37,7 @@ inline constexpr const char* kMonitorUsage =
     "usage: satlook-monitor [--baud N] [--demo] [--all-systems] [--cold-start] [--cold-start-after S]\n"
     "                       [--report] [--report-every S] [--reference LAT,LON[,ALT]]\n"
     "                       [--interference NAME=VALUE]... [--record FILE] [--survey FILE]\n"
-    "                       [--survey-save-every S] [--seconds S]\n"
+    "                       [--survey-save-every S] [--seconds S] [--serve [ADDRESS:]PORT]\n"
     "                       [--map COMn:=PATH]... PORT\n"
     "Opens PORT as the Setup page does, runs the reader and prints every message it posts as one JSON\n"
     "object per line. PORT is a port name (COM1: to COM9:), a device path or a network source:\n"
@@ -59,6 +61,9 @@ inline constexpr const char* kMonitorUsage =
     "                        summary gains a survey object\n"
     "  --survey-save-every S save the survey every S seconds, 1 to 60 (default 60)\n"
     "  --seconds S           end after S seconds (default: run until SIGINT or SIGTERM)\n"
+    "  --serve [ADDRESS:]PORT  serve a live page (/), server-sent events (/events), the current\n"
+    "                        record and summary (/api/snapshot) and Prometheus metrics (/metrics)\n"
+    "                        over HTTP on loopback, or on ADDRESS when named (implies --report)\n"
     "  --map COMn:=PATH      pin a port name to a path or network source for this run; may be repeated\n"
     "  --help                show this text\n"
     "  --version             show the version\n";

@@ -3,6 +3,8 @@
 // after 1500 ms, as the Setup page does. On request it also reports the time to first fix and a summary
 // of the run, and records the received bytes to a file.
 #include "FieldReport.h"
+#include "LiveFeed.h"
+#include "LiveServer.h"
 #include "MonitorOptions.h"
 #include "OutputLines.h"
 #include "tools/MessageQueue.h"
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -61,12 +64,18 @@ public:
             }
             m_report.KeepSurvey(*m_survey);
         }
+        if (m_options.serve && !Serve())
+            return 1;
         if (!m_options.record.empty() && !m_recording.Open(m_options.record)) {
             std::cerr << "satlook-monitor: " << m_recording.Error() << '\n';
             return 1;
         }
         int status = Watch();
         m_session.Stop();
+        if (m_server) {
+            m_snapshot.Stop();
+            m_server->Stop();
+        }
         if (!PrintWhatIsLeft())
             status = 1;
         if (m_surveyStatus)
@@ -108,6 +117,24 @@ private:
         return settings;
     }
 
+    // Starts serving the live state; says where on standard error.
+    bool Serve()
+    {
+        m_live = std::make_unique<LiveFeed>(m_snapshot);
+        m_server = std::make_unique<LiveServer>(m_snapshot);
+        std::string error;
+        if (!m_server->Start(*m_options.serve, error)) {
+            std::cerr << "satlook-monitor: " << error << '\n';
+            return false;
+        }
+        const std::string& host = m_options.serve->host;
+        const std::string where = "http://" + (host.find(':') != std::string::npos ? '[' + host + ']' : host) + ':' +
+                                  std::to_string(m_server->Port());
+        std::cerr << "satlook-monitor: serving the live page at " << where << "/ (also /events, /api/snapshot, "
+                  << "/metrics)\n";
+        return true;
+    }
+
     // Prints the messages until the end of the run; 1 when the run ended by a failure.
     int Watch()
     {
@@ -133,6 +160,8 @@ private:
             const auto message = m_queue.Take(kWaitStep);
             if (message && !Handle(*message))
                 return 1;
+            if (m_live)
+                m_live->PublishWhenDue(m_report, [this] { return SummaryJson(true); });
         }
         return 0;
     }
@@ -175,6 +204,8 @@ private:
         switch (event.kind) {
         case Kind::Opened:
             m_report.PortOpened(event.tick);
+            if (m_live)
+                m_live->SourceOpened();
             if (!m_opened && m_options.coldStart)
                 SendColdStart();
             m_opened = true;
@@ -189,9 +220,15 @@ private:
             std::cerr << "satlook-monitor: " << event.text << "; connecting again in "
                       << std::chrono::duration_cast<std::chrono::seconds>(*event.retryIn).count() << " s\n";
             break;
-        case Kind::ReadFailed: std::cerr << "satlook-monitor: " << event.text << '\n'; break;
+        case Kind::ReadFailed:
+            if (m_live)
+                m_live->SourceDown();
+            std::cerr << "satlook-monitor: " << event.text << '\n';
+            break;
         case Kind::Restarted: PrintLine(R"({"msg":"restart"})"); break;
         case Kind::Closed:
+            if (m_live)
+                m_live->SourceDown();
             for (std::string& json : m_report.ReaderStopped())
                 PrintLine(std::move(json));
             m_report.PortClosed(event.tick);
@@ -219,6 +256,8 @@ private:
     {
         if (!m_options.record.empty())
             m_recording.Append(bytes);
+        if (m_live)
+            m_live->Bytes(bytes);
     }
 
     // On the reader thread.
@@ -230,6 +269,11 @@ private:
         if (outcome.surveyStopped)
             PostReportLine(std::move(outcome.surveyError), kMsgSurveyStopped,
                            *outcome.surveyStopped == SurveyKeeper::Outcome::Refused ? kStatusBadInput : kStatusFailed);
+        if (m_live) {
+            m_live->Line(line.sentence);
+            if (outcome.fix)
+                m_live->FirstFix(outcome.fix->ttffMs);
+        }
         if (!m_options.report)
             return;
         for (std::string& json : outcome.interference)
@@ -276,6 +320,8 @@ private:
     void Print(const MessageQueue::Message& message)
     {
         if (message.message == WM_GPS_SILENT) {
+            if (m_live)
+                m_live->SourceDown();
             PrintLine(R"({"msg":"silent"})");
             return;
         }
@@ -290,6 +336,8 @@ private:
             const CGPSReadThread::Snapshot snapshot = m_session.TakeSnapshot(CGPSReadThread::kSnapshotRecord);
             json += R"(,"record":)";
             AppendRecordJson(json, snapshot.record, snapshot.allSystems);
+            if (m_live)
+                m_live->Record(snapshot.record, snapshot.allSystems);
         }
         PrintLine(json + "}");
     }
@@ -303,9 +351,12 @@ private:
     Recording m_recording;
     OutputLines m_out{STDOUT_FILENO};
     std::optional<SurveyKeeper> m_survey;
-    int m_surveyStatus = 0;    // the run's status when the survey stopped it
-    bool m_opened = false;     // the port opened at least once
-    ReceiverSession m_session; // last: its threads end before the rest goes
+    int m_surveyStatus = 0; // the run's status when the survey stopped it
+    bool m_opened = false;  // the port opened at least once
+    LiveSnapshot m_snapshot;
+    std::unique_ptr<LiveFeed> m_live;     // with --serve
+    std::unique_ptr<LiveServer> m_server; // with --serve
+    ReceiverSession m_session;            // last: its threads end before the rest goes
 };
 
 } // namespace
