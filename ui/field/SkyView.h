@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui/field/SkySnapshot.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The Field page's Sky view, over the whole page while it is open: a Back button and the list of
+// signals to pick from in a row, the open-sky score under them, the obstruction map, C/N0 against
+// elevation per band and the picked signal's history. On a page higher than wide the map stands
+// under the row and the two plots side by side under it; else the map takes the left and the
+// rest stands in a column beside it. It reads the survey only when told to (Refresh) or when a
+// signal is picked, and keeps only the snapshot it draws.
+class CSkyView : public QWidget {
+    Q_OBJECT
+public:
+    // `back` runs when Back is pressed.
+    CSkyView(QWidget* page, std::function<void()> back);
+
+    void SetSurvey(SurveyAccess access);
+    // The drawing scale, the pictures' font (SkyPictures.h) and the page's margin, then lays out.
+    void SetLook(int scale, const std::optional<QFont>& pictureFont, QPoint margin);
+    // Reads the survey again and redraws.
+    void Refresh();
+
+    const SkySnapshot& Snapshot() const { return m_snapshot; }
+    QPushButton* BackButton() const { return m_back; }
+    // One entry per signal of the survey, by SurveySignalName; the first entry picks none.
+    QComboBox* Picker() const { return m_picker; }
+    QLabel* Score() const { return m_score; }
+    QRect MapRect() const { return m_rcMap; }
+    QRect CurveRect() const { return m_rcCurve; }
+    QRect HistoryRect() const { return m_rcHistory; }
+    const QImage& MapBuffer() const { return m_imgMap; }
+    const QImage& CurveBuffer() const { return m_imgCurve; }
+    const QImage& HistoryBuffer() const { return m_imgHistory; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Place();
+    void Redraw();
+    void FillPicker();
+    void OnPicked(int index);
+
+    SurveyAccess m_survey;
+    SkySnapshot m_snapshot;
+    std::optional<SurveySignal> m_picked;
+    std::vector<SurveySignal> m_listed; // the picker's entries after the first
+    int m_scale = 1;
+    std::optional<QFont> m_pictureFont;
+    QPoint m_margin;
+    QPointer<QPushButton> m_back;
+    QPointer<QComboBox> m_picker;
+    QPointer<QLabel> m_score;
+    QRect m_rcMap, m_rcCurve, m_rcHistory;
+    QImage m_imgMap, m_imgCurve, m_imgHistory;
+};
