@@ -2,18 +2,9 @@
 
 #include <algorithm>
 
-namespace {
-
-int ElevationStep(double elevation)
-{
-    return std::clamp(static_cast<int>(elevation / 10.0), 0, 8);
-}
-
-} // namespace
-
 SignalBaseline::SignalBaseline(int samples, int memory)
     : m_samples(std::max(1, samples)), m_memory(std::max(1, memory)),
-      m_signals(static_cast<std::size_t>(kGnssSystemCount * kNumbers * kFrequencyBandCount))
+      m_signals(static_cast<std::size_t>(kGnssSystemCount * kNumbers * kFrequencyBandCount)), m_curve(m_memory)
 {}
 
 std::optional<std::uint16_t> SignalBaseline::Key(GnssSystem system, int number, FrequencyBand band)
@@ -24,17 +15,10 @@ std::optional<std::uint16_t> SignalBaseline::Key(GnssSystem system, int number, 
                                       static_cast<int>(band));
 }
 
-void SignalBaseline::Mean::Add(double cn0, int memory)
-{
-    // A plain mean until `memory` readings, then an exponential one of that length.
-    count = std::min<std::uint32_t>(count + 1, static_cast<std::uint32_t>(memory));
-    value += static_cast<float>((cn0 - value) / count);
-}
-
 void SignalBaseline::Learn(std::uint16_t key, FrequencyBand band, double elevation, double cn0)
 {
     m_signals[key].Add(cn0, m_memory);
-    m_curves[static_cast<int>(band)][ElevationStep(elevation)].Add(cn0, m_memory);
+    m_curve.Add(band, elevation, cn0);
 }
 
 std::optional<double> SignalBaseline::Expected(std::uint16_t key, FrequencyBand band, double elevation) const
@@ -44,7 +28,7 @@ std::optional<double> SignalBaseline::Expected(std::uint16_t key, FrequencyBand 
     const auto samples = static_cast<std::uint32_t>(m_samples);
     if (m_signals[key].count >= samples)
         return m_signals[key].value;
-    const Mean& curve = m_curves[static_cast<int>(band)][ElevationStep(elevation)];
+    const FollowingMean& curve = m_curve.Following(band, elevation);
     if (curve.count >= samples)
         return curve.value;
     return std::nullopt;
@@ -52,7 +36,7 @@ std::optional<double> SignalBaseline::Expected(std::uint16_t key, FrequencyBand 
 
 void SignalBaseline::Clear()
 {
-    std::fill(m_signals.begin(), m_signals.end(), Mean{});
-    m_curves = {};
+    std::fill(m_signals.begin(), m_signals.end(), FollowingMean{});
+    m_curve.Clear();
     m_epochs = 0;
 }

@@ -7,10 +7,11 @@
 
 #include "gps/nmea/FrequencyBands.h"
 #include "gps/nmea/GnssSystems.h"
+#include "gps/stats/ElevationCurve.h"
 
 // What a receiver's signals normally read, learnt as the run goes: the C/N0 of each satellite on
-// each band, and per band a C/N0 against elevation curve in 10-degree steps for the satellites
-// without a baseline of their own. Memory is fixed: satellite numbers 1 to 64 of each system.
+// each band, and per band a C/N0 against elevation curve (ElevationCurve's following means) for
+// the satellites without a baseline of their own. Memory is fixed: satellite numbers 1 to 64 of each system.
 // Nothing is a baseline before `samples` epochs were learnt: a curve fed by many satellites at once
 // would otherwise stand after an epoch or two.
 class SignalBaseline {
@@ -31,16 +32,10 @@ public:
     void Clear();
 
 private:
-    struct Mean {
-        float value = 0;
-        std::uint32_t count = 0;
-        void Add(double cn0, int memory);
-    };
-    static constexpr int kElevationSteps = 9;
     static constexpr int kNumbers = 64;
 
     int m_samples, m_memory;
     int m_epochs = 0;
-    std::vector<Mean> m_signals; // by Key
-    std::array<std::array<Mean, kElevationSteps>, kFrequencyBandCount> m_curves{};
+    std::vector<FollowingMean> m_signals; // by Key
+    ElevationCurve m_curve;
 };

@@ -14,9 +14,9 @@
 // go. Each tier holds a bounded number of points, whatever the times fed (steps back are ignored).
 class SignalHistory {
 public:
-    static constexpr double kFineSeconds = 300;           // five minutes
-    static constexpr double kMinuteSeconds = 6 * 3600;    // six hours
-    static constexpr double kQuarterSeconds = 8 * 86400;  // eight days: a week's survey and a day
+    static constexpr double kFineSeconds = 300;          // five minutes
+    static constexpr double kMinuteSeconds = 6 * 3600;   // six hours
+    static constexpr double kQuarterSeconds = 8 * 86400; // eight days: a week's survey and a day
     static constexpr std::array<std::uint32_t, 3> kSteps = {1, 60, 900};
     static constexpr std::array<std::size_t, 3> kTierPoints = {300, 360, 768};
     static constexpr std::size_t kMaxPoints = 300 + 360 + 768;
@@ -29,6 +29,8 @@ public:
     // Oldest first.
     std::vector<SurveyHistoryPoint> Points() const;
     std::size_t Size() const;
+    // Bytes the points take, with the containers' own.
+    std::size_t MemoryBytes() const;
 
 private:
     struct Point {

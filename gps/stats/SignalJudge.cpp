@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gps/nmea/GnssSignals.h"
+#include "gps/stats/BandCn0.h"
 
 namespace {
 
@@ -28,23 +28,6 @@ double Spread(const std::vector<float>& values)
     }
     const double n = static_cast<double>(values.size());
     return std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
-}
-
-// Each band's strongest C/N0 of a satellite (two codes on one band are one signal here); 0 for a
-// band it is listed on without one, -1 for a band it is not listed on.
-std::array<double, kFrequencyBandCount> SignalsOf(const GnssSatellite& s)
-{
-    std::array<double, kFrequencyBandCount> cn0;
-    cn0.fill(-1);
-    if (s.nSignals == 0) {
-        cn0[static_cast<int>(FrequencyBandOf(s.system, PrimarySignal(s.system)))] = s.dSnr;
-        return cn0;
-    }
-    for (int i = 0; i < s.nSignals && i < GnssSatellite::kMaxSignals; ++i) {
-        double& band = cn0[static_cast<int>(FrequencyBandOf(s.system, s.signalEntries[i].nSignalId))];
-        band = std::max(band, s.signalEntries[i].dSnr);
-    }
-    return cn0;
 }
 
 InterferenceLevel LevelFor(double value, double warning, double critical)
@@ -245,7 +228,7 @@ SignalJudge::Result SignalJudge::Judge(const GnssSatelliteList& sky, double seco
     for (const GnssSatellite& s : sky) {
         if (!s.bHasPosition)
             continue;
-        const auto cn0 = SignalsOf(s);
+        const auto cn0 = BandCn0Of(s);
         // In the fix but listed without any C/N0: the listing is short, not the signal.
         const bool unreported = s.bUsed != 0 && *std::max_element(cn0.begin(), cn0.end()) <= 0;
         for (int b = 0; b < kFrequencyBandCount; ++b) {

@@ -68,10 +68,10 @@ public:
     // C/N0 against elevation of a band, one point per ElevationCurve bin.
     std::array<CurvePoint, kElevationCells> Curve(FrequencyBand band) const;
 
-    // The share, in percent, of the seen sky above `mask` degrees where signals are nominal (seen and
-    // marked neither obstructed nor multipath), each cell weighted by its solid angle; on one band
-    // or on all together (a cell counts as seen on any band and nominal when no band marks it).
-    // Nothing before a cell above the mask was seen.
+    // The share, in percent, of the seen sky above `mask` degrees where signals are nominal (marked
+    // neither obstructed nor multipath), each cell weighted by its solid angle above the mask; on one
+    // band or on all together (a cell counts as seen when a band listed it kJudgedListings times, and
+    // nominal when no band marks it). Nothing before a cell above the mask was seen so.
     std::optional<double> OpenSkyScore(double mask = kDefaultElevationMask) const;
     std::optional<double> OpenSkyScore(FrequencyBand band, double mask = kDefaultElevationMask) const;
 
@@ -88,7 +88,7 @@ public:
     // Bytes the survey holds (tables and histories), for measuring.
     std::size_t MemoryBytes() const;
 
-    // Going on from a stored survey: its run, cells and histories, before the first epoch.
+    // Going on from a stored survey: its run, cells (each once) and histories, before the first epoch.
     void RestoreRun(std::uint64_t epochs, std::optional<double> firstUtc, std::optional<double> lastUtc);
     void RestoreCell(FrequencyBand band, SkyCellIndex cell, const SkyCellCounts& counts);
     void RestoreHistory(const SurveySignal& signal, std::span<const SurveyHistoryPoint> points);
