@@ -1,5 +1,7 @@
 #include "gps/stats/FieldEpochQueue.h"
 
+#include "gps/stats/SiteSurvey.h"
+
 #include <iterator>
 
 FieldEpochQueue::FieldEpochQueue() = default;

@@ -14,7 +14,8 @@
 #include "gps/sky/GPSReadObserver.h"
 #include "gps/stats/FieldEpochSource.h"
 #include "gps/stats/InterferenceReading.h"
-#include "gps/stats/SiteSurvey.h"
+
+class SiteSurvey;
 
 // Collects a reader's epochs for the field statistics on the worker thread, for a page to take on
 // its own: installed as the reader's observer before it starts. Epochs nobody takes are bounded:

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextDocument>
 
 using namespace platform::ui;
@@ -105,6 +106,7 @@ void CFieldPpg::OpenSkyView()
         m_sky = new CSkyView(this, [this] { CloseSkyView(); });
         m_sky->SetSurvey(m_survey);
     }
+    m_focusBefore = focusWidget();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child != m_sky && !child->isHidden()) {
             child->hide();
@@ -120,11 +122,15 @@ void CFieldPpg::CloseSkyView()
 {
     if (!SkyView())
         return;
+    // Focus goes back where it was, not to the control after the hidden Back button.
+    m_sky->BackButton()->clearFocus();
     m_sky->hide();
     for (const QPointer<QWidget>& child : m_under)
         if (child)
             child->show();
     m_under.clear();
+    if (m_focusBefore)
+        m_focusBefore->setFocus();
     PlacePictures();
     m_bChanged = true;
     Refresh();

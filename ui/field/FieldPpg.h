@@ -5,7 +5,7 @@
 #include "platform/ui/PropertyPage.h"
 #include "ui/field/InterferenceHistory.h"
 #include "ui/field/SignalLineHistory.h"
-#include "ui/field/SkySnapshot.h"
+#include "ui/field/SurveyAccess.h"
 
 #include <QFont>
 #include <QImage>
@@ -140,4 +140,5 @@ private:
     SurveyAccess m_survey;
     QPointer<CSkyView> m_sky;               // made when first opened
     std::vector<QPointer<QWidget>> m_under; // the page's controls the open Sky view hid
+    QPointer<QWidget> m_focusBefore;        // the control with the focus when it opened
 };

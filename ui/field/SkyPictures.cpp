@@ -94,13 +94,8 @@ QRgb SkyCellColor(const SkyCellFigures& cell)
     if (!cell.againstCurve)
         return kSkyUnreadColor;
     const double against = *cell.againstCurve;
-    if (against >= -2.0)
-        return 0xFF30B030;
-    if (against >= -5.0)
-        return 0xFFD8D030;
-    if (against >= -8.0)
-        return 0xFFF09020;
-    return 0xFFE03020;
+    const int step = against >= -2.0 ? 0 : against >= -5.0 ? 1 : against >= -8.0 ? 2 : 3;
+    return kSkyAgainstCurveColors[static_cast<std::size_t>(step)];
 }
 
 QPoint SkyMapPoint(int side, double azimuth, double elevation)

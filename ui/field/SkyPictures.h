@@ -8,6 +8,7 @@
 #include <QRgb>
 #include <QSize>
 
+#include <array>
 #include <optional>
 
 // The Sky view's pictures, drawn into the top-left area of an off-screen buffer, their text as
@@ -20,6 +21,7 @@ inline constexpr QRgb kSkyMultipathColor = 0xFF2040F0;  // hatching over the cel
 
 // A cell's colour by its C/N0 against the curve: green within 2 dB-Hz below it or above, then
 // yellow, orange and red each 3 dB-Hz lower; marked and unseen cells in their own colours.
+inline constexpr std::array<QRgb, 4> kSkyAgainstCurveColors = {0xFF30B030, 0xFFD8D030, 0xFFF09020, 0xFFE03020};
 QRgb SkyCellColor(const SkyCellFigures& cell);
 
 // Where a place in the sky stands in a map of `side` pixels: north up, east to the right, the

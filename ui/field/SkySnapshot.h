@@ -1,18 +1,14 @@
 #pragma once
 
 #include "gps/stats/SiteSurvey.h"
+#include "ui/field/SurveyAccess.h"
+
+#include <QString>
 
 #include <array>
 #include <cstdint>
-#include <QString>
-
-#include <functional>
 #include <optional>
 #include <vector>
-
-// Where the run's site survey is read: runs the reader given on the survey, under its owner's lock
-// (FieldEpochQueue::ReadSurvey).
-using SurveyAccess = std::function<void(const std::function<void(const SiteSurvey&)>&)>;
 
 // What the Sky view draws, copied out of a survey: bounded whatever the run (fixed tables, the
 // signal list, one signal's history).

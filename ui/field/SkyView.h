@@ -4,7 +4,6 @@
 
 #include <QFont>
 #include <QImage>
-#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -63,9 +62,9 @@ private:
     int m_scale = 1;
     std::optional<QFont> m_pictureFont;
     QPoint m_margin;
-    QPointer<QPushButton> m_back;
-    QPointer<QComboBox> m_picker;
-    QPointer<QLabel> m_score;
+    QPushButton* m_back = nullptr; // children of the view
+    QComboBox* m_picker = nullptr;
+    QLabel* m_score = nullptr;
     QRect m_rcMap, m_rcCurve, m_rcHistory;
     QImage m_imgMap, m_imgCurve, m_imgHistory;
 };
