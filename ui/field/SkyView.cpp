@@ -2,6 +2,7 @@
 
 #include "platform/ui/Gdi.h"
 #include "ui/field/SkyPictures.h"
+#include "ui/field/SkySnapshot.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 using namespace platform::ui;
 
@@ -32,7 +34,13 @@ QString ScoreText(const std::optional<double>& score)
 
 } // namespace
 
-CSkyView::CSkyView(QWidget* page, std::function<void()> back) : QWidget(page)
+struct CSkyView::State {
+    SkySnapshot snapshot;
+    std::optional<SurveySignal> picked;
+    std::vector<SurveySignal> listed; // the picker's entries after the first
+};
+
+CSkyView::CSkyView(QWidget* page, std::function<void()> back) : QWidget(page), m_state(std::make_unique<State>())
 {
     setObjectName(QStringLiteral("skyView"));
     setAutoFillBackground(true);
@@ -45,6 +53,13 @@ CSkyView::CSkyView(QWidget* page, std::function<void()> back) : QWidget(page)
     connect(m_picker, &QComboBox::currentIndexChanged, this, &CSkyView::OnPicked);
     m_score = new QLabel(ScoreText(std::nullopt), this);
     m_score->setTextFormat(Qt::PlainText);
+}
+
+CSkyView::~CSkyView() = default;
+
+const SkySnapshot& CSkyView::Snapshot() const
+{
+    return m_state->snapshot;
 }
 
 void CSkyView::SetSurvey(SurveyAccess access)
@@ -63,26 +78,26 @@ void CSkyView::SetLook(int scale, const std::optional<QFont>& pictureFont, QPoin
 
 void CSkyView::Refresh()
 {
-    m_snapshot = {};
+    m_state->snapshot = {};
     if (m_survey)
-        m_survey([this](const SiteSurvey& survey) { m_snapshot = TakeSkySnapshot(survey, m_picked); });
+        m_survey([this](const SiteSurvey& survey) { m_state->snapshot = TakeSkySnapshot(survey, m_state->picked); });
     FillPicker();
-    m_score->setText(ScoreText(m_snapshot.score));
+    m_score->setText(ScoreText(m_state->snapshot.score));
     Redraw();
 }
 
 void CSkyView::FillPicker()
 {
     // Left alone while the signals stay the same, so that an open list stays open.
-    if (m_listed == m_snapshot.pickable)
+    if (m_state->listed == m_state->snapshot.pickable)
         return;
-    m_listed = m_snapshot.pickable;
+    m_state->listed = m_state->snapshot.pickable;
     const QSignalBlocker quiet(m_picker);
     m_picker->clear();
     m_picker->addItem(kNoPick);
-    for (const SurveySignal& signal : m_snapshot.pickable) {
+    for (const SurveySignal& signal : m_state->snapshot.pickable) {
         m_picker->addItem(SurveySignalName(signal));
-        if (signal == m_snapshot.picked)
+        if (signal == m_state->snapshot.picked)
             m_picker->setCurrentIndex(m_picker->count() - 1);
     }
 }
@@ -90,10 +105,10 @@ void CSkyView::FillPicker()
 void CSkyView::OnPicked(int index)
 {
     const auto slot = static_cast<std::size_t>(index - 1);
-    if (index >= 1 && slot < m_snapshot.pickable.size())
-        m_picked = m_snapshot.pickable[slot];
+    if (index >= 1 && slot < m_state->snapshot.pickable.size())
+        m_state->picked = m_state->snapshot.pickable[slot];
     else
-        m_picked.reset();
+        m_state->picked.reset();
     Refresh();
 }
 
@@ -151,11 +166,11 @@ void CSkyView::Redraw()
         drawing(image);
     };
     draw(m_imgMap, m_rcMap,
-         [&](QImage& image) { DrawSkyMap(image, m_rcMap.width(), m_snapshot, m_scale, m_pictureFont); });
+         [&](QImage& image) { DrawSkyMap(image, m_rcMap.width(), m_state->snapshot, m_scale, m_pictureFont); });
     draw(m_imgCurve, m_rcCurve,
-         [&](QImage& image) { DrawSkyCurves(image, m_rcCurve.size(), m_snapshot, m_scale, m_pictureFont); });
+         [&](QImage& image) { DrawSkyCurves(image, m_rcCurve.size(), m_state->snapshot, m_scale, m_pictureFont); });
     draw(m_imgHistory, m_rcHistory,
-         [&](QImage& image) { DrawSkyHistory(image, m_rcHistory.size(), m_snapshot, m_scale, m_pictureFont); });
+         [&](QImage& image) { DrawSkyHistory(image, m_rcHistory.size(), m_state->snapshot, m_scale, m_pictureFont); });
     update();
 }
 

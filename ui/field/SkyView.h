@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/field/SkySnapshot.h"
+#include "ui/field/SurveyAccess.h"
 
 #include <QFont>
 #include <QImage>
@@ -8,10 +8,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
-#include <vector>
 
 class QComboBox;
+struct SkySnapshot;
 class QLabel;
 class QPushButton;
 
@@ -26,6 +27,7 @@ class CSkyView : public QWidget {
 public:
     // `back` runs when Back is pressed.
     CSkyView(QWidget* page, std::function<void()> back);
+    ~CSkyView() override;
 
     void SetSurvey(SurveyAccess access);
     // The drawing scale, the pictures' font (SkyPictures.h) and the page's margin, then lays out.
@@ -33,7 +35,8 @@ public:
     // Reads the survey again and redraws.
     void Refresh();
 
-    const SkySnapshot& Snapshot() const { return m_snapshot; }
+    // What the view draws now (SkySnapshot.h).
+    const SkySnapshot& Snapshot() const;
     QPushButton* BackButton() const { return m_back; }
     // One entry per signal of the survey, by SurveySignalName; the first entry picks none.
     QComboBox* Picker() const { return m_picker; }
@@ -55,10 +58,12 @@ private:
     void FillPicker();
     void OnPicked(int index);
 
+    // The snapshot, the pick and the picker's entries, kept apart from this header so that it
+    // does not bring the survey's types to the pages that include it.
+    struct State;
+
     SurveyAccess m_survey;
-    SkySnapshot m_snapshot;
-    std::optional<SurveySignal> m_picked;
-    std::vector<SurveySignal> m_listed; // the picker's entries after the first
+    std::unique_ptr<State> m_state;
     int m_scale = 1;
     std::optional<QFont> m_pictureFont;
     QPoint m_margin;
