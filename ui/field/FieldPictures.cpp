@@ -149,9 +149,10 @@ void DrawSignalPicture(QImage& buffer, QSize size, const std::deque<SignalLineHi
     int legendRight = width - 2;
     for (int index = kGnssSystemCount - 1; index >= 0; --index) {
         const auto system = static_cast<GnssSystem>(index);
-        const bool present = std::any_of(entries.begin(), entries.end(), [index](const SignalLineHistory::Entry& entry) {
-            return entry.strength.top4BySystem[index].has_value();
-        });
+        const bool present =
+            std::any_of(entries.begin(), entries.end(), [index](const SignalLineHistory::Entry& entry) {
+                return entry.strength.top4BySystem[index].has_value();
+            });
         if (!present)
             continue;
         drawLine(SystemLineColor(system),

@@ -163,7 +163,8 @@ void DrawSkyCurves(QImage& buffer, QSize size, const SkySnapshot& sky, int scale
         for (const SkyCellFigures& cell : band.cells) {
             if (!cell.cn0Median)
                 continue;
-            const double elevation = (cell.index.elevation + (cell.index.azimuth + 0.5) / kAzimuthCells) * kSkyCellDegrees;
+            const double elevation =
+                (cell.index.elevation + (cell.index.azimuth + 0.5) / kAzimuthCells) * kSkyCellDegrees;
             FillRect(painter, xOf(elevation), Cn0Y(*cell.cn0Median, height), xOf(elevation) + 2 * scale,
                      Cn0Y(*cell.cn0Median, height) + 2 * scale, color);
         }
@@ -192,8 +193,7 @@ void DrawSkyCurves(QImage& buffer, QSize size, const SkySnapshot& sky, int scale
     DrawOutlinedText(painter, axis, width - axisSize.width() - 2, height - axisSize.height() - 1, true);
 }
 
-void DrawSkyHistory(QImage& buffer, QSize size, const SkySnapshot& sky, int scale,
-                    const std::optional<QFont>& pageFont)
+void DrawSkyHistory(QImage& buffer, QSize size, const SkySnapshot& sky, int scale, const std::optional<QFont>& pageFont)
 {
     QPainter painter(&buffer);
     PrepareSurfacePainter(painter);
@@ -201,7 +201,8 @@ void DrawSkyHistory(QImage& buffer, QSize size, const SkySnapshot& sky, int scal
     DrawCn0Grid(painter, size);
     const int width = size.width(), height = size.height();
     if (!sky.picked || sky.history.empty()) {
-        const QString hint = sky.pickable.empty() ? QStringLiteral("no signal yet") : QStringLiteral("pick a satellite");
+        const QString hint =
+            sky.pickable.empty() ? QStringLiteral("no signal yet") : QStringLiteral("pick a satellite");
         DrawCenteredText(painter, hint, width / 2, height / 2, true);
         return;
     }
@@ -222,9 +223,8 @@ void DrawSkyHistory(QImage& buffer, QSize size, const SkySnapshot& sky, int scal
             painter.drawPoint(here);
         previous = &point;
     }
-    const QString title = QStringLiteral("%1  %2 dB-Hz")
-                              .arg(SurveySignalName(*sky.picked))
-                              .arg(std::lround(sky.history.back().cn0));
+    const QString title =
+        QStringLiteral("%1  %2 dB-Hz").arg(SurveySignalName(*sky.picked)).arg(std::lround(sky.history.back().cn0));
     painter.setPen(color);
     const int titleWidth = MeasureText(painter, title).width();
     DrawOutlinedText(painter, title, std::max(0, width - titleWidth - 2), 0, true);

@@ -24,7 +24,7 @@ struct SkySnapshot {
     Cells map;
     std::vector<Band> bands; // the bands seen, in FrequencyBand order
     std::optional<double> score;
-    std::vector<SurveySignal> pickable;     // the signals with a history, sorted
+    std::vector<SurveySignal> pickable;      // the signals with a history, sorted
     std::optional<SurveySignal> picked;      // one of `pickable`
     std::vector<SurveyHistoryPoint> history; // the picked signal's, oldest first
 };

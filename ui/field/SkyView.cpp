@@ -177,8 +177,8 @@ void CSkyView::Redraw()
 void CSkyView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    for (const auto& [image, place] : {std::pair{&m_imgMap, m_rcMap}, std::pair{&m_imgCurve, m_rcCurve},
-                                       std::pair{&m_imgHistory, m_rcHistory}})
+    for (const auto& [image, place] :
+         {std::pair{&m_imgMap, m_rcMap}, std::pair{&m_imgCurve, m_rcCurve}, std::pair{&m_imgHistory, m_rcHistory}})
         if (!image->isNull())
             painter.drawImage(place.topLeft(), *image);
 }

@@ -117,8 +117,8 @@ TEST_F(SkyViewTest, TheMapColoursEachCellAgainstTheCurveUnseenGreyObstructedMark
     ASSERT_FALSE(map.isNull());
     const int side = sky->MapRect().width();
     for (const CellCase& c : cases) {
-        const QPoint centre = SkyMapPoint(side, (c.cell.azimuth + 0.5) * kSkyCellDegrees,
-                                          (c.cell.elevation + 0.5) * kSkyCellDegrees);
+        const QPoint centre =
+            SkyMapPoint(side, (c.cell.azimuth + 0.5) * kSkyCellDegrees, (c.cell.elevation + 0.5) * kSkyCellDegrees);
         EXPECT_EQ(map.pixel(centre), c.color) << c.name << std::hex << " drawn " << map.pixel(centre);
     }
     EXPECT_EQ(sky->Score()->text(), QStringLiteral("Open sky: %1 %").arg(*survey.OpenSkyScore(), 0, 'f', 0));
