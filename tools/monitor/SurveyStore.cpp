@@ -22,9 +22,10 @@ CREATE TABLE site(
 CREATE TABLE cells(
   band TEXT NOT NULL, azimuth_from REAL NOT NULL, elevation_from REAL NOT NULL,
   passes INTEGER NOT NULL, listed INTEGER NOT NULL, tracked INTEGER NOT NULL, unreported INTEGER NOT NULL,
-  cn0_mean REAL, cn0_p10 REAL, cn0_p90 REAL, against_curve REAL,
+  cn0_mean REAL, cn0_p10 REAL, cn0_p90 REAL, against_curve REAL, against_level REAL,
   obstructed INTEGER NOT NULL, multipath INTEGER NOT NULL,
   cn0_sum REAL NOT NULL, cn0_bins BLOB NOT NULL,
+  levelled INTEGER NOT NULL, levelled_sum REAL NOT NULL, levelled_squares REAL NOT NULL,
   PRIMARY KEY (band, azimuth_from, elevation_from)) WITHOUT ROWID;
 CREATE TABLE curve(
   band TEXT NOT NULL, elevation_from REAL NOT NULL, readings INTEGER NOT NULL, median REAL, p10 REAL, p90 REAL,
@@ -230,7 +231,7 @@ bool SurveyStore::Load(SiteSurvey& survey)
 bool SurveyStore::LoadCells(SiteSurvey& survey)
 {
     Statement cells(m_db, "SELECT band, azimuth_from, elevation_from, passes, listed, tracked, unreported, cn0_sum, "
-                          "cn0_bins FROM cells");
+                          "cn0_bins, levelled, levelled_sum, levelled_squares FROM cells");
     if (!cells)
         return Fail("cannot be read");
     while (cells.Row()) {
@@ -243,6 +244,9 @@ bool SurveyStore::LoadCells(SiteSurvey& survey)
         counts.tracked = static_cast<std::uint32_t>(cells.Int(5));
         counts.unreported = static_cast<std::uint32_t>(cells.Int(6));
         counts.cn0.sum = cells.Double(7);
+        counts.levelled = static_cast<std::uint32_t>(cells.Int(9));
+        counts.levelledSum = cells.Double(10);
+        counts.levelledSquares = cells.Double(11);
         if (!band || !azimuth || !elevation || !UnpackBins(cells.Blob(8), counts.cn0))
             return Fail("holds a damaged cell");
         survey.RestoreCell(*band, {*azimuth, *elevation}, counts);
@@ -322,7 +326,7 @@ bool SurveyStore::SaveSite(const Site& site, const SiteSurvey& survey)
 bool SurveyStore::SaveCells(const SiteSurvey& survey)
 {
     Statement cell(m_db, "INSERT OR REPLACE INTO cells VALUES "
-                         "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+                         "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)");
     Statement curve(m_db, "INSERT OR REPLACE INTO curve VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     if (!cell || !curve)
         return false;
@@ -348,10 +352,14 @@ bool SurveyStore::SaveCells(const SiteSurvey& survey)
                 cell.Bind(9, f.cn0P10);
                 cell.Bind(10, f.cn0P90);
                 cell.Bind(11, f.againstCurve);
-                cell.Bind(12, std::int64_t{f.obstructed});
-                cell.Bind(13, std::int64_t{f.multipath});
-                cell.Bind(14, counts.cn0.sum);
-                cell.BindBlob(15, PackBins(counts.cn0));
+                cell.Bind(12, f.againstLevel);
+                cell.Bind(13, std::int64_t{f.obstructed});
+                cell.Bind(14, std::int64_t{f.multipath});
+                cell.Bind(15, counts.cn0.sum);
+                cell.BindBlob(16, PackBins(counts.cn0));
+                cell.Bind(17, std::int64_t{counts.levelled});
+                cell.Bind(18, counts.levelledSum);
+                cell.Bind(19, counts.levelledSquares);
                 if (!cell.Run())
                     return false;
             }
