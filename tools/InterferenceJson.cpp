@@ -5,35 +5,17 @@
 #include <optional>
 
 #include "gps/stats/InterferenceText.h"
+#include "tools/JsonMembers.h"
 #include "tools/RecordJson.h"
 
 namespace {
 
 constexpr double kThousandths = 1000, kHundredths = 100;
 
-void Key(std::string& out, const char* key, bool first)
-{
-    if (!first)
-        out += ',';
-    out += '"';
-    out += key;
-    out += "\":";
-}
-
-// A member "key":value, value rounded to `perUnit` steps of its unit, or null.
-void Member(std::string& out, const char* key, std::optional<double> value, double perUnit, bool first = false)
-{
-    Key(out, key, first);
-    if (value)
-        AppendJsonNumber(out, std::round(*value * perUnit) / perUnit + 0.0); // + 0.0: no "-0.0"
-    else
-        out += "null";
-}
-
 // "2026-03-07T10:15:02Z" (whole seconds), or null.
 void UtcMember(std::string& out, const char* key, std::optional<double> utc)
 {
-    Key(out, key, false);
+    AppendJsonKey(out, key, false);
     std::tm tm{};
     const auto seconds = static_cast<std::time_t>(utc ? std::floor(*utc) : 0);
     char text[32];
@@ -71,14 +53,14 @@ void AppendEvidence(std::string& out, const InterferenceEvidence& e)
         first = false;
     }
     out += ']';
-    Member(out, "median_cn0_change_db", e.medianCn0Change, kHundredths);
+    AppendJsonMember(out, "median_cn0_change_db", e.medianCn0Change, kHundredths);
     out += R"(,"signals_affected":)" + std::to_string(e.signalsAffected);
     out += R"(,"signals_judged":)" + std::to_string(e.signalsJudged);
-    Member(out, "highest_elevation_deg", e.highestElevation, kHundredths);
-    Member(out, "flatness_db", e.flatness, kHundredths);
-    Member(out, "position_jump_m", e.positionJump, kHundredths);
-    Member(out, "time_jump_s", e.timeJump, kThousandths);
-    Member(out, "drift_m_s", e.drift, kHundredths);
+    AppendJsonMember(out, "highest_elevation_deg", e.highestElevation, kHundredths);
+    AppendJsonMember(out, "flatness_db", e.flatness, kHundredths);
+    AppendJsonMember(out, "position_jump_m", e.positionJump, kHundredths);
+    AppendJsonMember(out, "time_jump_s", e.timeJump, kThousandths);
+    AppendJsonMember(out, "drift_m_s", e.drift, kHundredths);
     out += '}';
 }
 
@@ -91,9 +73,9 @@ void AppendInterferenceEventJson(std::string& out, const InterferenceEvent& even
     out += R"(","level":")";
     out += InterferenceLevelName(event.level);
     out += '"';
-    Member(out, "start_s", event.startSeconds + firstEpochS, kThousandths);
-    Member(out, "end_s", event.endSeconds ? std::optional(*event.endSeconds + firstEpochS) : std::nullopt,
-           kThousandths);
+    AppendJsonMember(out, "start_s", event.startSeconds + firstEpochS, kThousandths);
+    AppendJsonMember(out, "end_s", event.endSeconds ? std::optional(*event.endSeconds + firstEpochS) : std::nullopt,
+                     kThousandths);
     UtcMember(out, "start_utc", event.startUtc);
     UtcMember(out, "end_utc", event.endUtc);
     out += R"(,"bands":[)";
@@ -111,8 +93,8 @@ void AppendInterferenceEventJson(std::string& out, const InterferenceEvent& even
     }
     out += "],";
     AppendEvidence(out, event.evidence);
-    Member(out, "fix_lost_after_s", event.fixLostAfter, kThousandths);
-    Member(out, "fix_regained_after_s", event.fixRegainedAfter, kThousandths);
+    AppendJsonMember(out, "fix_lost_after_s", event.fixLostAfter, kThousandths);
+    AppendJsonMember(out, "fix_regained_after_s", event.fixRegainedAfter, kThousandths);
     out += '}';
 }
 
@@ -129,7 +111,7 @@ void AppendInterferenceJson(std::string& out, const InterferenceWatch& watch, do
     static constexpr const char* kSecondsNames[] = {"clear", "jamming_warning", "jamming_critical", "spoofing_warning",
                                                     "spoofing_critical"};
     for (std::size_t i = 0; i < watch.Seconds().size(); ++i)
-        Member(out, kSecondsNames[i], watch.Seconds()[i], kThousandths, i == 0);
+        AppendJsonMember(out, kSecondsNames[i], watch.Seconds()[i], kThousandths, i == 0);
     out += R"(},"events":[)";
     bool first = true;
     for (const InterferenceEvent& event : watch.Events()) {

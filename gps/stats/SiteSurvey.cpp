@@ -23,12 +23,30 @@ bool InRange(SkyCellIndex cell)
     return cell.azimuth >= 0 && cell.azimuth < kAzimuthCells && cell.elevation >= 0 && cell.elevation < kElevationCells;
 }
 
+// p90 - p10 of a normal spread, in standard deviations.
+constexpr double kDecileSpan = 2.563;
+
 std::optional<double> Spread(const Cn0Histogram& h)
 {
     const auto p10 = h.Percentile(0.1), p90 = h.Percentile(0.9);
     if (!p10 || !p90)
         return std::nullopt;
     return *p90 - *p10;
+}
+
+std::optional<double> LevelledMean(const SkyCellCounts& c)
+{
+    if (c.levelled == 0)
+        return std::nullopt;
+    return c.levelledSum / c.levelled;
+}
+
+std::optional<double> LevelledSpread(const SkyCellCounts& c)
+{
+    const auto mean = LevelledMean(c);
+    if (!mean)
+        return std::nullopt;
+    return kDecileSpan * std::sqrt(std::max(0.0, c.levelledSquares / c.levelled - *mean * *mean));
 }
 
 // The solid angle of a row of the sky above `mask`, for one degree of azimuth (in units of the
@@ -61,7 +79,8 @@ bool SkyCellCounts::operator==(const SkyCellCounts& other) const
 {
     return passes == other.passes && listed == other.listed && tracked == other.tracked &&
            unreported == other.unreported && cn0.counts == other.cn0.counts && cn0.total == other.cn0.total &&
-           cn0.sum == other.cn0.sum;
+           cn0.sum == other.cn0.sum && levelled == other.levelled && levelledSum == other.levelledSum &&
+           levelledSquares == other.levelledSquares;
 }
 
 bool SurveySignal::operator<(const SurveySignal& other) const
@@ -108,11 +127,10 @@ void SiteSurvey::Epoch(const FieldEpoch& epoch, const GnssSatelliteList& sky)
         m_lastUtc = epoch.utc;
     }
     for (const GnssSatellite& s : sky) {
-        if (!s.bHasPosition)
-            continue;
-        if (const auto cell = SkyCellOf(s.dAzimuth, s.dElevation))
-            Read(s, *cell, m_seconds);
-        if (!epoch.utc || s.dElevation < 0)
+        if (s.bHasPosition)
+            if (const auto cell = SkyCellOf(s.dAzimuth, s.dElevation))
+                Read(s, *cell, m_seconds);
+        if (!epoch.utc)
             continue;
         if (s.nSignals == 0 && s.dSnr > 0)
             Record({s.system, s.nNumber, 0}, *epoch.utc, s.dSnr);
@@ -131,18 +149,29 @@ void SiteSurvey::Read(const GnssSatellite& s, SkyCellIndex cell, double seconds)
             continue;
         const auto band = static_cast<FrequencyBand>(b);
         SkyCellCounts& counts = CountsOf(band, cell);
+        Visit* visit = VisitOf(s.system, s.nNumber, band);
         ++counts.listed;
         if (cn0[b] > 0) {
             ++counts.tracked;
             counts.cn0.Add(cn0[b]);
             m_curve.Add(band, s.dElevation, cn0[b]);
+            const auto expected = m_curve.Histogram(band, cell.elevation).Median();
+            if (visit && expected) {
+                const double against = cn0[b] - *expected;
+                visit->level.Add(against, kLevelMemory);
+                const double levelled = against - visit->level.value;
+                ++counts.levelled;
+                counts.levelledSum += levelled;
+                counts.levelledSquares += levelled * levelled;
+            }
         } else {
             ++counts.unreported;
         }
-        if (Visit* visit = VisitOf(s.system, s.nNumber, band)) {
+        if (visit) {
             if (visit->cell != cellId || seconds - visit->seconds > kPassGap)
                 ++counts.passes;
-            *visit = {cellId, static_cast<float>(seconds)};
+            visit->cell = cellId;
+            visit->seconds = static_cast<float>(seconds);
         }
     }
 }
@@ -176,15 +205,14 @@ bool SiteSurvey::Marks(FrequencyBand band, SkyCellIndex cell, SkyMark mark) cons
     const SkyCellCounts& c = Counts(band, cell);
     if (c.listed < kJudgedListings)
         return false;
-    const Cn0Histogram& curve = m_curve.Histogram(band, cell.elevation);
-    const bool readable = c.tracked >= kJudgedListings;
+    const bool readable = c.levelled >= kJudgedListings && c.passes >= kReadPasses;
     if (mark == SkyMark::Obstructed) {
         if (c.tracked < kTrackedShare * c.listed)
             return true;
-        const auto median = c.cn0.Median(), expected = curve.Median();
-        return readable && median && expected && *median <= *expected - kObstructedDrop;
+        const auto against = LevelledMean(c);
+        return readable && against && *against <= -kObstructedDrop;
     }
-    const auto spread = Spread(c.cn0), expected = Spread(curve);
+    const auto spread = LevelledSpread(c), expected = Spread(m_curve.Histogram(band, cell.elevation));
     return readable && spread && expected && *spread > kMultipathFactor * *expected &&
            *spread - *expected >= kMultipathExcess;
 }
@@ -218,6 +246,8 @@ SkyCellFigures SiteSurvey::Cell(FrequencyBand band, SkyCellIndex cell) const
     f.cn0Median = c.cn0.Median();
     if (const auto expected = m_curve.Histogram(band, cell.elevation).Median(); expected && f.cn0Median)
         f.againstCurve = *f.cn0Median - *expected;
+    f.againstLevel = LevelledMean(c);
+    f.levelledSpread = LevelledSpread(c);
     f.seen = c.listed > 0;
     f.obstructed = Marks(band, cell, SkyMark::Obstructed);
     f.multipath = Marks(band, cell, SkyMark::Multipath);

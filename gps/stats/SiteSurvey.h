@@ -26,14 +26,17 @@ public:
     // A cell is judged after this many readings listed on the band: a satellite crosses a 10-degree
     // cell in tens of minutes, so a few minutes of one pass say something, a single epoch nothing.
     static constexpr std::uint32_t kJudgedListings = 60;
+    // A cell's C/N0 is read against the curve after this many passes: one satellite alone may be
+    // weak wherever it stands (a weak transmitter, a level learnt against a young curve).
+    static constexpr std::uint32_t kReadPasses = 2;
     // Obstructed when fewer than this share of the listings carried a C/N0: an open cell tracks
     // nearly all it lists, a blocked one loses most.
     static constexpr double kTrackedShare = 0.5;
-    // Obstructed too when the cell's median sits this far below the curve's: foliage and walls
-    // take 6 to 20 dB, while open cells scatter about +-3 dB around the curve.
+    // Obstructed too when the cell's readings sit this far below the curve (each satellite's own
+    // level taken out): foliage and walls take 6 to 20 dB, while open cells scatter about +-3 dB.
     static constexpr double kObstructedDrop = 8.0;
-    // Multipath when the cell's spread (p90 - p10) exceeds the curve's by this factor and by at
-    // least kMultipathExcess dB: reflections make C/N0 swing by several dB within minutes.
+    // Multipath when the cell's levelled spread exceeds the curve's (p90 - p10) by this factor and
+    // by at least kMultipathExcess dB: reflections make C/N0 swing by several dB within minutes.
     static constexpr double kMultipathFactor = 2.0;
     static constexpr double kMultipathExcess = 6.0;
     // The score's default mask: below 10 degrees every site loses signals to the ground and the
@@ -41,6 +44,9 @@ public:
     static constexpr double kDefaultElevationMask = 10.0;
     // A satellite away from a cell this long comes back on a new pass.
     static constexpr double kPassGap = 600.0;
+    // A satellite's own level follows its last readings over about this many (an hour at 1 Hz):
+    // long enough that a passing obstruction hardly moves it.
+    static constexpr int kLevelMemory = 3600;
     // Signals with a history: every satellite of seven systems on two or three bands fits.
     static constexpr std::size_t kMaxSignals = 512;
 
@@ -48,8 +54,8 @@ public:
     SiteSurvey(const SiteSurvey&) = delete;
     SiteSurvey& operator=(const SiteSurvey&) = delete;
 
-    // Takes one epoch; satellites without a place in the sky (or below the horizon) are left out.
-    // The history needs the epoch's UTC.
+    // Takes one epoch: the cells leave out satellites without a place in the sky or below the
+    // horizon; the histories take every signal with a C/N0 when the epoch has its UTC.
     void Epoch(const FieldEpoch& epoch, const GnssSatelliteList& sky);
 
     // The run.
@@ -97,6 +103,7 @@ private:
     struct Visit {
         std::int16_t cell = -1; // the last cell it was listed in
         float seconds = 0;      // the run's clock then
+        FollowingMean level;    // its readings against the curve
     };
     struct Signal {
         SignalHistory history;

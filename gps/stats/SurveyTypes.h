@@ -32,6 +32,10 @@ struct SkyCellCounts {
     std::uint32_t tracked = 0;    // of them with a C/N0
     std::uint32_t unreported = 0; // of them listed without a C/N0
     Cn0Histogram cn0;             // the tracked readings
+    // The tracked readings against the curve with each satellite's own level taken out (how far it
+    // reads above or below the curve elsewhere): their count, sum and sum of squares, in dB.
+    std::uint32_t levelled = 0;
+    double levelledSum = 0, levelledSquares = 0;
     bool operator==(const SkyCellCounts& other) const;
 };
 
@@ -43,6 +47,10 @@ struct SkyCellFigures {
     std::optional<double> cn0Mean, cn0P10, cn0P90, cn0Median;
     // The cell's median less the curve's median at its elevation: how it fares against the sky.
     std::optional<double> againstCurve;
+    // The mean of its readings against the curve, each satellite's own level taken out, and their
+    // spread (2.56 standard deviations: p10 to p90 of a normal spread): what the marks judge, so
+    // that a satellite weak everywhere does not mark the cells it crosses.
+    std::optional<double> againstLevel, levelledSpread;
     bool seen = false; // a satellite was ever listed here on the band
     bool obstructed = false;
     bool multipath = false;

@@ -5,6 +5,7 @@
 #include "tools/InterferenceJson.h"
 #include "tools/RecordJson.h"
 #include "tools/StatisticsJson.h"
+#include "tools/SurveyJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,16 @@ void FieldReport::Epoch(const FieldEpoch& epoch, std::vector<std::string>& lines
         m_firstEpochTick = epoch.tickMs;
     for (const InterferenceWatch::EventChange& change : m_watch.Epoch(epoch, m_epochs.Sky()))
         AppendInterferenceChangeJson(lines.emplace_back(), change, FirstEpochSeconds());
+    if (m_survey) {
+        if (const auto outcome = m_survey->Epoch(epoch, m_epochs.Sky()); outcome != SurveyKeeper::Outcome::Going)
+            m_surveyStopped = outcome;
+    }
+}
+
+bool FieldReport::FinishSurvey()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_survey || m_survey->Finish();
 }
 
 double FieldReport::FirstEpochSeconds() const
@@ -112,8 +123,14 @@ FieldReport::LineOutcome FieldReport::Line(const ReceivedLine& line, std::uint32
     std::lock_guard lock(m_mutex);
     LineOutcome outcome;
     m_bAllSystems = line.allSystems;
+    if (m_survey)
+        m_survey->Line(line.sentence);
     if (const auto closed = m_epochs.Line(line, tick))
         Epoch(*closed, outcome.interference);
+    if (const auto stopped = std::exchange(m_surveyStopped, std::nullopt)) {
+        outcome.surveyStopped = stopped;
+        outcome.surveyError = m_survey->Error();
+    }
     ++m_lines;
     if (line.code != kCodeNone)
         ++m_decoded;
@@ -216,6 +233,10 @@ std::string FieldReport::SummaryJson(std::uint32_t tick, bool partial) const
     AppendSignalsJson(json, m_statistics);
     json += ',';
     AppendInterferenceJson(json, m_watch, FirstEpochSeconds());
+    if (m_survey) {
+        json += ',';
+        AppendSurveyJson(json, m_survey->Survey());
+    }
     return json + "}";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SurveyKeeper.h"
 #include "gps/nmea/GnssSystems.h"
 #include "gps/receiver/FirstFixTracker.h"
 #include "gps/sky/GpsData.h"
@@ -53,7 +54,15 @@ public:
     struct LineOutcome {
         std::vector<std::string> interference;
         std::optional<Fix> fix;
+        // The survey stopped at the epoch this line closed: refused or not written (what and why).
+        std::optional<SurveyKeeper::Outcome> surveyStopped;
+        std::string surveyError;
     };
+    // Every closed epoch also goes to this survey, and the summary gains its "survey" object. Before
+    // the first line; the keeper outlives the report's use.
+    void KeepSurvey(SurveyKeeper& keeper) { m_survey = &keeper; }
+    // Saves the survey at the end of the run; false when it could not be written.
+    bool FinishSurvey();
     // One received line as the reader left it.
     LineOutcome Line(const ReceivedLine& line, std::uint32_t tick);
 
@@ -65,7 +74,8 @@ public:
     static std::string FixJson(const Fix& fix);
 
 private:
-    // A closed epoch to the statistics and the watch; the watch's changes as lines onto `lines`.
+    // A closed epoch to the statistics, the watch and the survey; the watch's changes as lines onto
+    // `lines`.
     void Epoch(const FieldEpoch& epoch, std::vector<std::string>& lines);
     // The run's seconds at the watch's first epoch.
     double FirstEpochSeconds() const;
@@ -102,4 +112,6 @@ private:
     FieldStatistics m_statistics;
     InterferenceWatch m_watch;
     std::optional<std::uint32_t> m_firstEpochTick;
+    SurveyKeeper* m_survey = nullptr;
+    std::optional<SurveyKeeper::Outcome> m_surveyStopped; // by the last epoch
 };

@@ -67,6 +67,20 @@ std::optional<MonitorOptions> ParseMonitorOptions(const std::vector<std::string>
              options.record = value;
              return options.record.empty() ? "--record takes a file" : "";
          }},
+        {"--survey",
+         [&](const std::string& value) -> std::string {
+             options.survey = value;
+             return options.survey.empty() ? "--survey takes a file" : "";
+         }},
+        {"--survey-save-every",
+         [&](const std::string& value) -> std::string {
+             const char* error = "--survey-save-every takes a number of seconds from 1 to 60";
+             std::optional<double> seconds;
+             if (!ReadSeconds(value, seconds, error).empty() || *seconds < 1 || *seconds > 60)
+                 return error;
+             options.surveySaveEvery = *seconds;
+             return {};
+         }},
         {"--report", &options.report},
         {"--demo", &options.demo},
         {"--cold-start", &options.coldStart},

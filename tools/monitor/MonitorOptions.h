@@ -22,7 +22,9 @@ struct MonitorOptions {
     std::optional<double> reportEvery; // seconds between summaries during the run
     std::optional<GeoPoint> reference; // where the receiver truly stands, for the accuracy figures
     InterferenceThresholds interference;
-    std::string record; // file for the received bytes, none when empty
+    std::string record;          // file for the received bytes, none when empty
+    std::string survey;          // the site survey's store, none when empty
+    double surveySaveEvery = 60; // seconds between the survey's saves
     bool allSystems = false;
     std::optional<double> seconds; // run until a signal when absent
     PortPins pins;
@@ -32,7 +34,8 @@ struct MonitorOptions {
 inline constexpr const char* kMonitorUsage =
     "usage: satlook-monitor [--baud N] [--demo] [--all-systems] [--cold-start] [--cold-start-after S]\n"
     "                       [--report] [--report-every S] [--reference LAT,LON[,ALT]]\n"
-    "                       [--interference NAME=VALUE]... [--record FILE] [--seconds S]\n"
+    "                       [--interference NAME=VALUE]... [--record FILE] [--survey FILE]\n"
+    "                       [--survey-save-every S] [--seconds S]\n"
     "                       [--map COMn:=PATH]... PORT\n"
     "Opens PORT as the Setup page does, runs the reader and prints every message it posts as one JSON\n"
     "object per line. PORT is a port name (COM1: to COM9:), a device path or a network source:\n"
@@ -51,6 +54,10 @@ inline constexpr const char* kMonitorUsage =
     "  --interference NAME=VALUE  set a threshold of the interference watch, e.g. drop_warning=8;\n"
     "                        may be repeated (implies --report)\n"
     "  --record FILE         keep every received byte in FILE, as it arrived\n"
+    "  --survey FILE         survey the antenna's sky into the SQLite file FILE from the first fix on,\n"
+    "                        going on with the survey FILE holds (same receiver, within 500 m); the\n"
+    "                        summary gains a survey object\n"
+    "  --survey-save-every S save the survey every S seconds, 1 to 60 (default 60)\n"
     "  --seconds S           end after S seconds (default: run until SIGINT or SIGTERM)\n"
     "  --map COMn:=PATH      pin a port name to a path or network source for this run; may be repeated\n"
     "  --help                show this text\n"

@@ -34,9 +34,12 @@ constexpr int kBufferSize = 1024;
 constexpr auto kWaitStep = std::chrono::milliseconds(100);
 // How long the end of a run waits for standard output to take the last lines.
 constexpr auto kOutputFinishWait = std::chrono::milliseconds(200);
-// The monitor's own message, queued behind the reader's: the field report's next line waits to be
-// printed (a first fix or an interference event).
+// The monitor's own messages, queued behind the reader's: the field report's next line waits to be
+// printed (a first fix or an interference event); the survey stopped (wParam: the run's status).
 constexpr std::uint32_t kMsgReportLine = 0x8000;
+constexpr std::uint32_t kMsgSurveyStopped = 0x8001;
+// Statuses: a store that is another's or no survey store is bad input, as a usage error is.
+constexpr int kStatusFailed = 1, kStatusBadInput = 2;
 
 class Monitor : private CGPSReadObserver {
 public:
@@ -50,6 +53,14 @@ public:
 
     int Run()
     {
+        if (!m_options.survey.empty()) {
+            m_survey.emplace(m_options.survey, m_options.port, m_options.surveySaveEvery);
+            if (!m_survey->Open()) {
+                std::cerr << "satlook-monitor: " << m_survey->Error() << '\n';
+                return kStatusBadInput;
+            }
+            m_report.KeepSurvey(*m_survey);
+        }
         if (!m_options.record.empty() && !m_recording.Open(m_options.record)) {
             std::cerr << "satlook-monitor: " << m_recording.Error() << '\n';
             return 1;
@@ -58,6 +69,12 @@ public:
         m_session.Stop();
         if (!PrintWhatIsLeft())
             status = 1;
+        if (m_surveyStatus)
+            status = m_surveyStatus;
+        else if (!m_report.FinishSurvey()) {
+            std::cerr << "satlook-monitor: " << m_survey->Error() << '\n';
+            status = kStatusFailed;
+        }
         if (!m_options.record.empty() && !m_recording.Close()) {
             std::cerr << "satlook-monitor: " << m_recording.Error() << '\n';
             status = 1;
@@ -86,7 +103,7 @@ private:
         settings.demo = m_options.demo;
         settings.bufferSize = kBufferSize;
         settings.firstOpenFailureEnds = true;
-        if (m_options.report || !m_options.record.empty())
+        if (m_options.report || !m_options.record.empty() || !m_options.survey.empty())
             settings.observer = this;
         return settings;
     }
@@ -132,6 +149,11 @@ private:
     // False when the message ends the run (a port that could not be opened at the start).
     bool Handle(const MessageQueue::Message& message)
     {
+        if (message.message == kMsgSurveyStopped) {
+            std::cerr << "satlook-monitor: " << TakeReportLine() << '\n';
+            m_surveyStatus = static_cast<int>(message.wParam);
+            return false;
+        }
         if (message.message != WM_RECEIVER_SESSION) {
             Print(message);
             return true;
@@ -202,26 +224,33 @@ private:
     // On the reader thread.
     void OnLine(const ReceivedLine& line, std::uint32_t tick) override
     {
-        if (!m_options.report)
+        if (!m_options.report && !m_survey)
             return;
         FieldReport::LineOutcome outcome = m_report.Line(line, tick);
+        if (outcome.surveyStopped)
+            PostReportLine(std::move(outcome.surveyError), kMsgSurveyStopped,
+                           *outcome.surveyStopped == SurveyKeeper::Outcome::Refused ? kStatusBadInput : kStatusFailed);
+        if (!m_options.report)
+            return;
         for (std::string& json : outcome.interference)
             PostReportLine(std::move(json));
         if (outcome.fix)
             PostReportLine(FieldReport::FixJson(*outcome.fix));
     }
 
-    // On the reader thread: the line is printed in its turn among the reader's messages.
-    void PostReportLine(std::string json)
+    // On the reader thread: the line is printed in its turn among the reader's messages (a survey's
+    // error on standard error).
+    void PostReportLine(std::string text, std::uint32_t message = kMsgReportLine, int status = 0)
     {
         {
             std::lock_guard lock(m_reportLinesMutex);
-            m_reportLines.push_back(std::move(json));
+            m_reportLines.push_back(std::move(text));
         }
-        m_queue.Post(kMsgReportLine, 0, 0);
+        m_queue.Post(message, static_cast<std::uintptr_t>(status), 0);
     }
 
-    // The report line that a kMsgReportLine stands for: they are queued in the same order.
+    // The text that a kMsgReportLine or kMsgSurveyStopped stands for: they are queued in the same
+    // order.
     std::string TakeReportLine()
     {
         std::lock_guard lock(m_reportLinesMutex);
@@ -273,6 +302,8 @@ private:
     std::deque<std::string> m_reportLines; // posted by the reader thread, one kMsgReportLine each
     Recording m_recording;
     OutputLines m_out{STDOUT_FILENO};
+    std::optional<SurveyKeeper> m_survey;
+    int m_surveyStatus = 0;    // the run's status when the survey stopped it
     bool m_opened = false;     // the port opened at least once
     ReceiverSession m_session; // last: its threads end before the rest goes
 };

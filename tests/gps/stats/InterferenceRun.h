@@ -1,12 +1,13 @@
 #pragma once
 // A recording's bytes through the line path the tools use (line cutting, one parse, the satellites
-// in view of every talker, the field statistics' epochs) into an interference watch. Ticks are
+// in view of every talker, the field statistics' epochs), into an interference watch or elsewhere. Ticks are
 // either the arrival clock of a receiver sending one epoch a second (each GGA or RMC with a new time
 // of day moves it on by a second, as a live reading of the simulator sees it), or, for recordings
 // without arrival times, the sentences' own time of day as satlook-bench analyze takes it.
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,11 @@ struct InterferenceRun {
 
 enum class ArrivalClock { EpochPerSecond, SentenceTime };
 
-inline InterferenceRun WatchBytes(const std::string& bytes, ArrivalClock clock,
-                                  const InterferenceThresholds& thresholds = {})
+// Each epoch of the bytes with the satellites in view at its close and the number of the line that
+// closed it.
+inline void ForEachEpoch(const std::string& bytes, ArrivalClock clock,
+                         const std::function<void(const FieldEpoch&, const GnssSatelliteList&, int)>& take)
 {
-    InterferenceWatch watch(thresholds);
-    InterferenceRun run;
     ReceivedLines lines(true);
     FieldEpochSource epochs;
     LineCutter cutter;
@@ -40,12 +41,6 @@ inline InterferenceRun WatchBytes(const std::string& bytes, ArrivalClock clock,
     std::uint32_t tick = 0;
     std::u16string lastTime;
     int number = 0;
-    const auto take = [&](const FieldEpoch& epoch) {
-        for (const auto& change : watch.Epoch(epoch, epochs.Sky())) {
-            run.changes.push_back(change);
-            run.changeLines.push_back(number);
-        }
-    };
     cutter.Feed(bytes, [&](std::u16string_view text) {
         ++number;
         const ParsedLine parsed(text);
@@ -65,12 +60,24 @@ inline InterferenceRun WatchBytes(const std::string& bytes, ArrivalClock clock,
         }
         lines.Line(text, [&](const ReceivedLine& line) {
             if (const auto closed = epochs.Line(line, tick))
-                take(*closed);
+                take(*closed, epochs.Sky(), number);
         });
     });
     if (const auto closed = epochs.Flush())
-        take(*closed);
+        take(*closed, epochs.Sky(), number);
+}
+
+inline InterferenceRun WatchBytes(const std::string& bytes, ArrivalClock clock,
+                                  const InterferenceThresholds& thresholds = {})
+{
+    InterferenceWatch watch(thresholds);
+    InterferenceRun run;
+    ForEachEpoch(bytes, clock, [&](const FieldEpoch& epoch, const GnssSatelliteList& sky, int number) {
+        for (const auto& change : watch.Epoch(epoch, sky)) {
+            run.changes.push_back(change);
+            run.changeLines.push_back(number);
+        }
+    });
     run.events = watch.Events();
     return run;
 }
-

@@ -19,7 +19,7 @@ struct Placed {
     double azimuth, elevation, cn0;
 };
 
-// One epoch at second `t` with GPS satellites 1, 2, ... where `placed` puts them (L1 only).
+// One epoch at second `t`.
 FieldEpoch EpochAt(int t)
 {
     FieldEpoch e;
@@ -29,12 +29,13 @@ FieldEpoch EpochAt(int t)
     return e;
 }
 
-GnssSatelliteList SkyOf(const std::vector<Placed>& placed)
+// GPS satellites numbered from `firstNumber` on where `placed` puts them (L1 only).
+GnssSatelliteList SkyOf(const std::vector<Placed>& placed, int firstNumber = 1)
 {
     GnssSatelliteList sky;
     for (const Placed& p : placed) {
         GnssSatellite& s = sky.entries[sky.nCount];
-        s.nNumber = ++sky.nCount;
+        s.nNumber = firstNumber + sky.nCount++;
         s.dAzimuth = p.azimuth;
         s.dElevation = p.elevation;
         s.dSnr = p.cn0;
@@ -120,7 +121,8 @@ TEST(SiteSurveyCells, ASatelliteComingBackAfterAGapIsANewPass)
     EXPECT_EQ(survey.Cell(FrequencyBand::L1, {10, 5}).passes, 2u);
 }
 
-// The sky above 10 degrees with a satellite in every cell, row by row, kJudgedListings epochs each:
+// The sky above 10 degrees with a satellite in every cell, row by row, kJudgedListings epochs each,
+// then another (two passes, so each cell's C/N0 is read against the curve):
 // C/N0 rising with elevation and spreading by 2 dB across azimuth; three cells in the north-east
 // below 40 degrees lose their signals, one cell at 180 degrees reads 12 dB low and one at 270
 // degrees swings by +-10 dB.
@@ -142,12 +144,13 @@ protected:
     {
         int t = 0;
         for (int row = 1; row < kElevationCells; ++row)
-            for (int epoch = 0; epoch < static_cast<int>(SiteSurvey::kJudgedListings); ++epoch, ++t) {
-                std::vector<Placed> placed;
-                for (int column = 0; column < kAzimuthCells; ++column)
-                    placed.push_back({column * 10.0 + 5, row * 10.0 + 5, Cn0(column, row, epoch)});
-                survey.Epoch(EpochAt(t), SkyOf(placed));
-            }
+            for (int pass = 0; pass < 2; ++pass)
+                for (int epoch = 0; epoch < static_cast<int>(SiteSurvey::kJudgedListings); ++epoch, ++t) {
+                    std::vector<Placed> placed;
+                    for (int column = 0; column < kAzimuthCells; ++column)
+                        placed.push_back({column * 10.0 + 5, row * 10.0 + 5, Cn0(column, row, epoch)});
+                    survey.Epoch(EpochAt(t), SkyOf(placed, 1 + pass * kAzimuthCells));
+                }
     }
 
     static double Weight(double from, double to)
