@@ -144,7 +144,7 @@ CSkyView* CFieldPpg::SkyView() const
 void CFieldPpg::PlaceSkyView()
 {
     m_sky->setGeometry(rect());
-    m_sky->SetLook(DrawingScale(ScreenSize()), PictureFont(), MapDialogRect({4, 3, 0, 0}).topLeft());
+    m_sky->SetLook(DrawingScale(ScreenSize()), PictureFont(), FieldMargin(*this));
 }
 
 void CFieldPpg::mousePressEvent(QMouseEvent* event)
