@@ -33,6 +33,8 @@ std::string_view BandName(GnssSystem system, int signalId)
 {
     if (signalId == 0)
         return "all";
+    if (signalId == kUnknownSignal)
+        return "unknown";
     if (signalId < 1 || signalId > 15)
         return {};
     return BandsOf(system)[signalId - 1];

@@ -14,6 +14,10 @@ inline int PrimarySignal(GnssSystem system)
     return system == GnssSystem::Galileo ? 7 : 1;
 }
 
-// "L1 C/A", "L2C", "L5", "E5a", "B1I" and the like; "all" for id 0 (all signals together); empty for
-// an id NMEA 4.11 leaves unassigned in that system.
+// A signal the receiver sent without an id while its other series carry ids: a signal of its own,
+// on a band it did not say. Beyond the one hexadecimal digit of real ids.
+inline constexpr int kUnknownSignal = 16;
+
+// "L1 C/A", "L2C", "L5", "E5a", "B1I" and the like; "all" for id 0 (all signals together); "unknown"
+// for kUnknownSignal; empty for an id NMEA 4.11 leaves unassigned in that system.
 std::string_view BandName(GnssSystem system, int signalId);

@@ -17,8 +17,8 @@ bool InRange(const Range& r, int number, SatelliteId& id)
 
 // A system's own numbers in its own sentences, beside 1-64 as they are.
 constexpr Range kOwnRanges[] = {
-    {65, 96, 64, GnssSystem::Glonass},   {301, 336, 300, GnssSystem::Galileo}, {201, 263, 200, GnssSystem::BeiDou},
-    {401, 463, 400, GnssSystem::BeiDou}, {193, 202, 192, GnssSystem::Qzss},
+    {65, 96, 64, GnssSystem::Glonass},   {301, 336, 300, GnssSystem::Galileo}, {101, 136, 100, GnssSystem::Galileo},
+    {201, 263, 200, GnssSystem::BeiDou}, {401, 463, 400, GnssSystem::BeiDou},  {193, 202, 192, GnssSystem::Qzss},
 };
 
 // The GPS talker's ranges and their extensions, for every other number.

@@ -29,10 +29,7 @@ ReceiverSession::Event MakeEvent(ReceiverSession::EventKind kind, std::string te
 ReceiverSession::ReceiverSession(Settings settings, platform::MessageTarget* client)
     : m_settings(std::move(settings)), m_client(client)
 {
-    m_com.SetCancel([this] {
-        std::lock_guard lock(m_mutex);
-        return m_stop;
-    });
+    m_com.SetCancel([this] { return m_stop.load(); });
 }
 
 ReceiverSession::~ReceiverSession()
@@ -154,7 +151,7 @@ void ReceiverSession::Run()
                 m_wake.wait(lock, due);
             if (m_stop)
                 break;
-            restart = std::exchange(m_restart, false);
+            restart = m_restart.exchange(false);
             commands.swap(m_commands);
         }
         if (restart && m_open) {

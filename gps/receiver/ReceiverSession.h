@@ -162,8 +162,10 @@ private:
     // clock, so every hand-over of m_mutex is an ordinary lock that ThreadSanitizer sees (the plain
     // variant's relocking inside that wait goes unseen by it and shows races that are none).
     std::condition_variable_any m_wake;
-    bool m_stop = false;
-    bool m_restart = false;
+    // Set under m_mutex, so that no wake is lost; atomic too, since ThreadSanitizer still sometimes
+    // misses the relock after a timed wait and takes the predicate's read for a race.
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_restart{false};
     std::deque<Command> m_commands;
 
     std::thread m_thread;

@@ -7,6 +7,8 @@
 #include <span>
 #include <utility>
 
+#include "gps/nmea/GnssSignals.h"
+
 namespace {
 
 // Values are compared as stored, so that a change from 0 to -0 counts too: a block that is not
@@ -133,15 +135,24 @@ bool SatelliteViews::AddGsv(const GsvMessage& message)
     Series& s = *found;
     if (message.number == 1) {
         s.pendingCount = 0;
+        s.bPendingHasId = false;
         s.expectedCount = message.count;
         s.nextNumber = 1;
     }
     for (int i = 0; i < message.blockCount && s.pendingCount < kMaxPerSeries; ++i)
         s.pending[s.pendingCount++] = message.blocks[i];
+    const std::uint32_t talkerBit = std::uint32_t{1} << static_cast<int>(message.talker);
+    if (message.signal != kNoSignal) {
+        s.bPendingHasId = true;
+        m_talkersWithIds |= talkerBit;
+    }
     if (message.number < message.count) {
         ++s.nextNumber;
         return false;
     }
+    if (!s.bPendingHasId && (m_talkersWithIds & talkerBit) != 0)
+        for (Block& b : std::span(s.pending, static_cast<std::size_t>(s.pendingCount)))
+            b.signal = kUnknownSignal;
     const std::size_t index = static_cast<std::size_t>(&s - m_series.data());
     const Due due = Complete(s);
     const bool usedChanged = std::memcmp(m_used, m_usedListed, sizeof m_used) != 0;

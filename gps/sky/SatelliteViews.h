@@ -15,6 +15,9 @@
 // series cut short (a lost message) keeps the view of its last complete round. A later message
 // whose signal id differs from its first message's (some receivers give the id in the last message
 // only) continues the talker's series that waits for it; each block keeps its own message's signal.
+// Once a talker's series carried signal ids, its series with none in any message is a signal of its
+// own (kUnknownSignal), not its system's primary one: a further signal of the satellites whose band
+// the receiver did not say. A talker that never sends ids keeps the primary signal.
 // A series that stops completing while the others go on (kDropRounds rounds, where a round ends
 // when some series completes a second time) drops out; no live series is ever pushed out, and as
 // series are told apart by talker and signal, their number stays bounded. A malformed message
@@ -90,6 +93,7 @@ private:
         Block view[kMaxPerSeries] = {};
         int pendingCount = 0; // the series being gathered
         Block pending[kMaxPerSeries] = {};
+        bool bPendingHasId = false;  // one of its messages carried a signal id
         int expectedCount = 0;       // its message count
         int nextNumber = 0;          // the message it needs next; 0 when none is gathered
         std::uint32_t lastRound = 0; // the round of its last completion
@@ -128,6 +132,7 @@ private:
     std::vector<Series> m_series;
     std::size_t m_lastSeries = 0; // the series SeriesFor found last
     std::uint32_t m_round = 0;
+    std::uint32_t m_talkersWithIds = 0; // one bit per Talker: some message of it carried a signal id
     std::uint64_t m_used[kGnssSystemCount][kMaxNumber / 64] = {};
     std::uint64_t m_usedListed[kGnssSystemCount][kMaxNumber / 64] = {}; // the union the list shows
     Due m_due = Due::Nothing;                                           // what the list needs since the last Refresh

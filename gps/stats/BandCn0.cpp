@@ -13,6 +13,8 @@ std::array<double, kFrequencyBandCount> BandCn0Of(const GnssSatellite& s)
         return cn0;
     }
     for (int i = 0; i < s.nSignals && i < GnssSatellite::kMaxSignals; ++i) {
+        if (s.signalEntries[i].nSignalId == kUnknownSignal)
+            continue; // its band is not known
         double& band = cn0[static_cast<int>(FrequencyBandOf(s.system, s.signalEntries[i].nSignalId))];
         band = std::max(band, s.signalEntries[i].dSnr);
     }

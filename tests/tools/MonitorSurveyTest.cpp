@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -183,8 +184,8 @@ TEST_F(MonitorSurvey, AFileThatIsNoSurveyStoreIsRefusedAndLeftAsItWas)
 
 TEST_F(MonitorSurvey, AKillLosesAtMostTheLastSaveAndTheSurveyGoesOn)
 {
-    SimProcess sim(SimAt("48.1,11.5,520", Link()));
-    ASSERT_EQ(sim.device(), Link());
+    auto sim = std::make_unique<SimProcess>(SimAt("48.1,11.5,520", Link()));
+    ASSERT_EQ(sim->device(), Link());
     QProcess monitor;
     QStringList args;
     for (const std::string& arg : MonitorArgs({}))
@@ -207,6 +208,10 @@ TEST_F(MonitorSurvey, AKillLosesAtMostTheLastSaveAndTheSurveyGoesOn)
     // busy machine: far less than the minute a default run may lose.
     EXPECT_LT(killedAt - lastUtc, 6.0);
 
+    // The killed monitor could not take back the terminal's exclusive mode: a new simulator.
+    sim.reset();
+    sim = std::make_unique<SimProcess>(SimAt("48.1,11.5,520", Link()));
+    ASSERT_EQ(sim->device(), Link());
     const ProgramResult again = Monitor({"--seconds", "1.5"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(Scalar(Store(), "PRAGMA integrity_check"), "ok");

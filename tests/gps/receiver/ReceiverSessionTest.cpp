@@ -181,7 +181,9 @@ TEST(ReceiverSession, FailedReadIsNamedAndTheDeviceReopenedWhenItComesBack)
     ASSERT_TRUE(client.WaitFor(kRmcNotice));
     EXPECT_EQ(session.TakeSnapshot().record.nDate, 90307);
 
+    // Unplugged: the terminal and its node go (the node's number is free for any other terminal).
     first->CloseMaster();
+    std::filesystem::remove(link);
     ASSERT_TRUE(events.WaitFor(Kind::ReadFailed));
     EXPECT_EQ(events.Of(Kind::ReadFailed).front().text, link + ": Input/output error");
     // The device is gone: each try says why, and the first one back is taken.
@@ -189,7 +191,6 @@ TEST(ReceiverSession, FailedReadIsNamedAndTheDeviceReopenedWhenItComesBack)
     EXPECT_EQ(events.Of(Kind::OpenFailed).front().text, link + ": No such file or directory");
     auto second = std::make_unique<PtyPair>();
     ASSERT_TRUE(second->Ok());
-    std::filesystem::remove(link);
     std::filesystem::create_symlink(second->SlavePath(), link);
     ASSERT_TRUE(events.WaitFor(Kind::Restarted));
     // The new terminal is read. A slow run may see it fall silent and open it again before the line

@@ -39,7 +39,8 @@ struct Fixture {
     {
         for (const std::u16string& body : bodies) {
             const std::u16string line = WithChecksum(body);
-            EXPECT_NE(decoder.Decode(ParsedLine(line), data, nullptr), kCodeNone) << std::string(line.begin(), line.end());
+            EXPECT_NE(decoder.Decode(ParsedLine(line), data, nullptr), kCodeNone)
+                << std::string(line.begin(), line.end());
         }
     }
 };
@@ -76,7 +77,8 @@ TEST(AllSystemsDecoder, EveryTalkerOfTheTableAndNoOther)
     }
     AllSystemsDecoder decoder;
     GpsData data;
-    EXPECT_EQ(decoder.Decode(ParsedLine(u"$GNRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A*00"), data, nullptr),
+    EXPECT_EQ(decoder.Decode(ParsedLine(u"$GNRMC,000951.00,A,4404.13570,N,12118.85775,W,0.124,,100117,,,A*00"), data,
+                             nullptr),
               kCodeNone)
         << "wrong checksum";
 }
@@ -230,6 +232,15 @@ TEST(AllSystemsDecoder, EverySignalOfASatellite)
           u"$GPGSV,3,2,10,05,50,50,35,07,10,10,36,08,10,10,37,10,10,10,38", u"$GPGSV,3,3,10,06,,,40,09,,,27,30,,,39,8"},
          {"G1:1/31", "G2:1/32", "G3:1/33", "G4:1/34", "G5:1/35", "G6:8/40", "G7:1/36", "G8:1/37", "G9:8/27", "G10:1/38",
           "G30:8/39"}},
+        {"a series without an id beside series with ids: a signal of its own",
+         {u"$GBGSV,1,1,02,07,40,100,38,19,60,200,41,1", u"$GBGSV,1,1,02,07,40,100,33,19,60,200,36"},
+         {"C7:1/38,16/33", "C19:1/41,16/36"}},
+        {"a talker that never sends ids keeps its primary signal beside talkers that do",
+         {u"$GPGSV,1,1,01,06,60,60,36,1", u"$PQGSV,1,1,01,07,03,328,30"},
+         {"G6:1/36", "C7:1/30"}},
+        {"Galileo numbered from 101 in its own series",
+         {u"$GAGSV,1,1,02,101,10,100,31,136,20,200,32,7"},
+         {"E1:7/31", "E36:7/32"}},
         {"the same signal in two series keeps its stronger value",
          {u"$GPGSV,1,1,01,07,10,10,20,1", u"$GNGSV,1,1,01,07,10,10,25,1"},
          {"G7:1/25"}},

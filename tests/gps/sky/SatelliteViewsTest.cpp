@@ -76,7 +76,10 @@ TEST(ClassifySatellite, NumberingConventionsOfRealReceivers)
         {GnssSystem::Qzss, 202, "J10"},
         {GnssSystem::NavIC, 3, "I3"},
         {GnssSystem::NavIC, 20, "I20"},
-        {GnssSystem::Galileo, 120, "S33"},
+        {GnssSystem::Galileo, 101, "E1"},
+        {GnssSystem::Galileo, 120, "E20"},
+        {GnssSystem::Galileo, 136, "E36"},
+        {GnssSystem::Galileo, 137, "S50"},
     };
     for (const NumberingCase& c : cases) {
         const SatelliteId id = ClassifySatellite(c.context, c.number);

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -250,6 +252,35 @@ TEST_F(SiteSurveyMarks, ARestoredSurveyReadsTheSame)
     EXPECT_EQ(restored.Curve(FrequencyBand::L1)[4].median, survey.Curve(FrequencyBand::L1)[4].median);
     ASSERT_EQ(restored.Signals(), survey.Signals());
     EXPECT_EQ(restored.History({GnssSystem::Gps, 7, 0}), survey.History({GnssSystem::Gps, 7, 0}));
+}
+
+TEST(SiteSurveySectors, ARunAcrossNorthStaysWholeAndAWholeRowIsOneSector)
+{
+    struct Case {
+        std::vector<int> lostColumns; // of row 2, the rest of it open
+        double from, to;
+    };
+    std::vector<int> wholeRow(kAzimuthCells);
+    std::iota(wholeRow.begin(), wholeRow.end(), 0);
+    const Case cases[] = {{{34, 35, 0}, 340, 10}, {{0, 1}, 0, 20}, {{35}, 350, 360}, {wholeRow, 0, 360}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from);
+        SiteSurvey survey;
+        for (int t = 0; t < static_cast<int>(SiteSurvey::kJudgedListings); ++t) {
+            std::vector<Placed> placed;
+            for (int column = 0; column < kAzimuthCells; ++column) {
+                const bool lost = std::find(c.lostColumns.begin(), c.lostColumns.end(), column) != c.lostColumns.end();
+                placed.push_back({column * 10.0 + 5, 25, lost ? 0.0 : 40.0});
+            }
+            survey.Epoch(EpochAt(t), SkyOf(placed));
+        }
+        const auto sectors = survey.Sectors(SkyMark::Obstructed);
+        ASSERT_EQ(sectors.size(), 1u);
+        EXPECT_EQ(sectors[0].azimuthFrom, c.from);
+        EXPECT_EQ(sectors[0].azimuthTo, c.to);
+        EXPECT_EQ(sectors[0].elevationFrom, 20);
+        EXPECT_EQ(sectors[0].elevationTo, 30);
+    }
 }
 
 TEST(SiteSurveyHistory, PointsThinWithAgeAndStayBounded)
