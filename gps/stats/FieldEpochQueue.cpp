@@ -1,11 +1,14 @@
 #include "gps/stats/FieldEpochQueue.h"
 
+#include "gps/stats/SiteSurvey.h"
+
 #include <iterator>
 
 FieldEpochQueue::FieldEpochQueue() = default;
 
-FieldEpochQueue::FieldEpochQueue(const InterferenceThresholds& thresholds)
-    : m_watch(std::make_unique<InterferenceWatch>(thresholds))
+FieldEpochQueue::FieldEpochQueue(const InterferenceThresholds& thresholds, bool survey)
+    : m_watch(std::make_unique<InterferenceWatch>(thresholds)),
+      m_survey(survey ? std::make_unique<SiteSurvey>() : nullptr)
 {}
 
 FieldEpochQueue::~FieldEpochQueue() = default;
@@ -37,6 +40,10 @@ void FieldEpochQueue::Queue(const FieldEpoch& epoch)
             m_watch->Restart();
         copy.interference = ReadInterference(*m_watch, m_watch->Epoch(epoch, m_source.Sky()));
     }
+    if (m_survey) {
+        const std::lock_guard lock(m_surveyMutex);
+        m_survey->Epoch(epoch, m_source.Sky());
+    }
     copy.epoch.usedSignals = {};
     const std::lock_guard lock(m_mutex);
     if (m_queued.size() == kCapacity)
@@ -50,4 +57,12 @@ std::vector<FieldEpochQueue::Epoch> FieldEpochQueue::Take()
     std::vector<Epoch> taken(std::make_move_iterator(m_queued.begin()), std::make_move_iterator(m_queued.end()));
     m_queued.clear();
     return taken;
+}
+
+void FieldEpochQueue::ReadSurvey(const std::function<void(const SiteSurvey&)>& read) const
+{
+    if (!m_survey)
+        return;
+    const std::lock_guard lock(m_surveyMutex);
+    read(*m_survey);
 }

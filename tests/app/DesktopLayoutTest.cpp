@@ -15,11 +15,13 @@
 #include "ui/ResourceIds.h"
 #include "ui/field/FieldPictures.h"
 #include "ui/field/FieldPpg.h"
+#include "ui/field/SkyView.h"
 #include "ui/info/AllSystemsView.h"
 #include "ui/info/StatusPpg.h"
 #include "ui/setup/GeneralPpg.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -310,6 +312,29 @@ TEST_F(DesktopLayout, GpsInfoGivesTheSkyTheRoomBesideValuesInTheDesktopFont)
             }
         }
     });
+}
+
+TEST_F(DesktopLayout, TheSkyViewTakesTheMaximisedPage)
+{
+    constexpr int kFieldIndex = 3;
+    RunOn(
+        kDesktops[0],
+        [](CSheet& sheet) {
+            auto& field = static_cast<CFieldPpg&>(Show(sheet, kFieldIndex));
+            ResizeWindow(sheet, AvailableGeometry());
+            ASSERT_TRUE(field.InDesktopLayout());
+            field.OpenSkyView();
+            CSkyView* sky = field.SkyView();
+            ASSERT_NE(sky, nullptr);
+            // The map as large as half the page's width allows, the plots beside it to its edges.
+            const QPoint margin = field.MapDialogRect({4, 3, 0, 0}).topLeft();
+            EXPECT_GE(sky->MapRect().height(), field.height() * 3 / 4);
+            EXPECT_EQ(sky->CurveRect().right(), field.width() - 1 - margin.x());
+            EXPECT_GT(sky->CurveRect().width(), field.width() / 3);
+            EXPECT_EQ(sky->HistoryRect().bottom(), field.height() - 1 - margin.y());
+            EXPECT_EQ(sky->Picker()->font(), DesktopFont());
+        },
+        true);
 }
 
 TEST_F(DesktopLayout, TheOpeningSizeLooksTheSameBeforeAndAfterMaximising)

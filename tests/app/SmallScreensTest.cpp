@@ -13,12 +13,16 @@
 #include "platform/ui/TemplateChoice.h"
 #include "ui/ResourceIds.h"
 #include "ui/field/FieldPpg.h"
+#include "ui/field/SkyView.h"
 #include "ui/info/StatusPpg.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -27,7 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace platform::ui;
 
@@ -191,6 +198,48 @@ TEST_F(SmallScreens, EveryControlBothPicturesAndTheButtonsAreOnScreen)
                 },
                 fieldPage);
         }
+}
+
+TEST_F(SmallScreens, TheFieldPagesSkyViewFitsWithNothingOverAnother)
+{
+    constexpr int kFieldIndex = 3;
+    for (const ScreenCase& screen : Screens()) {
+        RunWithSheet(
+            screen,
+            [&](CSheet& sheet) {
+                sheet.SetActivePage(kFieldIndex);
+                QApplication::processEvents();
+                auto* field = qobject_cast<CFieldPpg*>(sheet.GetActivePage());
+                ASSERT_NE(field, nullptr);
+                field->OpenSkyView();
+                QApplication::processEvents();
+                CSkyView* sky = field->SkyView();
+                ASSERT_NE(sky, nullptr);
+                const std::string where = Name(screen.size) + " sky view";
+                const std::pair<const QWidget*, const char*> controls[] = {
+                    {sky->BackButton(), "Back"}, {sky->Picker(), "picker"}, {sky->Score(), "score"}};
+                const std::pair<QRect, const char*> pictures[] = {
+                    {sky->MapRect(), "map"}, {sky->CurveRect(), "curve"}, {sky->HistoryRect(), "history"}};
+                std::vector<std::pair<QRect, std::string>> placed;
+                for (const auto& [control, name] : controls) {
+                    ExpectUncovered(sheet, InWindow(*control), *control, where + " " + name);
+                    placed.emplace_back(control->geometry(), name);
+                }
+                // Each picture with room for three lines of text, the map at least a third of the page.
+                const int line = QFontMetrics(field->font()).height();
+                for (const auto& [rect, name] : pictures) {
+                    EXPECT_GE(rect.height(), 3 * line) << where << " " << name;
+                    ExpectUncovered(sheet, InWindow(*sky, rect), *sky, where + " " + name);
+                    placed.emplace_back(rect, name);
+                }
+                EXPECT_GE(sky->MapRect().width(), std::min(field->width(), field->height()) / 3) << where;
+                for (std::size_t i = 0; i < placed.size(); ++i)
+                    for (std::size_t j = i + 1; j < placed.size(); ++j)
+                        EXPECT_FALSE(placed[i].first.intersects(placed[j].first))
+                            << where << ": " << placed[i].second << " over " << placed[j].second;
+            },
+            true);
+    }
 }
 
 TEST_F(SmallScreens, TurningTheScreenRelaysOutAndStillFits)

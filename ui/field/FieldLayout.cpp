@@ -31,16 +31,10 @@ PictureUnits PictureUnitsFor(QSize screen)
     return {{69, 3, 64, 36}, {69, 42, 64, 23}};
 }
 
-// The margin the template keeps on the left and at the top, in pixels.
-QPoint Margin(const CPropertyPage& page)
-{
-    return page.MapDialogRect({4, 3, 0, 0}).topLeft();
-}
-
 // The room from `top` down to the page's lower right corner inside the margin; empty when none.
 QRect RoomBelow(const CPropertyPage& page, int top)
 {
-    const QPoint margin = Margin(page);
+    const QPoint margin = FieldMargin(page);
     const QRect room(QPoint(margin.x(), top), QPoint(page.width() - 1 - margin.x(), page.height() - 1 - margin.y()));
     return room.isValid() ? room : QRect();
 }
@@ -52,7 +46,7 @@ QRect FitColumn(const CPropertyPage& page)
     using namespace resource_ids::field;
     const QFontMetrics metrics(page.font());
     const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
-    const int left = Margin(page).x();
+    const int left = FieldMargin(page).x();
     const int labels[] = {kTtffLabel,     kCep50Label,   kCep95Label,   kDrmsLabel,
                           kVerticalLabel, kSamplesLabel, kFixShareLabel};
     const int values[] = {kTtff, kCep50, kCep95, kDrms, kVertical, kSamples, kFixShare};
@@ -99,6 +93,11 @@ int NoteHeight(const CPropertyPage& page, const QString& note, int width)
 
 } // namespace
 
+QPoint FieldMargin(const CPropertyPage& page)
+{
+    return page.MapDialogRect({4, 3, 0, 0}).topLeft();
+}
+
 QRect TemplatePictureArea(const CPropertyPage& page)
 {
     const PictureUnits units = PictureUnitsFor(ScreenSize());
@@ -115,7 +114,7 @@ FieldPlaces PlaceFieldOnTemplate(const CPropertyPage& page, const QLabel* note)
     places.signal = page.MapDialogRect(units.signal);
     const int controlsBottom = ControlsExtent(page, note).bottom();
     places.interference = RoomBelow(
-        page, std::max({controlsBottom, places.deviation.bottom(), places.signal.bottom()}) + Margin(page).y());
+        page, std::max({controlsBottom, places.deviation.bottom(), places.signal.bottom()}) + FieldMargin(page).y());
     if (!note)
         return places;
     const int line = QFontMetrics(page.font()).height();
@@ -132,7 +131,7 @@ FieldPlaces PlaceFieldOnTemplate(const CPropertyPage& page, const QLabel* note)
 
 FieldPlaces PlaceFieldForDesktop(const CPropertyPage& page, const QString& note)
 {
-    const QPoint margin = Margin(page);
+    const QPoint margin = FieldMargin(page);
     const QRect column = FitColumn(page);
     FieldPlaces places;
     const int noteWidth = column.right() + 1 - margin.x();

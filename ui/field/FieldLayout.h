@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 
 class QLabel;
@@ -13,6 +14,9 @@ class CPropertyPage;
 struct FieldPlaces {
     QRect deviation, signal, interference, note;
 };
+
+// The margin the page's template keeps on the left and at the top, in pixels.
+QPoint FieldMargin(const platform::ui::CPropertyPage& page);
 
 // The rectangles of both pictures as the page's template gives them, together.
 QRect TemplatePictureArea(const platform::ui::CPropertyPage& page);

@@ -95,7 +95,7 @@ void DrawDeviationPicture(QImage& buffer, int side, const std::vector<Enu>& offs
     DrawOutlinedText(painter, QStringLiteral("±") + MetresText(halfSpan), 1, 0, true);
 }
 
-void DrawSignalPicture(QImage& buffer, QSize size, const std::deque<SignalHistory::Entry>& entries, bool perSystem,
+void DrawSignalPicture(QImage& buffer, QSize size, const std::deque<SignalLineHistory::Entry>& entries, bool perSystem,
                        int scale, const std::optional<QFont>& pageFont)
 {
     QPainter painter(&buffer);
@@ -120,7 +120,7 @@ void DrawSignalPicture(QImage& buffer, QSize size, const std::deque<SignalHistor
 
     const std::uint32_t newest = entries.back().tickMs;
     const auto xOf = [&](std::uint32_t tickMs) {
-        const double age = static_cast<double>(newest - tickMs) / SignalHistory::kSpanMs;
+        const double age = static_cast<double>(newest - tickMs) / SignalLineHistory::kSpanMs;
         return static_cast<int>(std::lround((1.0 - age) * (width - 1)));
     };
     QPen pen;
@@ -128,8 +128,8 @@ void DrawSignalPicture(QImage& buffer, QSize size, const std::deque<SignalHistor
     const auto drawLine = [&](QRgb color, auto valueOf) {
         pen.setColor(QColor::fromRgb(color));
         painter.setPen(pen);
-        const SignalHistory::Entry* previous = nullptr;
-        for (const SignalHistory::Entry& entry : entries) {
+        const SignalLineHistory::Entry* previous = nullptr;
+        for (const SignalLineHistory::Entry& entry : entries) {
             const std::optional<double> value = valueOf(entry);
             if (!value) {
                 previous = nullptr;
@@ -143,19 +143,20 @@ void DrawSignalPicture(QImage& buffer, QSize size, const std::deque<SignalHistor
         }
     };
     if (!perSystem) {
-        drawLine(kTop4LineColor, [](const SignalHistory::Entry& entry) { return entry.strength.top4; });
+        drawLine(kTop4LineColor, [](const SignalLineHistory::Entry& entry) { return entry.strength.top4; });
         return;
     }
     int legendRight = width - 2;
     for (int index = kGnssSystemCount - 1; index >= 0; --index) {
         const auto system = static_cast<GnssSystem>(index);
-        const bool present = std::any_of(entries.begin(), entries.end(), [index](const SignalHistory::Entry& entry) {
-            return entry.strength.top4BySystem[index].has_value();
-        });
+        const bool present =
+            std::any_of(entries.begin(), entries.end(), [index](const SignalLineHistory::Entry& entry) {
+                return entry.strength.top4BySystem[index].has_value();
+            });
         if (!present)
             continue;
         drawLine(SystemLineColor(system),
-                 [index](const SignalHistory::Entry& entry) { return entry.strength.top4BySystem[index]; });
+                 [index](const SignalLineHistory::Entry& entry) { return entry.strength.top4BySystem[index]; });
         const QString letter(QChar(SystemLetter(system)));
         painter.setPen(QColor::fromRgb(SystemLineColor(system)));
         legendRight -= MeasureText(painter, letter).width() + scale;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gps/stats/FieldStatistics.h"
-#include "ui/field/SignalHistory.h"
+#include "ui/field/SignalLineHistory.h"
 
 #include <QFont>
 #include <QImage>
@@ -45,8 +45,8 @@ void DrawDeviationPicture(QImage& buffer, int side, const std::vector<Enu>& offs
 inline constexpr double kSignalFloor = 15.0;
 inline constexpr double kSignalCeiling = 55.0;
 
-// The strength of the four strongest signals over SignalHistory::kSpanMs up to the newest entry,
+// The strength of the four strongest signals over SignalLineHistory::kSpanMs up to the newest entry,
 // as a line with grid lines every 10 dB-Hz; per system (with their letters as a legend) when
 // `perSystem`. A gap of more than 5 seconds between epochs breaks the line.
-void DrawSignalPicture(QImage& buffer, QSize size, const std::deque<SignalHistory::Entry>& entries, bool perSystem,
+void DrawSignalPicture(QImage& buffer, QSize size, const std::deque<SignalLineHistory::Entry>& entries, bool perSystem,
                        int scale, const std::optional<QFont>& pageFont = std::nullopt);

@@ -12,10 +12,13 @@
 #include "ui/field/FieldPictures.h"
 #include "ui/field/FieldReference.h"
 #include "ui/field/InterferencePictures.h"
+#include "ui/field/SkyView.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextDocument>
 
 using namespace platform::ui;
@@ -88,6 +91,70 @@ void CFieldPpg::AddInterference(int run, std::uint32_t tickMs, const Interferenc
     m_bChanged = true;
 }
 
+void CFieldPpg::SetSurvey(SurveyAccess access)
+{
+    m_survey = std::move(access);
+    if (m_sky)
+        m_sky->SetSurvey(m_survey);
+}
+
+void CFieldPpg::OpenSkyView()
+{
+    if (!HasWindow() || SkyView())
+        return;
+    if (!m_sky) {
+        m_sky = new CSkyView(this, [this] { CloseSkyView(); });
+        m_sky->SetSurvey(m_survey);
+    }
+    m_focusBefore = focusWidget();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != m_sky && !child->isHidden()) {
+            child->hide();
+            m_under.emplace_back(child);
+        }
+    PlaceSkyView();
+    m_sky->show();
+    m_sky->BackButton()->setFocus();
+    m_sky->Refresh();
+}
+
+void CFieldPpg::CloseSkyView()
+{
+    if (!SkyView())
+        return;
+    // Focus goes back where it was, not to the control after the hidden Back button.
+    m_sky->BackButton()->clearFocus();
+    m_sky->hide();
+    for (const QPointer<QWidget>& child : m_under)
+        if (child)
+            child->show();
+    m_under.clear();
+    if (m_focusBefore)
+        m_focusBefore->setFocus();
+    PlacePictures();
+    m_bChanged = true;
+    Refresh();
+}
+
+CSkyView* CFieldPpg::SkyView() const
+{
+    return m_sky && !m_sky->isHidden() ? m_sky.data() : nullptr;
+}
+
+void CFieldPpg::PlaceSkyView()
+{
+    m_sky->setGeometry(rect());
+    m_sky->SetLook(DrawingScale(ScreenSize()), PictureFont(), FieldMargin(*this));
+}
+
+void CFieldPpg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton &&
+        (m_rcDeviation.contains(event->position().toPoint()) || m_rcSignal.contains(event->position().toPoint())))
+        OpenSkyView();
+    CPropertyPage::mousePressEvent(event);
+}
+
 void CFieldPpg::Reset()
 {
     m_statistics.Reset();
@@ -127,6 +194,8 @@ bool CFieldPpg::OnInitDialog()
 
 void CFieldPpg::OnDestroy()
 {
+    delete m_sky;
+    m_under.clear();
     delete m_note;
     m_imgDeviation = QImage();
     m_imgSignal = QImage();
@@ -149,6 +218,10 @@ void CFieldPpg::OnSize()
     RelayoutFromTemplate(Module(), this, TemplateFor(kFieldTemplates, ScreenSize()));
     // The relayout gave the figures their empty template texts back.
     UpdateData(false);
+    if (SkyView()) {
+        PlaceSkyView();
+        return;
+    }
     PlacePictures();
     m_bChanged = true;
     Refresh();
@@ -218,6 +291,10 @@ void CFieldPpg::Refresh()
 {
     if (!HasWindow() || !isVisible())
         return;
+    if (CSkyView* sky = SkyView()) {
+        sky->Refresh();
+        return;
+    }
     // The time to first fix counts on screen while it waits for the fix.
     const bool counting = m_firstFix.WaitingSince().has_value();
     if (!m_bChanged && !counting)

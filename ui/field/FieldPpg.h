@@ -4,7 +4,8 @@
 #include "gps/stats/FieldStatistics.h"
 #include "platform/ui/PropertyPage.h"
 #include "ui/field/InterferenceHistory.h"
-#include "ui/field/SignalHistory.h"
+#include "ui/field/SignalLineHistory.h"
+#include "ui/field/SurveyAccess.h"
 
 #include <QFont>
 #include <QImage>
@@ -15,6 +16,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+class CSkyView;
 
 // The Field page: how accurate, how steady and how strong the receiver is over this run. It keeps
 // the run's statistics, fed one epoch at a time, the time to first fix since the link started or
@@ -25,6 +29,8 @@
 // a hidden page costs only the statistics. While the receiver moves faster than a walk
 // (FieldStatistics::Moving) a note says that the accuracy figures describe its track. In the
 // desktop layout the pictures take the page's room and draw their text in the page's font.
+// A click on the deviation plot or the signal line opens the Sky view over the page: the run's
+// site survey, read once a second while it is open; its Back button brings the page back as it was.
 class CFieldPpg : public platform::ui::CPropertyPage {
     Q_OBJECT
 public:
@@ -51,6 +57,13 @@ public:
     // The interference watch's reading of the epoch at tickMs, from the watch of run `run`.
     void AddInterference(int run, std::uint32_t tickMs, const InterferenceReading& reading);
 
+    // Where the Sky view reads the run's survey from now on.
+    void SetSurvey(SurveyAccess access);
+    void OpenSkyView();
+    void CloseSkyView();
+    // The Sky view while it is open, else null.
+    CSkyView* SkyView() const;
+
     // Starts the statistics, the signal line and the watch's history again, keeping the reference.
     void Reset();
     // Measures against this reference from now on and keeps it in the settings. False, with
@@ -58,7 +71,7 @@ public:
     bool UseReference(const GeoPoint& point);
 
     const FieldStatistics& Statistics() const { return m_statistics; }
-    const SignalHistory& Signals() const { return m_signals; }
+    const SignalLineHistory& Signals() const { return m_signals; }
     const InterferenceHistory& Interference() const { return m_interference; }
     // The time to first fix of the latest start, once the fix came.
     std::optional<std::uint32_t> TimeToFirstFix() const { return m_ttffMs; }
@@ -88,6 +101,7 @@ protected:
     void OnCommand(int id) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // Brings the figures and both pictures up to date; only while shown.
@@ -95,6 +109,8 @@ private:
     void UpdateFigures(const std::optional<AccuracyFigures>& accuracy);
     void RedrawPictures(const std::optional<AccuracyFigures>& accuracy);
     void PlacePictures();
+    // Gives the Sky view the page's room and look.
+    void PlaceSkyView();
     // Makes or removes the moving note; PlacePictures puts it in its place.
     void ShowMovingNote(bool shown);
     void OnApplyReference();
@@ -103,7 +119,7 @@ private:
     QString TtffText() const;
 
     FieldStatistics m_statistics;
-    SignalHistory m_signals;
+    SignalLineHistory m_signals;
     InterferenceHistory m_interference;
     bool m_bAllSystems = false; // the latest epoch's mode
     bool m_bChanged = true;     // something new to show since the last refresh
@@ -120,4 +136,9 @@ private:
     QImage m_imgInterference;
     QRect m_rcInterference;
     QPointer<QLabel> m_note;
+
+    SurveyAccess m_survey;
+    QPointer<CSkyView> m_sky;               // made when first opened
+    std::vector<QPointer<QWidget>> m_under; // the page's controls the open Sky view hid
+    QPointer<QWidget> m_focusBefore;        // the control with the focus when it opened
 };

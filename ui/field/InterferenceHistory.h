@@ -11,7 +11,7 @@
 // What the Field page shows of the interference watch: each band's state at the latest epoch, the
 // median C/N0 change per band over the last minutes, and the events, each placed on the page's
 // clock. Fed the watch's reading of every epoch, tagged with the run (one watch each) it came from.
-// Bounded both in samples (as SignalHistory) and in events (the oldest closed ones go).
+// Bounded both in samples (as SignalLineHistory) and in events (the oldest closed ones go).
 class InterferenceHistory {
 public:
     static constexpr std::uint32_t kSpanMs = 5 * 60 * 1000;

@@ -15,9 +15,14 @@ CGPSReadObserver* FieldFeed::Started(CFieldPpg* page, bool allSystems, std::uint
     m_running = {};
     if (!page && !allSystems)
         return nullptr;
-    if (page)
+    // The site survey is for the Field page's Sky view: a run of its own with each start.
+    m_running = {std::make_shared<FieldEpochQueue>(LoadInterferenceThresholds(), page != nullptr), ++m_runs};
+    if (page) {
         page->LinkStarted(tickMs);
-    m_running = {std::make_shared<FieldEpochQueue>(LoadInterferenceThresholds()), ++m_runs};
+        page->SetSurvey([epochs = m_running.epochs](const std::function<void(const SiteSurvey&)>& read) {
+            epochs->ReadSurvey(read);
+        });
+    }
     return m_running.epochs.get();
 }
 

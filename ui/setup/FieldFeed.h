@@ -14,7 +14,8 @@ class FieldEpochQueue;
 // the reader's thread, each judged there by the run's interference watch, reach the pages on the
 // window's thread, with the link's start and stop around them. The Field page takes the epochs and
 // the watch's readings; GPS Info the events open at the latest epoch. The pages are passed to each
-// call, as they stand then (null while the sheet has none).
+// call, as they stand then (null while the sheet has none). While there is a Field page, each run
+// keeps a site survey on the reader's thread too, and the page reads it from there.
 class FieldFeed {
 public:
     FieldFeed();

@@ -1,7 +1,7 @@
 // The Field page's pictures and the bounded signal history.
 #include "ui/field/FieldPictures.h"
 #include "platform/ui/Gdi.h"
-#include "ui/field/SignalHistory.h"
+#include "ui/field/SignalLineHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST(FieldPictures, DotsStandAtTheirOffsetsInsideTheCircles)
 
 TEST(FieldPictures, TheSignalLineIsDrawnPerSystemInTheAllSystemsMode)
 {
-    SignalHistory history;
+    SignalLineHistory history;
     const std::array<SignalReading, 5> readings = {{{GnssSystem::Gps, 45},
                                                     {GnssSystem::Gps, 43},
                                                     {GnssSystem::Gps, 41},
@@ -87,7 +87,7 @@ TEST(FieldPictures, TheSignalLineIsDrawnPerSystemInTheAllSystemsMode)
 
 TEST(FieldPictures, TheSignalHistoryKeepsTheLastMinutesAndABoundedNumberOfEpochs)
 {
-    SignalHistory history;
+    SignalLineHistory history;
     const std::array<SignalReading, 4> readings = {
         {{GnssSystem::Gps, 40}, {GnssSystem::Gps, 40}, {GnssSystem::Gps, 40}, {GnssSystem::Gps, 40}}};
     // One epoch a second, across the tick's wrap: five minutes are kept.
@@ -95,12 +95,12 @@ TEST(FieldPictures, TheSignalHistoryKeepsTheLastMinutesAndABoundedNumberOfEpochs
     for (std::uint32_t i = 0; i < 600; ++i)
         history.Add(first + i * 1000, readings);
     EXPECT_EQ(history.Entries().size(), 301u);
-    EXPECT_EQ(history.Entries().back().tickMs - history.Entries().front().tickMs, SignalHistory::kSpanMs);
+    EXPECT_EQ(history.Entries().back().tickMs - history.Entries().front().tickMs, SignalLineHistory::kSpanMs);
     // Fifty epochs a second: the number of entries is bounded.
-    SignalHistory fast;
+    SignalLineHistory fast;
     for (std::uint32_t i = 0; i < 20000; ++i)
         fast.Add(i * 20, readings);
-    EXPECT_EQ(fast.Entries().size(), SignalHistory::kMaxEntries);
+    EXPECT_EQ(fast.Entries().size(), SignalLineHistory::kMaxEntries);
 }
 
 #include "ui/field/InterferencePictures.h"

@@ -2,7 +2,8 @@
 // systems, a reference given a metre off) in a sheet, and saves a PNG of it for people to look at.
 // The phone's picture is taken with QT_SCALE_FACTOR=2 (see CMakeLists.txt). Another picture shows
 // the page during a jamming event: the simulator's run, written to a file, read as the reader
-// hands its lines on, one second an epoch.
+// hands its lines on, one second an epoch. The Sky view is shown after an hour with the north-east
+// blocked, on the handheld screens and maximised on a desktop.
 #include "NoisyEpochs.h"
 #include "SimulatedRun.h"
 
@@ -16,7 +17,10 @@
 #include "ui/ResourceIds.h"
 #include "ui/field/FieldPpg.h"
 #include "ui/field/FieldReference.h"
+#include "ui/field/SkySnapshot.h"
+#include "ui/field/SkyView.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
@@ -27,15 +31,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
 namespace {
 
 // Saves field-<name><width>x<height>.png of the page on that screen, measuring against the
-// reference or else the mean, once `feed` has fed it.
+// reference or else the mean, once `feed` has fed it. With `maximise` the window takes the whole
+// screen, as maximising does on a desktop.
 void SaveFieldScreenshot(QSize screen, const QString& name, const std::optional<GeoPoint>& reference,
-                         const std::function<void(CFieldPpg&)>& feed)
+                         const std::function<void(CFieldPpg&)>& feed, bool maximise = false)
 {
     platform::ui::SetScreenSizeOverride(screen);
     {
@@ -54,6 +60,10 @@ void SaveFieldScreenshot(QSize screen, const QString& name, const std::optional<
         sheet.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         ASSERT_TRUE(page.HasWindow());
+        if (maximise) {
+            sheet.setGeometry(platform::ui::AvailableGeometry());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page.InDesktopLayout(); }, 3000));
+        }
 
         feed(page);
         if (::testing::Test::HasFatalFailure())
@@ -105,7 +115,54 @@ void FeedJamming(CFieldPpg& page)
     QTRY_VERIFY_WITH_TIMEOUT(page.GetDlgItemText(resource_ids::field::kSamples) != QStringLiteral("0"), 3000);
 }
 
+// An hour of a four-system dual-band receiver whose north-east is blocked up to 40 degrees, in
+// the Sky view with a satellite picked.
+void FeedBlockedSky(CFieldPpg& page)
+{
+    constexpr int kSeconds = 3600;
+    static const std::string bytes = SimulatedRun({"--seed", "1", "--static", "--systems", "gps,glonass,galileo,beidou",
+                                                   "--signals", "l1,l5", "--block", "0,3600,0-90,40"},
+                                                  kSeconds);
+    ASSERT_FALSE(bytes.empty());
+    FeedSimulatedRun(page, bytes, kSeconds, true);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    page.OpenSkyView();
+    CSkyView* sky = page.SkyView();
+    ASSERT_NE(sky, nullptr);
+    // The signal whose C/N0 swung most: one that went behind the block, or came out of it.
+    const auto swing = [&] {
+        const auto [low, high] =
+            std::minmax_element(sky->Snapshot().history.begin(), sky->Snapshot().history.end(),
+                                [](const SurveyHistoryPoint& a, const SurveyHistoryPoint& b) { return a.cn0 < b.cn0; });
+        return sky->Snapshot().history.empty() ? 0.0 : high->cn0 - low->cn0;
+    };
+    int widest = 0;
+    double widestSwing = -1;
+    for (int index = 1; index < sky->Picker()->count(); ++index) {
+        sky->Picker()->setCurrentIndex(index);
+        if (swing() > widestSwing) {
+            widest = index;
+            widestSwing = swing();
+        }
+    }
+    ASSERT_GT(widest, 0);
+    sky->Picker()->setCurrentIndex(widest);
+    ASSERT_TRUE(sky->Snapshot().picked);
+}
+
 } // namespace
+
+TEST(FieldScreenshot, HandheldSky)
+{
+    for (const QSize screen : {QSize(240, 320), QSize(480, 640)})
+        SaveFieldScreenshot(screen, QStringLiteral("sky-"), std::nullopt, FeedBlockedSky);
+}
+
+TEST(FieldScreenshot, DesktopSky)
+{
+    SaveFieldScreenshot({1280, 800}, QStringLiteral("sky-"), std::nullopt, FeedBlockedSky, true);
+}
 
 TEST(FieldScreenshot, Handheld)
 {

@@ -1,11 +1,13 @@
 // The interference watch in the window, end to end: the simulated receiver behind a pseudo-terminal,
 // jammed or not, read by the Setup page; the Field page shows the watch's events and GPS Info in the
-// all-systems mode names an open one in its strip.
+// all-systems mode names an open one in its strip. The run's site survey reaches the Sky view too.
 #include "SetupPageFixture.h"
 
 #include "platform/ports/UserSettings.h"
 #include "ui/field/FieldPpg.h"
+#include "ui/field/SkyView.h"
 
+#include <QComboBox>
 #include <QImage>
 
 namespace {
@@ -120,6 +122,23 @@ TEST_F(InterferenceWatchTest, APlainRunShowsNoEvent)
     EXPECT_TRUE(field.Interference().BandsSeen() & BandBit(FrequencyBand::L1));
     EXPECT_TRUE(field.Interference().Events().empty());
     EXPECT_TRUE(info->InterferenceStripText().isEmpty());
+    Stop(field);
+}
+
+TEST_F(InterferenceWatchTest, TheRunsSurveyReachesTheFieldPagesSkyView)
+{
+    CFieldPpg field(resources);
+    Start(field, kReceiver, false);
+    field.OpenSkyView();
+    CSkyView* sky = field.SkyView();
+    ASSERT_NE(sky, nullptr);
+    // The picker lists the signals the survey keeps a history of, after its first entry.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sky->Refresh();
+            return sky->Picker()->count() > 1;
+        },
+        kWatchLimitMs));
     Stop(field);
 }
 

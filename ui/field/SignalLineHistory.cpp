@@ -1,6 +1,6 @@
-#include "ui/field/SignalHistory.h"
+#include "ui/field/SignalLineHistory.h"
 
-void SignalHistory::Add(std::uint32_t tickMs, std::span<const SignalReading> usedSignals)
+void SignalLineHistory::Add(std::uint32_t tickMs, std::span<const SignalReading> usedSignals)
 {
     m_entries.push_back({tickMs, StrongestSignals(usedSignals)});
     // Ticks wrap: an entry's age is the unsigned difference.

@@ -9,7 +9,7 @@
 
 // The strength of the four strongest used signals over the last minutes, one entry an epoch
 // (StrongestSignals). Bounded both in time and in entries, whatever the epoch rate.
-class SignalHistory {
+class SignalLineHistory {
 public:
     static constexpr std::uint32_t kSpanMs = 5 * 60 * 1000;
     static constexpr std::size_t kMaxEntries = 3000; // 10 epochs a second over the whole span
