@@ -32,7 +32,7 @@ void AppendBands(std::string& out, std::uint8_t bands)
     out += ']';
 }
 
-void AppendSectors(std::string& out, const SiteSurvey& survey, const char* key, SkyMark mark)
+void AppendSectors(std::string& out, const SiteSurvey& survey, const char* key, SkyCellMark mark)
 {
     AppendJsonKey(out, key);
     out += '[';
@@ -81,7 +81,7 @@ void AppendSurveyJson(std::string& out, const SiteSurvey& survey)
         firstBand = false;
     }
     out += '}';
-    AppendSectors(out, survey, "obstructed", SkyMark::Obstructed);
-    AppendSectors(out, survey, "multipath", SkyMark::Multipath);
+    AppendSectors(out, survey, "obstructed", SkyCellMark::Obstructed);
+    AppendSectors(out, survey, "multipath", SkyCellMark::Multipath);
     out += '}';
 }

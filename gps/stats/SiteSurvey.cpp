@@ -200,13 +200,13 @@ std::uint8_t SiteSurvey::BandsSeen() const
     return bands;
 }
 
-bool SiteSurvey::Marks(FrequencyBand band, SkyCellIndex cell, SkyMark mark) const
+bool SiteSurvey::Marks(FrequencyBand band, SkyCellIndex cell, SkyCellMark mark) const
 {
     const SkyCellCounts& c = Counts(band, cell);
     if (c.listed < kJudgedListings)
         return false;
     const bool readable = c.levelled >= kJudgedListings && c.passes >= kReadPasses;
-    if (mark == SkyMark::Obstructed) {
+    if (mark == SkyCellMark::Obstructed) {
         if (c.tracked < kTrackedShare * c.listed)
             return true;
         const auto against = LevelledMean(c);
@@ -217,7 +217,7 @@ bool SiteSurvey::Marks(FrequencyBand band, SkyCellIndex cell, SkyMark mark) cons
            *spread - *expected >= kMultipathExcess;
 }
 
-bool SiteSurvey::Marked(SkyCellIndex cell, SkyMark mark) const
+bool SiteSurvey::Marked(SkyCellIndex cell, SkyCellMark mark) const
 {
     for (int b = 0; b < kFrequencyBandCount; ++b)
         if (Marks(static_cast<FrequencyBand>(b), cell, mark))
@@ -249,8 +249,8 @@ SkyCellFigures SiteSurvey::Cell(FrequencyBand band, SkyCellIndex cell) const
     f.againstLevel = LevelledMean(c);
     f.levelledSpread = LevelledSpread(c);
     f.seen = c.listed > 0;
-    f.obstructed = Marks(band, cell, SkyMark::Obstructed);
-    f.multipath = Marks(band, cell, SkyMark::Multipath);
+    f.obstructed = Marks(band, cell, SkyCellMark::Obstructed);
+    f.multipath = Marks(band, cell, SkyCellMark::Multipath);
     return f;
 }
 
@@ -280,7 +280,7 @@ std::optional<double> SiteSurvey::OpenSkyScore(double mask) const
             if (!seen)
                 continue;
             judged += weight;
-            if (!Marked(cell, SkyMark::Obstructed) && !Marked(cell, SkyMark::Multipath))
+            if (!Marked(cell, SkyCellMark::Obstructed) && !Marked(cell, SkyCellMark::Multipath))
                 nominal += weight;
         }
     }
@@ -299,7 +299,7 @@ std::optional<double> SiteSurvey::OpenSkyScore(FrequencyBand band, double mask) 
             if (Counts(band, cell).listed < kJudgedListings)
                 continue;
             judged += weight;
-            if (!Marks(band, cell, SkyMark::Obstructed) && !Marks(band, cell, SkyMark::Multipath))
+            if (!Marks(band, cell, SkyCellMark::Obstructed) && !Marks(band, cell, SkyCellMark::Multipath))
                 nominal += weight;
         }
     }
@@ -308,7 +308,7 @@ std::optional<double> SiteSurvey::OpenSkyScore(FrequencyBand band, double mask) 
     return 100.0 * nominal / judged;
 }
 
-std::vector<SkySector> SiteSurvey::Sectors(SkyMark mark) const
+std::vector<SkySector> SiteSurvey::Sectors(SkyCellMark mark) const
 {
     struct Run {
         int from, to; // cells, `to` inclusive, across north when to < from

@@ -69,7 +69,7 @@ public:
     const SkyCellCounts& Counts(FrequencyBand band, SkyCellIndex cell) const;
     SkyCellFigures Cell(FrequencyBand band, SkyCellIndex cell) const;
     // Whether any band marks the cell.
-    bool Marked(SkyCellIndex cell, SkyMark mark) const;
+    bool Marked(SkyCellIndex cell, SkyCellMark mark) const;
 
     // C/N0 against elevation of a band, one point per ElevationCurve bin.
     std::array<CurvePoint, kElevationCells> Curve(FrequencyBand band) const;
@@ -83,7 +83,7 @@ public:
 
     // The marked cells of every band joined into sectors: runs of neighbouring cells in a row (across
     // north too), then rows above each other with the same run. Sorted by elevation, then azimuth.
-    std::vector<SkySector> Sectors(SkyMark mark) const;
+    std::vector<SkySector> Sectors(SkyCellMark mark) const;
 
     // The signals with a history, sorted; and one signal's history, oldest first (empty when none).
     std::vector<SurveySignal> Signals() const;
@@ -114,7 +114,7 @@ private:
     SkyCellCounts& CountsOf(FrequencyBand band, SkyCellIndex cell);
     Visit* VisitOf(GnssSystem system, int number, FrequencyBand band);
     void Record(const SurveySignal& signal, double utc, double cn0);
-    bool Marks(FrequencyBand band, SkyCellIndex cell, SkyMark mark) const;
+    bool Marks(FrequencyBand band, SkyCellIndex cell, SkyCellMark mark) const;
 
     ElevationCurve m_curve;
     std::vector<SkyCellCounts> m_cells; // band x elevation x azimuth

@@ -63,12 +63,12 @@ struct CurvePoint {
     std::optional<double> median, p10, p90; // p90 - p10 is the curve's spread
 };
 
-enum class SkyMark : std::uint8_t { Obstructed, Multipath };
+enum class SkyCellMark : std::uint8_t { Obstructed, Multipath };
 
 // Neighbouring marked cells joined into a rectangle of the sky. azimuthFrom is clockwise before
 // azimuthTo; a sector across north has azimuthFrom > azimuthTo (350 to 20).
 struct SkySector {
-    SkyMark mark = SkyMark::Obstructed;
+    SkyCellMark mark = SkyCellMark::Obstructed;
     double azimuthFrom = 0, azimuthTo = 0, elevationFrom = 0, elevationTo = 0;
     std::uint8_t bands = 0; // bit (1 << band) for each FrequencyBand marking a cell of it
 };

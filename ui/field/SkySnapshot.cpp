@@ -27,8 +27,8 @@ SkySnapshot TakeSkySnapshot(const SiteSurvey& survey, const std::optional<Survey
             for (const SkySnapshot::Band& band : snapshot.bands)
                 if (band.cells[slot].listed > cell.listed)
                     cell = band.cells[slot];
-            cell.obstructed = survey.Marked(index, SkyMark::Obstructed);
-            cell.multipath = survey.Marked(index, SkyMark::Multipath);
+            cell.obstructed = survey.Marked(index, SkyCellMark::Obstructed);
+            cell.multipath = survey.Marked(index, SkyCellMark::Multipath);
         }
     }
     snapshot.score = survey.OpenSkyScore();

@@ -45,13 +45,13 @@ TEST(SiteSurveySky, AnHourWithTheNorthEastBlockedMarksItAndScoresTheRestOpen)
                                             << f.tracked << " against curve " << f.againstCurve.value_or(0));
             if (f.listed < SiteSurvey::kJudgedListings)
                 continue;
-            EXPECT_FALSE(survey.Marked(cell, SkyMark::Multipath));
+            EXPECT_FALSE(survey.Marked(cell, SkyCellMark::Multipath));
             if (Blocked(cell)) {
                 ++blockedJudged;
-                blockedMarked += survey.Marked(cell, SkyMark::Obstructed);
+                blockedMarked += survey.Marked(cell, SkyCellMark::Obstructed);
             } else {
                 ++openJudged;
-                openMarked += survey.Marked(cell, SkyMark::Obstructed);
+                openMarked += survey.Marked(cell, SkyCellMark::Obstructed);
             }
             if (row >= 1) { // above the score's 10-degree mask
                 const double weight =

@@ -179,7 +179,7 @@ TEST_F(SiteSurveyMarks, CellsAreMarkedWhereSignalsAreLostLowOrSwinging)
 
 TEST_F(SiteSurveyMarks, SectorsJoinTheMarkedCells)
 {
-    const auto obstructed = survey.Sectors(SkyMark::Obstructed);
+    const auto obstructed = survey.Sectors(SkyCellMark::Obstructed);
     ASSERT_EQ(obstructed.size(), 2u);
     EXPECT_EQ(obstructed[0].azimuthFrom, 30);
     EXPECT_EQ(obstructed[0].azimuthTo, 60);
@@ -189,7 +189,7 @@ TEST_F(SiteSurveyMarks, SectorsJoinTheMarkedCells)
     EXPECT_EQ(obstructed[1].azimuthTo, 190);
     EXPECT_EQ(obstructed[1].elevationFrom, 50);
     EXPECT_EQ(obstructed[1].elevationTo, 60);
-    const auto multipath = survey.Sectors(SkyMark::Multipath);
+    const auto multipath = survey.Sectors(SkyCellMark::Multipath);
     ASSERT_EQ(multipath.size(), 1u);
     EXPECT_EQ(multipath[0].azimuthFrom, 270);
     EXPECT_EQ(multipath[0].elevationFrom, 60);
@@ -248,7 +248,7 @@ TEST_F(SiteSurveyMarks, ARestoredSurveyReadsTheSame)
     }
     EXPECT_EQ(restored.Epochs(), survey.Epochs());
     EXPECT_EQ(restored.OpenSkyScore(), survey.OpenSkyScore());
-    EXPECT_EQ(restored.Sectors(SkyMark::Obstructed).size(), survey.Sectors(SkyMark::Obstructed).size());
+    EXPECT_EQ(restored.Sectors(SkyCellMark::Obstructed).size(), survey.Sectors(SkyCellMark::Obstructed).size());
     EXPECT_EQ(restored.Curve(FrequencyBand::L1)[4].median, survey.Curve(FrequencyBand::L1)[4].median);
     ASSERT_EQ(restored.Signals(), survey.Signals());
     EXPECT_EQ(restored.History({GnssSystem::Gps, 7, 0}), survey.History({GnssSystem::Gps, 7, 0}));
@@ -274,7 +274,7 @@ TEST(SiteSurveySectors, ARunAcrossNorthStaysWholeAndAWholeRowIsOneSector)
             }
             survey.Epoch(EpochAt(t), SkyOf(placed));
         }
-        const auto sectors = survey.Sectors(SkyMark::Obstructed);
+        const auto sectors = survey.Sectors(SkyCellMark::Obstructed);
         ASSERT_EQ(sectors.size(), 1u);
         EXPECT_EQ(sectors[0].azimuthFrom, c.from);
         EXPECT_EQ(sectors[0].azimuthTo, c.to);
