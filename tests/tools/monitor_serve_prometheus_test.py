@@ -49,13 +49,17 @@ class Prometheus(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="satlook-prometheus-")
         stations, prometheus = [], None
         try:
-            clear = Station(MONITOR, SIM, SKY, WATCH)
+            clear = Station(MONITOR, SIM, SKY, WATCH + ["--survey", os.path.join(folder, "clear.survey")])
             stations.append(clear)
             jammed = Station(MONITOR, SIM, SKY + JAM, WATCH)
             stations.append(jammed)
-            check = subprocess.run([self.promtool, "check", "metrics"], input=jammed.get("/metrics")[2],
-                                   capture_output=True)
-            self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+            for station in stations:
+                check = subprocess.run([self.promtool, "check", "metrics"], input=station.get("/metrics")[2],
+                                       capture_output=True)
+                self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+            # The survey's score is a family of the surveying station only.
+            self.assertIn(b"# TYPE satlook_survey_open_sky_ratio gauge", clear.get("/metrics")[2])
+            self.assertNotIn(b"satlook_survey_open_sky_ratio", jammed.get("/metrics")[2])
 
             rules = os.path.join(folder, "rules.yml")
             with open(RULES) as shipped, open(rules, "w") as quick:

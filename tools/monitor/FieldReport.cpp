@@ -249,7 +249,8 @@ std::string FieldReport::SummaryJson(std::uint32_t tick, bool partial) const
 void FieldReport::ReadFigures(const std::function<void(const Figures&)>& read) const
 {
     std::lock_guard lock(m_mutex);
-    read(Figures{m_lines, m_checksumFailures, m_statistics, m_watch, m_epochs.Sky(), m_eventsReached});
+    read(Figures{m_lines, m_checksumFailures, m_statistics, m_watch, m_epochs.Sky(), m_eventsReached,
+                 m_survey ? &m_survey->Survey() : nullptr});
 }
 
 std::string FieldReport::FixJson(const Fix& fix)

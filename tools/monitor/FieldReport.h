@@ -82,6 +82,7 @@ public:
         const InterferenceWatch& watch;
         const GnssSatelliteList& sky; // in view of every talker
         const std::array<std::array<std::uint64_t, kLevels>, kInterferenceKindCount>& eventsReached;
+        const SiteSurvey* survey; // with --survey
     };
     // Calls `read` with the figures, under the report's lock.
     void ReadFigures(const std::function<void(const Figures&)>& read) const;

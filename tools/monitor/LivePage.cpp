@@ -39,7 +39,8 @@ ul{margin:0;padding-left:18px}#identity{word-break:break-all}
 <section><h2>Field statistics</h2><dl>
 <dt>Run</dt><dd id="run">-</dd><dt>Lines</dt><dd id="lines">-</dd><dt>Fix share</dt><dd id="fixshare">-</dd>
 <dt>CEP50</dt><dd id="cep50">-</dd><dt>CEP95</dt><dd id="cep95">-</dd><dt>2DRMS</dt><dd id="drms2">-</dd>
-<dt>Top-4 C/N0</dt><dd id="top4">-</dd><dt>Median used</dt><dd id="medused">-</dd></dl></section>
+<dt>Top-4 C/N0</dt><dd id="top4">-</dd><dt>Median used</dt><dd id="medused">-</dd>
+<dt>Open sky</dt><dd id="opensky">-</dd></dl></section>
 </main>
 <script nonce="NONCE">
 "use strict";
@@ -124,6 +125,7 @@ function render(state) {
   put("top4", num(s.signals.top4_cn0, 1, " dB-Hz"));
   put("medused", num(s.signals.median_used, 1));
   put("hdop", num(s.signals.median_hdop, 2));
+  put("opensky", s.survey ? num(s.survey.score, 0, " %") : "no survey (--survey FILE)");
   const i = s.interference;
   put("interference", i.state);
   $("interference").className = "state-" + i.state;

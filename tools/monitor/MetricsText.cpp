@@ -157,6 +157,16 @@ void AppendAccuracy(Exposition& out, const FieldStatistics& statistics)
     }
 }
 
+void AppendSurvey(Exposition& out, const SiteSurvey* survey)
+{
+    if (!survey)
+        return;
+    out.Family("satlook_survey_open_sky_ratio", "gauge",
+               "Share of the judged sky above the site survey's elevation mask where signals are nominal.");
+    if (const auto score = survey->OpenSkyScore())
+        out.Sample(*score / 100);
+}
+
 } // namespace
 
 std::string MetricsText(const FieldReport::Figures& report, const LinkFigures& link)
@@ -176,7 +186,7 @@ std::string MetricsText(const FieldReport::Figures& report, const LinkFigures& l
     AppendSignals(out, report.sky);
     AppendAccuracy(out, report.statistics);
     AppendInterference(out, report);
-    // Further figures of the report (a survey's score) join here, each family from a function of its own.
+    AppendSurvey(out, report.survey);
     out.Family("satlook_time_to_first_fix_seconds", "gauge",
                "The latest time to first fix, after the start or a cold start.");
     if (link.ttffSeconds)
