@@ -74,8 +74,9 @@ TEST(SiteSurveyCells, EdgesOfAzimuthAndElevation)
         SCOPED_TRACE(testing::Message() << "azimuth " << c.azimuth << " elevation " << c.elevation);
         const auto cell = SkyCellOf(c.azimuth, c.elevation);
         ASSERT_EQ(cell.has_value(), c.cell.has_value());
-        if (cell)
+        if (cell) {
             EXPECT_EQ(*cell, *c.cell);
+        }
     }
 }
 
