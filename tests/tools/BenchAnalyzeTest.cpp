@@ -1,5 +1,6 @@
 // satlook-bench analyze reads recordings as streams: the figures are the same whatever the size of
-// the pieces it reads them in. A simulated spoofer shows in the results and the report.
+// the pieces it reads them in. A simulated spoofer shows in the results and the report, and a
+// blocked part of the sky in the site survey.
 #include "tools/bench/Analyze.h"
 #include "tools/bench/ReportCommand.h"
 #include "tools/bench/ReportResults.h"
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <numbers>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -126,5 +130,104 @@ TEST(BenchAnalyze, ASpoofedRecordingShowsItsEventInTheResultsAndTheReport)
     EXPECT_NE(html.find(R"(<tr><th scope="row">spoofing</th><td class="text">1 event, critical at worst, )"),
               std::string::npos);
     EXPECT_NE(html.find(R"(<tr><th scope="row">jamming</th><td class="text">none</td></tr>)"), std::string::npos);
+    fs::remove_all(folder);
+}
+
+TEST(BenchAnalyze, AnHourWithTheNorthEastBlockedMarksItObstructedAndScoresTheRestOpen)
+{
+    // An hour at 1 Hz of four systems on two bands, every satellite at azimuth 0 to 90 and up to
+    // 40 degrees blocked.
+    constexpr double kBlockAzimuth = 90, kBlockElevation = 40;
+    const fs::path folder = fs::path(testing::TempDir()) / "bench-analyze-blocked";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path recording = folder / "blocked.nmea";
+    const std::string command = std::string(SATLOOK_SIM_PATH) +
+                                " --seed 3 --static --systems gps,glonass,galileo,beidou --signals l1,l5"
+                                " --block 0,3600,0-90,40 --write " +
+                                recording.string() + " --duration 3600";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    CampaignReplay replay;
+    std::string error;
+    ASSERT_TRUE(replay.Load({recording.string()}, std::nullopt, error)) << error;
+    const std::string json = ResultsJson(replay.Campaign(), replay.Results());
+    ResultsFile results;
+    ASSERT_TRUE(ParseResults(json, results, error)) << error;
+    const QJsonObject receiver = results.receivers.at(0).toObject();
+    const QJsonObject survey = ObjectAt(receiver, {"survey"});
+    const double mask = NumberAt(survey, {"mask_deg"}).value_or(-1);
+    ASSERT_EQ(mask, SiteSurvey::kDefaultElevationMask);
+
+    // The cells judged (listed often enough on a band) above the mask, and those of them marked.
+    struct Judged {
+        bool obstructed = false, multipath = false;
+    };
+    std::map<std::pair<double, double>, Judged> cells;
+    for (const QJsonValue band : ObjectAt(receiver, {"plots", "survey_sky", "cells"}))
+        for (const QJsonValue entry : band.toArray()) {
+            const QJsonObject cell = entry.toObject();
+            const double azimuth = cell.value("azimuth_deg").toArray().at(0).toDouble(-1);
+            const double elevation = cell.value("elevation_deg").toArray().at(0).toDouble(-1);
+            if (elevation < mask || NumberAt(cell, {"listed"}).value_or(0) < SiteSurvey::kJudgedListings)
+                continue;
+            Judged& judged = cells[{azimuth, elevation}];
+            judged.obstructed = judged.obstructed || cell.value("obstructed").toBool();
+            judged.multipath = judged.multipath || cell.value("multipath").toBool();
+        }
+    const auto inBlock = [&](double azimuth, double elevation) {
+        return azimuth < kBlockAzimuth && elevation < kBlockElevation;
+    };
+    // On the block's edges (a cell either side of them), GSV's whole degrees may fall either way.
+    const auto onEdge = [&](double azimuth, double elevation) {
+        const bool west = azimuth >= 360 - kSkyCellDegrees, east = azimuth >= kBlockAzimuth - kSkyCellDegrees;
+        return elevation < kBlockElevation + kSkyCellDegrees && (west || azimuth < kBlockAzimuth + kSkyCellDegrees) &&
+               (west || azimuth < kSkyCellDegrees || east || elevation >= kBlockElevation - kSkyCellDegrees);
+    };
+    // The true open share over the judged cells, each weighted by its solid angle as the score is.
+    double all = 0, open = 0;
+    int blockedSeen = 0;
+    for (const auto& [at, judged] : cells) {
+        const auto [azimuth, elevation] = at;
+        const double weight = std::sin((elevation + kSkyCellDegrees) * std::numbers::pi / 180) -
+                              std::sin(elevation * std::numbers::pi / 180);
+        all += weight;
+        open += inBlock(azimuth, elevation) ? 0 : weight;
+        SCOPED_TRACE("cell at azimuth " + std::to_string(azimuth) + ", elevation " + std::to_string(elevation));
+        EXPECT_FALSE(judged.multipath);
+        if (onEdge(azimuth, elevation))
+            continue;
+        EXPECT_EQ(judged.obstructed, inBlock(azimuth, elevation));
+        blockedSeen += inBlock(azimuth, elevation) ? 1 : 0;
+    }
+    // The seed's satellites cross the inside of the block in this hour, and most of the open sky.
+    EXPECT_GE(blockedSeen, 4);
+    EXPECT_GE(cells.size(), 80u);
+    const auto score = NumberAt(survey, {"score"});
+    ASSERT_TRUE(score);
+    EXPECT_NEAR(*score, 100 * open / all, 5);
+
+    // The sectors: every obstructed one within the block and its edges; none of multipath.
+    EXPECT_TRUE(ArrayAt(survey, {"multipath"}).isEmpty());
+    const QJsonArray sectors = ArrayAt(survey, {"obstructed"});
+    EXPECT_FALSE(sectors.isEmpty());
+    for (const QJsonValue entry : sectors) {
+        const QJsonObject sector = entry.toObject();
+        const double from = sector.value("azimuth_deg").toArray().at(0).toDouble(-1);
+        const double to = sector.value("azimuth_deg").toArray().at(1).toDouble(-1);
+        const double top = sector.value("elevation_deg").toArray().at(1).toDouble(-1);
+        const bool acrossNorth = from > to;
+        EXPECT_TRUE((acrossNorth ? from >= 360 - kSkyCellDegrees : from >= 0) &&
+                    to <= kBlockAzimuth + kSkyCellDegrees && top <= kBlockElevation + kSkyCellDegrees)
+            << from << "-" << to << " up to " << top;
+    }
+
+    // The report: the map outlines the obstructed cells and lists the sectors; the score in the table.
+    std::string html;
+    ASSERT_TRUE(RenderReport({{"results.json", json}}, html, error)) << error;
+    EXPECT_NE(html.find("class=\"obstructed\"/>"), std::string::npos);
+    EXPECT_NE(html.find("<tr><th scope=\"row\">open-sky score, %</th><td>" + Fixed(score, 1) + "</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<ul class=\"problems obstructed\">\n<li>azimuth "), std::string::npos);
     fs::remove_all(folder);
 }

@@ -1,5 +1,6 @@
 // The bench report in a real browser: headless Chromium renders the report of the fixture to a
-// picture, and the picture shows the plots in their colours.
+// picture, and the picture shows the plots in their colours; the survey's plots render without a
+// complaint in the console.
 
 #include "tools/bench/ReportCommand.h"
 #include "tools/bench/ReportSvg.h"
@@ -35,6 +36,36 @@ int CountNear(const QImage& image, const QColor& colour)
     return count;
 }
 
+// Headless Chromium with a home and a profile of its own (the user's home may not be writable) and
+// the arguments given; what it wrote to standard output and standard error, or a failure.
+::testing::AssertionResult RunChromium(const QString& chromium, const QDir& dir, const QStringList& arguments,
+                                       std::string& output)
+{
+    QProcess browser;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir.filePath("home"));
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("home/.config"));
+    environment.insert("XDG_CACHE_HOME", dir.filePath("home/.cache"));
+    browser.setProcessEnvironment(environment);
+    browser.setProcessChannelMode(QProcess::MergedChannels);
+    browser.start(chromium, QStringList{"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                                        "--user-data-dir=" + dir.filePath("profile")} +
+                                arguments);
+    if (!browser.waitForStarted())
+        return ::testing::AssertionFailure() << browser.errorString().toStdString();
+    // Chromium can take a while to start on a busy machine; it exits once it is done.
+    const bool finished = browser.waitForFinished(180000);
+    output = browser.readAll().toStdString();
+    if (!finished) {
+        browser.kill();
+        browser.waitForFinished();
+        return ::testing::AssertionFailure() << "chromium did not finish:\n" << output;
+    }
+    if (browser.exitStatus() != QProcess::NormalExit || browser.exitCode() != 0)
+        return ::testing::AssertionFailure() << "chromium failed:\n" << output;
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(BenchReportBrowser, ChromiumDrawsThePlots)
@@ -52,27 +83,10 @@ TEST(BenchReportBrowser, ChromiumDrawsThePlots)
     std::string error;
     ASSERT_EQ(WriteReport({SATLOOK_BENCH_FIXTURE}, report.toStdString(), error), ReportOutcome::Written) << error;
 
-    QProcess browser;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", dir.filePath("home"));
-    environment.insert("XDG_CONFIG_HOME", dir.filePath("home/.config"));
-    environment.insert("XDG_CACHE_HOME", dir.filePath("home/.cache"));
-    browser.setProcessEnvironment(environment);
-    browser.setProcessChannelMode(QProcess::MergedChannels);
-    browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                             "--user-data-dir=" + dir.filePath("profile"), "--screenshot=" + picture,
-                             "--window-size=1600,2400", QUrl::fromLocalFile(report).toString()});
-    ASSERT_TRUE(browser.waitForStarted()) << browser.errorString().toStdString();
-    // Chromium can take a while to start on a busy machine; it exits once the picture is written.
-    const bool finished = browser.waitForFinished(180000);
-    const std::string output = browser.readAll().toStdString();
-    if (!finished) {
-        browser.kill();
-        browser.waitForFinished();
-    }
-    ASSERT_TRUE(finished) << output;
-    ASSERT_EQ(browser.exitStatus(), QProcess::NormalExit) << output;
-    ASSERT_EQ(browser.exitCode(), 0) << output;
+    std::string output;
+    ASSERT_TRUE(RunChromium(
+        chromium, dir, {"--screenshot=" + picture, "--window-size=1600,2400", QUrl::fromLocalFile(report).toString()},
+        output));
 
     const QImage image(picture);
     ASSERT_FALSE(image.isNull()) << "no picture; chromium said:\n" << output;
@@ -92,4 +106,33 @@ TEST(BenchReportBrowser, ChromiumDrawsThePlots)
     };
     for (const auto& [name, expected] : plots)
         EXPECT_GT(CountNear(image, expected.first), expected.second) << name;
+}
+
+TEST(BenchReportBrowser, TheSurveyPlotsRenderWithoutErrors)
+{
+    const QString chromium = QStandardPaths::findExecutable("chromium");
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    ASSERT_TRUE(dir.mkpath("home") && dir.mkpath("profile"));
+    const QString report = dir.filePath("report.html");
+    std::string error;
+    ASSERT_EQ(WriteReport({SATLOOK_BENCH_SURVEY_FIXTURE}, report.toStdString(), error), ReportOutcome::Written)
+        << error;
+
+    // The page as the browser built it, and its console: the report has no script, so anything there
+    // is a complaint about the page, such as an SVG attribute it could not read.
+    std::string output;
+    ASSERT_TRUE(RunChromium(chromium, dir,
+                            {"--enable-logging=stderr", "--v=0", "--dump-dom", QUrl::fromLocalFile(report).toString()},
+                            output));
+    ASSERT_NE(output.find("</html>"), std::string::npos) << output;
+    EXPECT_EQ(output.find(":CONSOLE"), std::string::npos) << output;
+    for (const char* element :
+         {"aria-label=\"sky map of C/N0 against the curve", "aria-label=\"C/N0 against elevation per band",
+          "class=\"cell\"><title>azimuth ", "class=\"obstructed\"></path>", "class=\"curve\"></path>",
+          "class=\"spread\"></path>", "<ul class=\"problems obstructed\">"})
+        EXPECT_NE(output.find(element), std::string::npos) << element;
 }

@@ -1,6 +1,7 @@
 // The HTML report of satlook-bench, rendered from hand-written results.
 
 #include "tools/bench/ReportCommand.h"
+#include "tools/bench/ReportSurvey.h"
 #include "tools/bench/ReportSvg.h"
 
 #include <QJsonDocument>
@@ -158,6 +159,10 @@ TEST(BenchReport, MissingFiguresAndFailedRunsShowAsSuch)
     EXPECT_NE(html.find("<tr><th scope=\"row\">TTFF cold, median, s</th><td>\u2013</td><td>\u2013</td></tr>"),
               std::string::npos);
     EXPECT_NE(html.find("<tr><th scope=\"row\">CEP50, m</th><td>\u2013</td><td>\u2013</td></tr>"), std::string::npos);
+    // Results without a survey (as older versions wrote them): no score, the plain sky map.
+    EXPECT_NE(html.find("<tr><th scope=\"row\">open-sky score, %</th><td>\u2013</td><td>\u2013</td></tr>"),
+              std::string::npos);
+    EXPECT_EQ(html.find("C/N0 against elevation"), std::string::npos);
     EXPECT_NE(html.find(">2 failed</text>"), std::string::npos);
     for (const char* text : {">no fixes held</text>", ">no C/N0 figures</text>", ">no satellites seen</text>",
                              ">no start timed</text>", "CEP50 \u2013 m"})
@@ -180,6 +185,11 @@ TEST(BenchReport, OddValuesRenderWithoutNonNumbers)
             "min":-5,"p90":1e308,"median":0,"failures":1e308}}}]})",
         R"({"receivers":[{"interference":{"seconds":"x","events":[{"kind":"jamming","start_s":1e308,"end_s":-1e308},
             {"kind":"spoofing","start_s":"x"},7]}},{"interference":[]}]})",
+        R"({"receivers":[{"survey":{"mask_deg":-1e308,"score":"x","curve":{"L9":[{"elevation_deg":[1e308,-1e308],
+            "median":1e308,"p10":-1e308,"p90":null},7],"L1":7},"obstructed":[{"azimuth_deg":"x","bands":[7]},3],
+            "multipath":{}},"plots":{"survey_sky":{"cell_deg":1e308,"cells":{"L9":[{"azimuth_deg":[1e308],
+            "elevation_deg":[0]},{"azimuth_deg":[350,360],"elevation_deg":[85,90],"against_curve_db":1e308,
+            "cn0_median":-1e308,"tracked":1e308,"listed":-5},"x"],"L1":"x"}}}},{"survey":{}}]})",
     };
     for (const char* json : cases) {
         const std::string html = Lower(Render({{"odd.json", json}}));
@@ -366,4 +376,55 @@ TEST(BenchReport, SkyMapHasNorthUpAndAzimuthClockwise)
         EXPECT_NE(svg.find(std::string("<path d=\"") + c.start), std::string::npos) << c.cell << "\n"
                                                                                     << svg.substr(0, 600);
     }
+}
+
+TEST(BenchReport, SurveyShowsTheSkyAgainstTheCurveTheScoreAndTheSectors)
+{
+    // One band: a cell well below the curve and obstructed, one listed without C/N0, one on the curve.
+    const std::string html = Render({{"survey.json", R"({"receivers":[{"source":"roof","survey":{"epochs":3600,
+        "mask_deg":10,"score":87.34,"curve":{"L1":[
+            {"elevation_deg":[10,20],"readings":500,"median":30,"p10":27,"p90":33},
+            {"elevation_deg":[20,30],"readings":400,"median":33,"p10":30,"p90":36}]},
+        "obstructed":[{"azimuth_deg":[30,50],"elevation_deg":[10,20],"bands":["L1"]}],"multipath":[]},
+        "plots":{"survey_sky":{"cell_deg":10,"judged_listings":60,"cells":{"L1":[
+            {"azimuth_deg":[30,40],"elevation_deg":[10,20],"passes":2,"listed":300,"tracked":280,"unreported":20,
+             "cn0_median":15,"against_curve_db":-15,"obstructed":true,"multipath":false},
+            {"azimuth_deg":[40,50],"elevation_deg":[10,20],"passes":1,"listed":90,"tracked":0,"unreported":90,
+             "cn0_median":null,"against_curve_db":null,"obstructed":true,"multipath":false},
+            {"azimuth_deg":[200,210],"elevation_deg":[20,30],"passes":3,"listed":400,"tracked":400,"unreported":0,
+             "cn0_median":33,"against_curve_db":0,"obstructed":false,"multipath":true}]}}}}]})"}});
+    EXPECT_NE(html.find("<tr><th scope=\"row\">open-sky score, %</th><td>87.3</td></tr>"), std::string::npos);
+    // The cells: far below the curve red, without C/N0 dark, on the curve green; marked ones outlined.
+    for (const std::string& fill : {std::string("#a50026"), std::string(PlotColour::kSkyLost), std::string("#a6d96a")})
+        EXPECT_NE(html.find("fill=\"" + fill + "\" class=\"cell\"><title>azimuth "), std::string::npos) << fill;
+    EXPECT_NE(html.find("<title>azimuth 30\u201340\u00b0, elevation 10\u201320\u00b0: L1 -15.0 dB; 93 % of the "
+                        "listings tracked, 2 passes, obstructed</title>"),
+              std::string::npos);
+    std::size_t outlines = 0;
+    for (std::size_t at = html.find("class=\"obstructed\"/>"); at != std::string::npos;
+         at = html.find("class=\"obstructed\"/>", at + 1))
+        ++outlines;
+    EXPECT_EQ(outlines, 2u);
+    EXPECT_NE(html.find("stroke-dasharray=\"4 2\" class=\"multipath\"/>"), std::string::npos);
+    // C/N0 against elevation: the curve and its spread, a dot per cell with a C/N0.
+    EXPECT_NE(html.find("class=\"curve\"/>"), std::string::npos);
+    EXPECT_NE(html.find("class=\"spread\"/>"), std::string::npos);
+    EXPECT_NE(html.find("<p>Open-sky score: 87.3 % of the seen sky above 10\u00b0 elevation.</p>"), std::string::npos);
+    EXPECT_NE(html.find("<li>azimuth 30\u201350\u00b0, elevation 10\u201320\u00b0 (L1)</li>"), std::string::npos);
+    EXPECT_NE(html.find("<p>Multipath: none.</p>"), std::string::npos);
+}
+
+TEST(BenchReport, TheThinnedCn0PointsOfADayDrawALine)
+{
+    // A day's points thinned to one every 32 s join up; a gap of a few steps still breaks the line.
+    std::string cn0;
+    for (int i = 0; i < 100; ++i)
+        cn0 += (i ? "," : "") + std::string("[") + std::to_string(i < 50 ? i * 32 : 5000 + i * 32) + ",40]";
+    const std::string svg = Cn0Plot(QJsonDocument::fromJson((R"({"plots":{"cn0":[)" + cn0 + "]}}").c_str()).object(),
+                                    PlotScales{1, 1, 10000});
+    const std::size_t d = svg.find("<path d=\"M");
+    ASSERT_NE(d, std::string::npos) << svg;
+    const std::string path = svg.substr(d, svg.find('"', d + 9) - d);
+    EXPECT_EQ(std::count(path.begin(), path.end(), 'M'), 2) << path;
+    EXPECT_EQ(std::count(path.begin(), path.end(), 'L'), 98) << path;
 }

@@ -120,6 +120,8 @@ void ReceiverTrack::Epoch(const FieldEpoch& epoch)
     if (!m_firstEpochMs)
         m_firstEpochMs = epoch.tickMs;
     m_watch.Epoch(epoch, m_epochs.Sky());
+    if (!m_steps.empty() && m_steps.back().firstFixMs)
+        m_survey.Epoch(epoch, m_epochs.Sky());
     if (const auto top4 = StrongestSignals(epoch.usedSignals).top4)
         m_cn0.Add({static_cast<double>(ms) / 1000.0, *top4}, kMaxCn0Points);
     for (const GnssSatellite& s : m_epochs.Sky()) {

@@ -7,6 +7,7 @@
 #include "gps/stats/FieldEpochSource.h"
 #include "gps/stats/FieldStatistics.h"
 #include "gps/stats/InterferenceWatch.h"
+#include "gps/stats/SiteSurvey.h"
 
 #include <array>
 #include <cstdint>
@@ -45,7 +46,9 @@ struct BenchStepOutcome {
 // receiver restarted may still arrive), within the timeout. The hold of `holdMs` from the first
 // fix gathers the accuracy, fix and signal figures, per start kind and over all holds. The C/N0
 // over time, the sky map and the interference watch take every epoch of the campaign; a cold
-// start that went out tells the watch that the next fix and clock are an acquisition.
+// start that went out tells the watch that the next fix and clock are an acquisition. The site
+// survey takes the epochs from each step's first fix on: before it, a receiver still acquiring
+// lists satellites it has not tracked yet, which says nothing about the sky.
 class ReceiverTrack {
 public:
     // Sky map cells, degrees.
@@ -95,6 +98,8 @@ public:
     // The campaign seconds of the watch's first epoch, from which it counts its own.
     double InterferenceStartS() const { return static_cast<double>(m_firstEpochMs.value_or(0)) / 1000.0; }
 
+    const SiteSurvey& Survey() const { return m_survey; }
+
 private:
     // A plot's points, thinned evenly once it is full.
     template <class Point> struct Thinned {
@@ -133,4 +138,5 @@ private:
     std::map<SatelliteBand, SkyCell> m_satelliteCn0;
     InterferenceWatch m_watch;
     std::optional<std::uint32_t> m_firstEpochMs;
+    SiteSurvey m_survey;
 };

@@ -3,6 +3,7 @@
 #include "tools/bench/Limits.h"
 #include "tools/bench/ReportMerge.h"
 #include "tools/bench/ReportSatellites.h"
+#include "tools/bench/ReportSurvey.h"
 #include "tools/bench/ReportSvg.h"
 #include "tools/bench/ReportText.h"
 
@@ -114,6 +115,7 @@ std::vector<Row> SummaryRows(const std::vector<std::string>& kinds)
     rows.push_back({"fix share", Better::Higher, 1, "%", at("fix", "epoch_fix_share", 100)});
     rows.push_back({"used satellites, median", Better::Higher, 1, "", at("signals", "median_used")});
     rows.push_back({"HDOP, median", Better::Lower, 2, "", at("signals", "median_hdop")});
+    rows.push_back({"open-sky score", Better::Higher, 1, "%", at("survey", "score")});
     rows.push_back({"fixes held", Better::Neither, 0, "", at("accuracy", "samples")});
     return rows;
 }
@@ -287,8 +289,8 @@ std::string SummaryTable(const std::vector<Column>& columns, const std::vector<s
             out += TextRow(kind, columns, [&kind](const Column& c) { return InterferenceText(c.receiver, kind); });
     out += "</tbody></table></div>\n";
     out += "<p class=\"legend\">\u2605 and bold mark the best figure of a row: the lowest times, failures, CEP, "
-           "2DRMS and HDOP, the highest C/N0, fix share and used satellites; equal figures are all marked, and a "
-           "row with fewer than two figures marks none. " +
+           "2DRMS and HDOP, the highest C/N0, fix share, used satellites and open-sky score; equal figures are all "
+           "marked, and a row with fewer than two figures marks none. " +
            std::string(kNoFigure) + " means the results give no figure.</p>\n";
     return out;
 }
@@ -316,7 +318,7 @@ std::string Figure(const std::string& title, const std::string& svg, const std::
 }
 
 std::string ReceiverPanel(std::size_t index, const Column& column, const std::vector<std::string>& kinds,
-                          const PlotScales& scales, bool labelFiles)
+                          const PlotScales& scales, const SurveyScale& surveyScale, bool labelFiles)
 {
     const QJsonObject& receiver = column.receiver;
     std::string out = "<section class=\"receiver\">\n<h2>" + HtmlEscaped(ReceiverTitle(index, column)) + "</h2>\n";
@@ -333,9 +335,21 @@ std::string ReceiverPanel(std::size_t index, const Column& column, const std::ve
     out += Figure("C/N0 over time", Cn0Plot(receiver, scales),
                   "Mean C/N0 of the four strongest used satellites at each epoch; dashed lines are the resets; "
                   "bands are interference events, amber a warning, red critical (hover for the kind).");
-    out += Figure("Sky", SkyMap(receiver),
-                  "Mean C/N0 by azimuth and elevation over the campaign; north up, the zenith at the centre. Empty "
-                  "cells saw no satellite.");
+    if (HasSurvey(receiver)) {
+        out += Figure("Sky", SurveySkyMap(receiver),
+                      "Median C/N0 of each 10\u00b0 cell against the curve at its elevation, from the first fixes "
+                      "on; north up, the zenith at the centre. Dark: listed without C/N0; grey: no satellite. Red "
+                      "outline: obstructed; blue dashes: multipath; dotted ring: the score's elevation mask.");
+        out += Figure("C/N0 against elevation", ElevationPlot(receiver, surveyScale),
+                      "Per band: the median C/N0 of each elevation row (line) with its 10th to 90th percentile "
+                      "(band), and each cell's median (dots, spread across the row by azimuth; ringed red where "
+                      "obstructed).");
+        out += "<h3>Sky survey</h3>\n" + SurveySectors(receiver);
+    } else {
+        out += Figure("Sky", SkyMap(receiver),
+                      "Mean C/N0 by azimuth and elevation over the campaign; north up, the zenith at the centre. "
+                      "Empty cells saw no satellite.");
+    }
     out += "<h3>Problems</h3>\n" + Problems(receiver);
     return out + "</section>\n";
 }
@@ -350,6 +364,7 @@ std::string RenderReportHtml(const std::vector<ResultsFile>& files, std::vector<
         *problems = merged.Problems();
     const std::vector<std::string> kinds = StartKinds(files);
     const PlotScales scales = CommonScales(files);
+    const SurveyScale surveyScale = CommonSurveyScale(files);
     const bool labelFiles = files.size() > 1;
 
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -373,6 +388,6 @@ std::string RenderReportHtml(const std::vector<ResultsFile>& files, std::vector<
     out += SatelliteSection(receivers, titles);
     out += "<div class=\"receivers\">\n";
     for (std::size_t i = 0; i < columns.size(); ++i)
-        out += ReceiverPanel(i, columns[i], kinds, scales, labelFiles);
+        out += ReceiverPanel(i, columns[i], kinds, scales, surveyScale, labelFiles);
     return out + "</div>\n</body>\n</html>\n";
 }

@@ -1,6 +1,7 @@
 #include "tools/bench/ReportSvg.h"
 
 #include "tools/bench/ReportText.h"
+#include "tools/bench/SvgParts.h"
 
 #include <QJsonValue>
 
@@ -9,130 +10,9 @@
 #include <cmath>
 #include <numbers>
 
+using namespace Svg;
+
 namespace {
-
-constexpr int kWidth = 360;
-constexpr const char* kAxis = "#555";
-constexpr const char* kGrid = "#ddd";
-
-// A round step that cuts the range into about the given number of parts.
-double NiceStep(double range, int parts)
-{
-    const double raw = range / parts;
-    if (!(raw > 0) || !std::isfinite(raw))
-        return 1;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double norm = raw / magnitude;
-    return (norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10) * magnitude;
-}
-
-// The value rounded up to a round number; at least the smallest given.
-double NiceCeil(double value, double smallest)
-{
-    if (!std::isfinite(value) || value < smallest)
-        return smallest;
-    const double step = NiceStep(value, 5);
-    const double rounded = std::ceil(value / step) * step;
-    return std::isfinite(rounded) ? rounded : value;
-}
-
-// The multiples of the step from low to high; a few dozen at most, however the two compare.
-std::vector<double> Ticks(double low, double high, double step)
-{
-    std::vector<double> ticks;
-    const double first = std::ceil(low / step) * step;
-    for (int i = 0; i <= 40; ++i) {
-        const double tick = first + i * step;
-        if (!std::isfinite(tick) || tick > high + step * 1e-6)
-            break;
-        ticks.push_back(tick);
-    }
-    return ticks;
-}
-
-// The decimals that tell the ticks of the step apart.
-int TickDecimals(double step)
-{
-    return step >= 1 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
-}
-
-std::string Open(int height, const std::string& label)
-{
-    return "<svg class=\"plot\" viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(height) +
-           "\" role=\"img\" aria-label=\"" + HtmlEscaped(label) + "\">";
-}
-
-std::string Text(double x, double y, std::string_view text, std::string_view anchor = "middle",
-                 std::string_view extra = {})
-{
-    return "<text x=\"" + Px(x) + "\" y=\"" + Px(y) + "\" text-anchor=\"" + std::string(anchor) + "\"" +
-           std::string(extra) + ">" + HtmlEscaped(text) + "</text>";
-}
-
-std::string Line(double x1, double y1, double x2, double y2, std::string_view stroke, std::string_view extra = {})
-{
-    return "<line x1=\"" + Px(x1) + "\" y1=\"" + Px(y1) + "\" x2=\"" + Px(x2) + "\" y2=\"" + Px(y2) + "\" stroke=\"" +
-           std::string(stroke) + "\"" + std::string(extra) + "/>";
-}
-
-std::string Circle(double x, double y, double r, std::string_view attributes)
-{
-    return "<circle cx=\"" + Px(x) + "\" cy=\"" + Px(y) + "\" r=\"" + Px(r) + "\" " + std::string(attributes) + "/>";
-}
-
-std::string NoData(int height, std::string_view text)
-{
-    return Text(kWidth / 2.0, height / 2.0, text, "middle", " class=\"nodata\"");
-}
-
-// Left axis with ticks and grid lines from low to high, at y(value).
-template <class Map>
-std::string ValueAxis(double low, double high, double left, double right, Map y, std::string_view unit)
-{
-    const double step = NiceStep(high - low, 4);
-    std::string out;
-    for (const double v : Ticks(low, high, step)) {
-        out += Line(left, y(v), right, y(v), kGrid);
-        out += Text(left - 4, y(v) + 4, Fixed(v, TickDecimals(step)), "end");
-    }
-    out += Text(left - 4, y(high) - 6 < 8 ? 9 : y(high) - 6, unit, "end", " class=\"unit\"");
-    return out;
-}
-
-std::optional<double> Element(const QJsonArray& pair, qsizetype index)
-{
-    const QJsonValue value = pair.at(index);
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        return std::nullopt;
-    return value.toDouble();
-}
-
-// RGB colour of a C/N0 on a dark-to-bright ramp.
-std::string Cn0Colour(double cn0)
-{
-    struct Stop {
-        double dbHz;
-        std::array<int, 3> rgb;
-    };
-    static constexpr std::array<Stop, 5> kStops{{{15, {0x44, 0x01, 0x54}},
-                                                 {25, {0x3b, 0x52, 0x8b}},
-                                                 {32, {0x21, 0x91, 0x8c}},
-                                                 {40, {0x5e, 0xc9, 0x62}},
-                                                 {48, {0xfd, 0xe7, 0x25}}}};
-    std::array<int, 3> rgb = kStops.back().rgb;
-    if (cn0 <= kStops.front().dbHz)
-        rgb = kStops.front().rgb;
-    for (std::size_t i = 1; i < kStops.size(); ++i)
-        if (cn0 > kStops[i - 1].dbHz && cn0 <= kStops[i].dbHz) {
-            const double f = (cn0 - kStops[i - 1].dbHz) / (kStops[i].dbHz - kStops[i - 1].dbHz);
-            for (int c = 0; c < 3; ++c)
-                rgb[c] =
-                    static_cast<int>(std::lround(kStops[i - 1].rgb[c] + f * (kStops[i].rgb[c] - kStops[i - 1].rgb[c])));
-        }
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
-    return text;
-}
 
 // The receiver's interference events as bands from top to bottom at x(seconds), each with its kind
 // and level to hover over and, where it is wide enough, its kind written at its top.
@@ -340,16 +220,24 @@ std::string Cn0Plot(const QJsonObject& receiver, const PlotScales& scales)
             out += Line(x(reset.toDouble()), top, x(reset.toDouble()), bottom, PlotColour::kReset,
                         " stroke-width=\"1.5\" stroke-dasharray=\"3 2\"");
 
-    // One line, broken where the receiver gave no figure for more than a few seconds.
-    std::string path;
-    std::optional<double> previous;
+    // One line, broken where the receiver gave no figure for more than a few seconds, or for more
+    // than a few of the points' steps once a long campaign's points were thinned.
     const QJsonArray points = ArrayAt(receiver, {"plots", "cn0"});
+    std::vector<std::pair<double, double>> figures;
     for (const QJsonValue point : points) {
         const auto t = Element(point.toArray(), 0), c = Element(point.toArray(), 1);
-        if (!t || !c)
-            continue;
-        path += (!previous || *t < *previous || *t - *previous > 5) ? " M" : " L";
-        path += Px(x(*t)) + " " + Px(y(*c));
+        if (t && c)
+            figures.emplace_back(*t, *c);
+    }
+    const double spacing =
+        figures.size() > 1 ? (figures.back().first - figures.front().first) / static_cast<double>(figures.size() - 1)
+                           : 0;
+    const double gap = std::max(5.0, 3 * spacing);
+    std::string path;
+    std::optional<double> previous;
+    for (const auto& [t, c] : figures) {
+        path += (!previous || t < *previous || t - *previous > gap) ? " M" : " L";
+        path += Px(x(t)) + " " + Px(y(c));
         previous = t;
     }
     if (!path.empty())
@@ -378,68 +266,33 @@ std::string Cn0Plot(const QJsonObject& receiver, const PlotScales& scales)
 std::string SkyMap(const QJsonObject& receiver)
 {
     constexpr int kHeight = 392;
-    constexpr double cx = 180, cy = 172, radius = 150;
-    const auto at = [&](double azimuth, double r) {
-        const double a = azimuth * std::numbers::pi / 180;
-        return Px(cx + r * std::sin(a)) + " " + Px(cy - r * std::cos(a));
-    };
-    const auto r = [&](double elevation) { return radius * (90 - std::clamp(elevation, 0.0, 90.0)) / 90; };
+    const Polar sky;
 
     std::string out = Open(kHeight, "sky map of C/N0 by azimuth and elevation, north up");
-    out += Circle(cx, cy, radius, std::string("fill=\"") + PlotColour::kSkyEmpty + "\" stroke=\"none\"");
-    const QJsonObject sky = ObjectAt(receiver, {"plots", "sky"});
-    const double azStep = sky.value("az_step").toDouble(), elStep = sky.value("el_step").toDouble();
-    const QJsonArray cells = sky.value("cells").toArray();
+    out += Circle(sky.cx, sky.cy, sky.radius, std::string("fill=\"") + PlotColour::kSkyEmpty + "\" stroke=\"none\"");
+    const QJsonObject cells = ObjectAt(receiver, {"plots", "sky"});
+    const double azStep = cells.value("az_step").toDouble(), elStep = cells.value("el_step").toDouble();
     int drawn = 0;
     if (azStep > 0 && azStep <= 360 && elStep > 0 && elStep <= 90) {
-        for (const QJsonValue entry : cells) {
+        for (const QJsonValue entry : cells.value("cells").toArray()) {
             const QJsonArray cell = entry.toArray();
             const auto az = Element(cell, 0), el = Element(cell, 1), cn0 = Element(cell, 2);
             if (!az || !el || !cn0 || *el >= 90 || *el + elStep <= 0)
                 continue;
-            const double az0 = *az, az1 = *az + std::min(azStep, 359.9);
-            const double outer = r(*el), inner = r(*el + elStep);
-            const std::string large = az1 - az0 > 180 ? " 1 " : " 0 ";
-            std::string d = "M" + at(az0, outer) + " A" + Px(outer) + " " + Px(outer) + " 0" + large + "1 " +
-                            at(az1, outer) + " L" + at(az1, inner);
-            if (inner > 0)
-                d += " A" + Px(inner) + " " + Px(inner) + " 0" + large + "0 " + at(az0, inner);
             const auto count = Element(cell, 3);
-            out += "<path d=\"" + d + " Z\" fill=\"" + Cn0Colour(*cn0) + "\"><title>azimuth " + Fixed(az0, 0) +
-                   "\u2013" + Fixed(*az + azStep, 0) + "\u00b0, elevation " + Fixed(*el, 0) + "\u2013" +
-                   Fixed(*el + elStep, 0) + "\u00b0: " + Fixed(*cn0, 1) + " dB-Hz" +
-                   (count ? ", " + Fixed(*count, 0) + " figures" : "") + "</title></path>";
+            out += "<path d=\"" + sky.CellPath(*az, *az + std::min(azStep, 359.9), *el, *el + elStep) + "\" fill=\"" +
+                   Cn0Colour(*cn0) + "\"><title>azimuth " + Fixed(*az, 0) + "\u2013" + Fixed(*az + azStep, 0) +
+                   "\u00b0, elevation " + Fixed(*el, 0) + "\u2013" + Fixed(*el + elStep, 0) +
+                   "\u00b0: " + Fixed(*cn0, 1) + " dB-Hz" + (count ? ", " + Fixed(*count, 0) + " figures" : "") +
+                   "</title></path>";
             ++drawn;
         }
     }
-    // Elevation rings every 30 degrees and spokes every 30 degrees of azimuth, over the cells.
-    for (const double elevation : {0.0, 30.0, 60.0}) {
-        out += Circle(cx, cy, r(elevation),
-                      std::string("fill=\"none\" stroke=\"") + kAxis + "\" stroke-width=\"" +
-                          (elevation == 0 ? "1.2" : "0.6") + "\"");
-        if (elevation > 0)
-            out += Text(cx + 3, cy - r(elevation) + 11, Fixed(elevation, 0) + "\u00b0", "start", " class=\"unit\"");
-    }
-    for (int azimuth = 0; azimuth < 360; azimuth += 30)
-        out += "<path d=\"M" + at(azimuth, 0) + " L" + at(azimuth, radius) + "\" stroke=\"" + kAxis +
-               "\" stroke-width=\"0.6\"/>";
-    out += Text(cx, cy - radius - 5, "N");
-    out += Text(cx + radius + 6, cy + 4, "E", "start");
-    out += Text(cx, cy + radius + 14, "S");
-    out += Text(cx - radius - 6, cy + 4, "W", "end");
+    // Elevation rings and spokes over the cells.
+    out += sky.Frame();
     if (drawn == 0)
-        out += NoData(2 * cy, "no satellites seen");
+        out += NoData(2 * sky.cy, "no satellites seen");
 
-    // The colour scale.
-    constexpr double barLeft = 60, barRight = 300, barY = 348;
-    constexpr int segments = 40;
-    for (int i = 0; i < segments; ++i) {
-        const double cn0 = 15 + (48.0 - 15) * (i + 0.5) / segments;
-        out += "<rect x=\"" + Px(barLeft + (barRight - barLeft) * i / segments) + "\" y=\"" + Px(barY) + "\" width=\"" +
-               Px((barRight - barLeft) / segments + 0.3) + "\" height=\"10\" fill=\"" + Cn0Colour(cn0) + "\"/>";
-    }
-    for (const double cn0 : {15.0, 25.0, 35.0, 45.0})
-        out += Text(barLeft + (barRight - barLeft) * (cn0 - 15) / (48 - 15), barY + 24, Fixed(cn0, 0));
-    out += Text(barRight + 6, barY + 9, "dB-Hz", "start", " class=\"unit\"");
+    out += ColourBar(60, 300, 348, 15, 48, Cn0Colour, {15, 25, 35, 45}, "dB-Hz");
     return out + "</svg>";
 }

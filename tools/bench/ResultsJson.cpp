@@ -1,12 +1,14 @@
 #include "ResultsJson.h"
 
 #include "tools/bench/PerSatellite.h"
+#include "tools/bench/SurveyCellsJson.h"
 
 #include "gps/stats/Geodesy.h"
 #include "platform/core/CodePage.h"
 #include "tools/InterferenceJson.h"
 #include "tools/RecordJson.h"
 #include "tools/StatisticsJson.h"
+#include "tools/SurveyJson.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,7 +148,9 @@ void AppendPlots(std::string& out, const ReceiverTrack& track)
             out += "," + std::to_string(cell.count) + "]";
         }
     }
-    out += "]}}";
+    out += "]},";
+    AppendSurveyCellsJson(out, track.Survey());
+    out += '}';
 }
 
 std::int64_t LastHoldEnd(const ReceiverTrack& track, std::optional<StartKind> start)
@@ -268,6 +272,8 @@ void AppendReceiver(std::string& out, const CampaignSettings& campaign, const Re
     AppendSatellites(out, track);
     out += ',';
     AppendInterferenceJson(out, track.Interference(), track.InterferenceStartS());
+    out += ',';
+    AppendSurveyJson(out, track.Survey());
     out += R"(,"problems":[)";
     first = true;
     for (const BenchProblem& problem : r.problems) {
