@@ -21,3 +21,13 @@ void AppendJsonMember(std::string& out, const char* key, std::optional<double> v
     else
         out += "null";
 }
+
+void AppendJsonRange(std::string& out, const char* key, double from, double to, bool first)
+{
+    AppendJsonKey(out, key, first);
+    out += '[';
+    AppendJsonNumber(out, from);
+    out += ',';
+    AppendJsonNumber(out, to);
+    out += ']';
+}

@@ -10,3 +10,5 @@ void AppendJsonKey(std::string& out, const char* key, bool first = false);
 // "key":value, value rounded to `perUnit` steps of its unit (100: hundredths), or null.
 void AppendJsonMember(std::string& out, const char* key, std::optional<double> value, double perUnit,
                       bool first = false);
+// "key":[from,to].
+void AppendJsonRange(std::string& out, const char* key, double from, double to, bool first = false);

@@ -7,16 +7,6 @@ namespace {
 
 constexpr double kTenths = 10;
 
-void AppendRange(std::string& out, const char* key, double from, double to, bool first = false)
-{
-    AppendJsonKey(out, key, first);
-    out += '[';
-    AppendJsonNumber(out, from);
-    out += ',';
-    AppendJsonNumber(out, to);
-    out += ']';
-}
-
 void AppendBands(std::string& out, std::uint8_t bands)
 {
     AppendJsonKey(out, "bands");
@@ -39,8 +29,8 @@ void AppendSectors(std::string& out, const SiteSurvey& survey, const char* key, 
     bool first = true;
     for (const SkySector& sector : survey.Sectors(mark)) {
         out += first ? "{" : ",{";
-        AppendRange(out, "azimuth_deg", sector.azimuthFrom, sector.azimuthTo, true);
-        AppendRange(out, "elevation_deg", sector.elevationFrom, sector.elevationTo);
+        AppendJsonRange(out, "azimuth_deg", sector.azimuthFrom, sector.azimuthTo, true);
+        AppendJsonRange(out, "elevation_deg", sector.elevationFrom, sector.elevationTo);
         AppendBands(out, sector.bands);
         out += '}';
         first = false;
@@ -69,7 +59,7 @@ void AppendSurveyJson(std::string& out, const SiteSurvey& survey)
         bool firstPoint = true;
         for (const CurvePoint& point : survey.Curve(band)) {
             out += firstPoint ? "{" : ",{";
-            AppendRange(out, "elevation_deg", point.elevationFrom, point.elevationTo, true);
+            AppendJsonRange(out, "elevation_deg", point.elevationFrom, point.elevationTo, true);
             out += R"(,"readings":)" + std::to_string(point.readings);
             AppendJsonMember(out, "median", point.median, kTenths);
             AppendJsonMember(out, "p10", point.p10, kTenths);

@@ -7,16 +7,6 @@ namespace {
 
 constexpr double kTenths = 10;
 
-void AppendRange(std::string& out, const char* key, double from, double to, bool first = false)
-{
-    AppendJsonKey(out, key, first);
-    out += '[';
-    AppendJsonNumber(out, from);
-    out += ',';
-    AppendJsonNumber(out, to);
-    out += ']';
-}
-
 void AppendCount(std::string& out, const char* key, std::uint64_t value)
 {
     AppendJsonKey(out, key);
@@ -32,8 +22,8 @@ void AppendFlag(std::string& out, const char* key, bool value)
 void AppendCell(std::string& out, const SkyCellFigures& cell)
 {
     out += '{';
-    AppendRange(out, "azimuth_deg", cell.azimuthFrom, cell.azimuthTo, true);
-    AppendRange(out, "elevation_deg", cell.elevationFrom, cell.elevationTo);
+    AppendJsonRange(out, "azimuth_deg", cell.azimuthFrom, cell.azimuthTo, true);
+    AppendJsonRange(out, "elevation_deg", cell.elevationFrom, cell.elevationTo);
     AppendCount(out, "passes", cell.passes);
     AppendCount(out, "listed", cell.listed);
     AppendCount(out, "tracked", cell.tracked);
