@@ -34,6 +34,22 @@ std::string ReadCapture()
 }
 
 // A campaign's step recording of the capture: reads of 97 bytes, 200 ms apart.
+// Analyzes what the simulator writes with `simArgs` into a recording in a new `folder`: the results
+// as written and as read back.
+void AnalyzeSimulation(const fs::path& folder, const std::string& simArgs, std::string& json, ResultsFile& results)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path recording = folder / "simulated.nmea";
+    const std::string command = std::string(SATLOOK_SIM_PATH) + " " + simArgs + " --write " + recording.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    CampaignReplay replay;
+    std::string error;
+    ASSERT_TRUE(replay.Load({recording.string()}, std::nullopt, error)) << error;
+    json = ResultsJson(replay.Campaign(), replay.Results());
+    ASSERT_TRUE(ParseResults(json, results, error)) << error;
+}
+
 void WriteTimedRecording(const fs::path& folder, const std::string& bytes)
 {
     fs::create_directories(folder);
@@ -89,21 +105,12 @@ TEST(BenchAnalyze, SmallPiecesGiveTheFiguresOfTheWholeFile)
 TEST(BenchAnalyze, ASpoofedRecordingShowsItsEventInTheResultsAndTheReport)
 {
     const fs::path folder = fs::path(testing::TempDir()) / "bench-analyze-spoofed";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path recording = folder / "spoofed.nmea";
     // One transmitter takes over every signal from 60 s for 60 s.
-    const std::string command = std::string(SATLOOK_SIM_PATH) +
-                                " --seed 2 --static --systems gps,galileo --signals l1,l5 --spoof 60,60,flat --write " +
-                                recording.string() + " --duration 150";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
-    CampaignReplay replay;
-    std::string error;
-    ASSERT_TRUE(replay.Load({recording.string()}, std::nullopt, error)) << error;
-    const std::string json = ResultsJson(replay.Campaign(), replay.Results());
+    std::string json;
     ResultsFile results;
-    ASSERT_TRUE(ParseResults(json, results, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(AnalyzeSimulation(
+        folder, "--seed 2 --static --systems gps,galileo --signals l1,l5 --spoof 60,60,flat --duration 150", json,
+        results));
     ASSERT_EQ(results.receivers.size(), 1);
     const QJsonObject receiver = results.receivers.at(0).toObject();
     const QJsonArray events = ArrayAt(receiver, {"interference", "events"});
@@ -118,7 +125,7 @@ TEST(BenchAnalyze, ASpoofedRecordingShowsItsEventInTheResultsAndTheReport)
     EXPECT_LE(*start, 70);
     EXPECT_GT(NumberAt(receiver, {"interference", "seconds", "spoofing_critical"}).value_or(0), 40);
 
-    std::string html;
+    std::string html, error;
     ASSERT_TRUE(RenderReport({{"results.json", json}}, html, error)) << error;
     // The band on the C/N0 plot, named when hovered, and its legend.
     const std::size_t band = html.find(std::string("fill=\"") + PlotColour::kInterferenceCritical + "\"");
@@ -139,21 +146,12 @@ TEST(BenchAnalyze, AnHourWithTheNorthEastBlockedMarksItObstructedAndScoresTheRes
     // 40 degrees blocked.
     constexpr double kBlockAzimuth = 90, kBlockElevation = 40;
     const fs::path folder = fs::path(testing::TempDir()) / "bench-analyze-blocked";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const fs::path recording = folder / "blocked.nmea";
-    const std::string command = std::string(SATLOOK_SIM_PATH) +
-                                " --seed 3 --static --systems gps,glonass,galileo,beidou --signals l1,l5"
-                                " --block 0,3600,0-90,40 --write " +
-                                recording.string() + " --duration 3600";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
-    CampaignReplay replay;
-    std::string error;
-    ASSERT_TRUE(replay.Load({recording.string()}, std::nullopt, error)) << error;
-    const std::string json = ResultsJson(replay.Campaign(), replay.Results());
+    std::string json;
     ResultsFile results;
-    ASSERT_TRUE(ParseResults(json, results, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(AnalyzeSimulation(folder,
+                                              "--seed 3 --static --systems gps,glonass,galileo,beidou --signals l1,l5"
+                                              " --block 0,3600,0-90,40 --duration 3600",
+                                              json, results));
     const QJsonObject receiver = results.receivers.at(0).toObject();
     const QJsonObject survey = ObjectAt(receiver, {"survey"});
     const double mask = NumberAt(survey, {"mask_deg"}).value_or(-1);
@@ -223,7 +221,7 @@ TEST(BenchAnalyze, AnHourWithTheNorthEastBlockedMarksItObstructedAndScoresTheRes
     }
 
     // The report: the map outlines the obstructed cells and lists the sectors; the score in the table.
-    std::string html;
+    std::string html, error;
     ASSERT_TRUE(RenderReport({{"results.json", json}}, html, error)) << error;
     EXPECT_NE(html.find("class=\"obstructed\"/>"), std::string::npos);
     EXPECT_NE(html.find("<tr><th scope=\"row\">open-sky score, %</th><td>" + Fixed(score, 1) + "</td></tr>"),

@@ -68,20 +68,38 @@ int CountNear(const QImage& image, const QColor& colour)
 
 } // namespace
 
-TEST(BenchReportBrowser, ChromiumDrawsThePlots)
-{
-    const QString chromium = QStandardPaths::findExecutable("chromium");
-    if (chromium.isEmpty())
-        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+// Chromium, and a folder with the browser's own home and profile (the user's home may not be
+// writable) to write a report into.
+class BenchReportBrowser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        chromium = QStandardPaths::findExecutable("chromium");
+        if (chromium.isEmpty())
+            GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+        ASSERT_TRUE(folder.isValid());
+        dir = QDir(folder.path());
+        ASSERT_TRUE(dir.mkpath("home") && dir.mkpath("profile"));
+        report = dir.filePath("report.html");
+    }
 
-    // The browser gets a home and a profile of its own: the user's home may not be writable.
+    // The report of these results files, as report.html in the folder.
+    void WriteReportOf(const std::string& results)
+    {
+        std::string error;
+        ASSERT_EQ(WriteReport({results}, report.toStdString(), error), ReportOutcome::Written) << error;
+    }
+
+    QString chromium;
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QDir dir(folder.path());
-    ASSERT_TRUE(dir.mkpath("home") && dir.mkpath("profile"));
-    const QString report = dir.filePath("report.html"), picture = dir.filePath("report.png");
-    std::string error;
-    ASSERT_EQ(WriteReport({SATLOOK_BENCH_FIXTURE}, report.toStdString(), error), ReportOutcome::Written) << error;
+    QDir dir;
+    QString report;
+};
+
+TEST_F(BenchReportBrowser, ChromiumDrawsThePlots)
+{
+    const QString picture = dir.filePath("report.png");
+    ASSERT_NO_FATAL_FAILURE(WriteReportOf(SATLOOK_BENCH_FIXTURE));
 
     std::string output;
     ASSERT_TRUE(RunChromium(
@@ -108,19 +126,9 @@ TEST(BenchReportBrowser, ChromiumDrawsThePlots)
         EXPECT_GT(CountNear(image, expected.first), expected.second) << name;
 }
 
-TEST(BenchReportBrowser, TheSurveyPlotsRenderWithoutErrors)
+TEST_F(BenchReportBrowser, TheSurveyPlotsRenderWithoutErrors)
 {
-    const QString chromium = QStandardPaths::findExecutable("chromium");
-    if (chromium.isEmpty())
-        GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QDir dir(folder.path());
-    ASSERT_TRUE(dir.mkpath("home") && dir.mkpath("profile"));
-    const QString report = dir.filePath("report.html");
-    std::string error;
-    ASSERT_EQ(WriteReport({SATLOOK_BENCH_SURVEY_FIXTURE}, report.toStdString(), error), ReportOutcome::Written)
-        << error;
+    ASSERT_NO_FATAL_FAILURE(WriteReportOf(SATLOOK_BENCH_SURVEY_FIXTURE));
 
     // The page as the browser built it, and its console: the report has no script, so anything there
     // is a complaint about the page, such as an SVG attribute it could not read.
